@@ -1,0 +1,16 @@
+# Compiler launcher and sanitizer flags shared by every target, JUCE included.
+
+find_program(GRAVIK_CCACHE ccache)
+if(GRAVIK_CCACHE)
+    # Base dir and no hashed cwd let several build folders (and clean clones) share one cache.
+    set(_gravik_launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${CMAKE_SOURCE_DIR} CCACHE_NOHASHDIR=true
+        CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${GRAVIK_CCACHE})
+    set(CMAKE_C_COMPILER_LAUNCHER ${_gravik_launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${_gravik_launcher})
+endif()
+
+if(GRAVIK_SANITIZE)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+    add_compile_definitions(GRAVIK_SANITIZED=1)
+endif()

@@ -1,0 +1,81 @@
+#include "tests/support/AllocationCounter.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace gravik::test
+{
+namespace
+{
+thread_local int armedDepth = 0;
+thread_local std::size_t allocations = 0;
+} // namespace
+
+void noteAllocation() noexcept
+{
+    if (armedDepth > 0)
+        ++allocations;
+}
+
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations) { ++armedDepth; }
+ScopedAllocationCounter::~ScopedAllocationCounter() { --armedDepth; }
+std::size_t ScopedAllocationCounter::count() const { return allocations - startCount; }
+} // namespace gravik::test
+
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer the runtime owns malloc; its hooks see every allocation, new included.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+namespace
+{
+void onMalloc (const volatile void*, std::size_t) { gravik::test::noteAllocation(); }
+void onFree (const volatile void*) {}
+const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
+} // namespace
+#else
+// Without a sanitizer we interpose glibc's allocator directly.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+
+void* malloc (std::size_t size)
+{
+    gravik::test::noteAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t n, std::size_t size)
+{
+    gravik::test::noteAllocation();
+    return __libc_calloc (n, size);
+}
+
+void* realloc (void* p, std::size_t size)
+{
+    gravik::test::noteAllocation();
+    return __libc_realloc (p, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size)
+{
+    gravik::test::noteAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+{
+    gravik::test::noteAllocation();
+    *out = __libc_memalign (alignment, size);
+    return *out != nullptr ? 0 : 12;
+}
+}
+#endif
+
+// Referenced from main so that this object, and with it the hooks above, is always linked.
+namespace gravik::test
+{
+int allocationHooksLinked = 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <functional>
+
+namespace gravik::test
+{
+/** Runs the JUCE message loop on the calling (message) thread for the given time. */
+void pumpMessages (int milliseconds);
+
+/** Runs the message loop until the condition holds or the timeout passes; returns the condition. */
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+} // namespace gravik::test
