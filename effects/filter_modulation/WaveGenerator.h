@@ -137,28 +137,24 @@ public:
 private:
     static const std::vector<float>& sineTable();
     static float warpWith (float phase, float warpAmount) noexcept;
-    float nextRandomStep() const noexcept;
-    void recordEdges (int index, float warped, float previousWarped, float phaseIncrement) noexcept;
+    float valueFor (int type, float warped, float phaseIncrement) noexcept;
+    void updateGlideTarget() noexcept;
+    void recordEdge (int type, int index, float warped, float phaseIncrement, float warpAmount) noexcept;
     void pushDisplayValues (const float* samples, int numSamples) noexcept;
-    void addChunk (juce::AudioBuffer<float>& out, int start, int numSamples, int totalSamples, int chunkStart) noexcept;
 
     std::atomic<int> waveType { square };
 
-    // Audio thread only.
-    float syncPhase = 0.0f;
+    // Audio thread only (and the owner's prepare step).
+    float syncPhase = 0.0f;            // phase of the master, for hard sync
     float warpedPhase = 0.0f;
     float previousWarpedPhase = 0.0f;
-    float lastValue = 0.0f; // also the state of the random walk
+    float lastOutput = 0.0f;           // also the state of the random walk
     float lastDifference = 0.0f;
-    float lastGainLeft = 0.0f;
+    float lastGainLeft = 0.0f;         // start of the next gain ramp
     float lastGainRight = 0.0f;
-    float blockStartGainLeft = 0.0f;
-    float blockStartGainRight = 0.0f;
-    float blockTargetGainLeft = 0.0f;
-    float blockTargetGainRight = 0.0f;
-    int decimationCounter = 0; // offset of the next display value in the next block
-    std::vector<float> buffer;
+    int decimationCounter = 0;         // offset of the next display value in the next block
+    std::vector<float> buffer;         // sized in prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> phaseGlide;
-    float glideTarget = 0.0f;
+    float glideTarget = 0.0f;          // the target phaseGlide is heading for
     juce::IIRFilter dcFilter;
 };
