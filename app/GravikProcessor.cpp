@@ -1,17 +1,12 @@
 #include "app/GravikProcessor.h"
 
-namespace
+GravikProcessor::GravikProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Vinyl In", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("Live In", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
-juce::AudioProcessor::BusesProperties makeBuses()
-{
-    return juce::AudioProcessor::BusesProperties()
-        .withInput ("Vinyl In", juce::AudioChannelSet::stereo(), true)
-        .withInput ("Live In", juce::AudioChannelSet::stereo(), true)
-        .withOutput ("Out", juce::AudioChannelSet::stereo(), true);
 }
-} // namespace
-
-GravikProcessor::GravikProcessor() : juce::AudioProcessor (makeBuses()) {}
 
 void GravikProcessor::prepareToPlay (double, int) {}
 
