@@ -250,7 +250,9 @@ void MinBlepCorrector::placeEventsFromSignal (const float* signal, int n, float 
         const float slopeBefore = whole >= 2   ? signal[whole - 1] - signal[whole - 2]
                                   : whole == 1 ? signal[0] - lastValue
                                                : lastSlope;
-        const float slopeAfter = whole + 1 < n ? signal[whole + 1] - signal[whole] : 0.0f;
+        // On the block's last sample the slope after the step is not known yet: assume it goes on
+        // as before, so the measurement does not depend on where the block ends.
+        const float slopeAfter = whole + 1 < n ? signal[whole + 1] - signal[whole] : slopeBefore;
         const float amount = (valueBefore + slopeBefore * frac) - (signal[whole] - (1.0f - frac) * slopeAfter);
 
         if (std::abs (amount) < 0.0001f || ! std::isfinite (amount))
@@ -326,8 +328,10 @@ void MinBlepCorrector::mixEvents (float* block, int n) noexcept
                 block[j] += event.rampAmount * lookUp (rampTable, y);
         }
 
+        // An event whose jump is still to be measured has no amounts yet; it stays until it is
+        // past the table like any other.
         event.position += (float) n;
-        const bool stepLive = event.stepAmount != 0.0f && event.position * event.rate <= length;
+        const bool stepLive = event.position * event.rate <= length;
         const bool rampLive = event.rampAmount != 0.0f && event.position * rampRate <= length;
 
         if (! (stepLive || rampLive))

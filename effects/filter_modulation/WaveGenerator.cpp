@@ -259,16 +259,16 @@ void WaveGenerator::recordEdge (int type, int index, float warped, float phaseIn
                 break;
             }
 
-            // The slope change, measured on the wave itself so that warp is taken into account.
+            // The slope change per sample, measured on the wave itself so that warp is taken into
+            // account. The ramp residual spans the table, (size - 1) / oversampling / depth samples.
             const float h = 0.0001f;
             const float before = triangleAt (warpWith (corner - h, warpAmount));
             const float at = triangleAt (warpWith (corner, warpAmount));
             const float after = triangleAt (warpWith (corner + h, warpAmount));
-            const float slopeChange = (after - at) - (at - before);
-            const float amount = (1.0f / getDepth()) * slopeChange * 5000.0f * 64.7f * phaseIncrement;
+            const float slopeChange = ((after - at) - (at - before)) / h * phaseIncrement;
+            const auto residualSamples = (float) (getRampTable().size() - 1) / (oversampling * getDepth());
 
-            // Placed one sample later than the steps of the square and saws.
-            addEvent ({ sinceCorner / step - (i + 1.0f), 0.0f, 0.0f, amount });
+            addEvent ({ sinceCorner / step - i, 0.0f, 0.0f, slopeChange * residualSamples });
             break;
         }
 
