@@ -1,0 +1,348 @@
+#include "online/API_Adaptor.h"
+
+#include "online/ApiSettings.h"
+#include "online/JsonToJuceReader.h"
+#include "online/WebReports.h"
+#include "plugin_base/LocalWebFiles.h"
+#include "plugin_base/SharedConstants.h"
+
+namespace
+{
+constexpr int idleTickMs = 100;
+constexpr int workerStopWaitMs = 100000;
+
+bool isInsideDataFolders (const juce::File& file)
+{
+    return file.isAChildOf (SharedConstants::userDataFolder()) || file.isAChildOf (SharedConstants::commonDataFolder());
+}
+} // namespace
+
+API_Adaptor::API_Adaptor() : juce::Thread ("API connection"), clock ([] { return juce::Time::getMillisecondCounter(); })
+{
+    results.ensureStorageAllocated (8);
+
+    if (WebReports::crashLogFile().existsAsFile())
+        sendCrashLog();
+}
+
+API_Adaptor::~API_Adaptor()
+{
+    closing = true;
+    stopTimer();
+
+    signalThreadShouldExit();
+    poster.cancel();
+    stopThread (workerStopWaitMs);
+    stopTimer(); // the worker may have restarted it before it saw the exit flag
+
+    masterReference.clear();
+
+    {
+        const juce::ScopedLock sl (resultsLock);
+        results.clear();
+    }
+
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.clear();
+    }
+
+    downloads.cancelAll();
+}
+
+//==============================================================================
+bool API_Adaptor::enqueueRequest (const juce::URL& address, ApiRequestKind kind, const juce::String& target)
+{
+    if (closing || !ApiSettings::isServiceAddress (address))
+        return false;
+
+    auto key = ApiRequest::keyOf (address);
+
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        for (int i = queue.size(); --i >= 0;)
+            if (ApiRequest::keyOf (queue.getReference (i).url) == key)
+                return false;
+
+        queue.add ({address, kind, target});
+    }
+
+    wakeWorker();
+    return true;
+}
+
+void API_Adaptor::wakeWorker()
+{
+    if (isThreadRunning())
+        startTimer (idleTickMs);
+    else
+        startThread();
+}
+
+ApiResult API_Adaptor::performRequest (const juce::URL& address, bool now)
+{
+    if (ApiSettings::getBaseAddress().isEmpty())
+        return {};
+
+    if (!now)
+    {
+        enqueueRequest (address, ApiRequestKind::fetch);
+        return {};
+    }
+
+    FormPoster immediate;
+    auto answer = immediate.post (address, immediateFetchTimeoutMs);
+    handleResponse (address, answer.text, answer.statusCode);
+    sendChangeMessage();
+
+    auto stored = getResultForURL (address);
+    return ApiRequest::keyOf (stored.url) == ApiRequest::keyOf (address) ? stored : ApiResult();
+}
+
+void API_Adaptor::handleResponse (const juce::URL& address, const juce::String& answerText, int statusCode)
+{
+    if (answerText.startsWith ("file"))
+        return;
+
+    ApiResult result;
+    result.url = juce::URL (address); // not copy-assigned: URL's copy assignment copies an empty body unsafely
+    result.text = answerText;
+    result.statusCode = statusCode;
+
+    JsonToJuceReader reader;
+
+    if (answerText.trim().isEmpty())
+        result.error = "no answer";
+    else if (!reader.parseToValueTree (answerText, result.tree))
+        result.error = "the answer is not JSON: " + reader.getLastError();
+    else
+        result.succeeded = true;
+
+    storeResult (std::move (result));
+}
+
+void API_Adaptor::storeResult (ApiResult result)
+{
+    result.time = now();
+    auto address = result.url.toString (false);
+
+    const juce::ScopedLock sl (resultsLock);
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).url.toString (false) == address)
+            results.remove (i);
+
+    results.add (std::move (result));
+}
+
+//==============================================================================
+juce::Array<ApiResult> API_Adaptor::getResults() const
+{
+    const juce::ScopedLock sl (resultsLock);
+    return results;
+}
+
+ApiResult API_Adaptor::getResultForURL (const juce::URL& address) const
+{
+    auto text = address.toString (false);
+
+    const juce::ScopedLock sl (resultsLock);
+
+    for (int i = results.size(); --i >= 0;)
+        if (results.getReference (i).url.toString (false) == text)
+            return results.getReference (i);
+
+    return {};
+}
+
+void API_Adaptor::consumeResult (const ApiResult& result)
+{
+    auto key = ApiRequest::keyOf (result.url);
+
+    const juce::ScopedLock sl (resultsLock);
+
+    for (int i = results.size(); --i >= 0;)
+        if (ApiRequest::keyOf (results.getReference (i).url) == key)
+            results.remove (i);
+}
+
+void API_Adaptor::purgeOldResults()
+{
+    auto current = now();
+
+    const juce::ScopedLock sl (resultsLock);
+
+    for (int i = results.size(); --i >= 0;)
+        if (static_cast<juce::uint32> (current - results.getReference (i).time) > resultLifetimeMs)
+            results.remove (i);
+}
+
+int API_Adaptor::getNumQueuedRequests() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return queue.size();
+}
+
+//==============================================================================
+bool API_Adaptor::downloadFile (const juce::URL& address)
+{
+    if (address.isEmpty() || !ApiSettings::isServiceAddress (address))
+        return false;
+
+    auto target = getLocalFileForUrl (address, ApiSettings::getBaseAddress());
+
+    if (target == juce::File())
+        return false;
+
+    return queueDownload (address, target);
+}
+
+bool API_Adaptor::queueDownload (const juce::URL& address, const juce::File& target)
+{
+    if (target.existsAsFile() || !isInsideDataFolders (target) || !ApiSettings::isServiceAddress (address))
+        return false;
+
+    // A folder that cannot be made is not fatal here: the download then fails and says so.
+    target.getParentDirectory().createDirectory();
+
+    return enqueueRequest (address, ApiRequestKind::downloadToFile, target.getFullPathName());
+}
+
+bool API_Adaptor::isDownloading (const juce::String& targetPath) const { return downloads.isDownloading (targetPath); }
+
+void API_Adaptor::startDownloadTask (const juce::URL& address, const juce::String& target)
+{
+    // Checked again here, as requests can be queued directly with any target.
+    auto file = juce::File::isAbsolutePath (target) ? juce::File (target) : juce::File();
+
+    if (!isInsideDataFolders (file) || !ApiSettings::isServiceAddress (address))
+    {
+        storeDownloadOutcome ({file, false, "refused"});
+        return;
+    }
+
+    if (auto ended = downloads.start (address, file, *this))
+        storeDownloadOutcome (*ended);
+}
+
+void API_Adaptor::finished (juce::URL::DownloadTask* task, bool success)
+{
+    if (task == nullptr || closing)
+        return;
+
+    auto outcome = downloads.finish (*task, success);
+
+    if (outcome.target == juce::File() || closing)
+        return;
+
+    storeDownloadOutcome (outcome);
+    sendChangeMessage();
+}
+
+void API_Adaptor::storeDownloadOutcome (const ApiDownloads::Outcome& outcome)
+{
+    ApiResult result;
+    result.url = juce::URL (outcome.target);
+    result.text = outcome.target.getFullPathName();
+    result.isDownload = true;
+    result.succeeded = outcome.succeeded;
+    result.error = outcome.error;
+    storeResult (std::move (result));
+}
+
+//==============================================================================
+void API_Adaptor::startSession()
+{
+    // Without a request to send, the idle tick still comes, so a self-deleting client that was
+    // made for a session already sent goes away at once rather than at shutdown.
+    if (!WebReports::claimUsageSession() || !enqueueRequest (WebReports::usageSessionRequest(), ApiRequestKind::fetch))
+        startTimer (idleTickMs);
+}
+
+void API_Adaptor::sendCrashLog()
+{
+    if (!WebReports::claimCrashLog())
+        return;
+
+    juce::WeakReference<API_Adaptor> client (this);
+
+    juce::MessageManager::callAsync (
+        [client]
+        {
+            // A client destroyed before this runs sends nothing; the log then waits for the next start.
+            if (client.get() == nullptr)
+                return;
+
+            auto crashLog = WebReports::crashLogFile();
+
+            if (crashLog.existsAsFile())
+            {
+                FormPoster uploader;
+                uploader.post (WebReports::crashReportRequest(), WebReports::crashUploadTimeoutMs);
+            }
+
+            // Deleted whatever the upload gave, so one crash is reported at most once.
+            crashLog.deleteFile();
+        });
+}
+
+//==============================================================================
+void API_Adaptor::setClock (std::function<juce::uint32()> newClock)
+{
+    clock = newClock != nullptr ? std::move (newClock) : [] { return juce::Time::getMillisecondCounter(); };
+}
+
+juce::uint32 API_Adaptor::now() const { return clock(); }
+
+//==============================================================================
+void API_Adaptor::run()
+{
+    if (!isTimerRunning() && !closing)
+        startTimer (idleTickMs);
+
+    ApiRequest request;
+
+    {
+        const juce::ScopedLock sl (queueLock);
+
+        if (queue.isEmpty())
+            return;
+
+        request = queue.removeAndReturn (0);
+    }
+
+    if (request.kind == ApiRequestKind::fetch)
+    {
+        auto answer = poster.post (request.url, queuedFetchTimeoutMs);
+
+        // Asked to stop while the request was on the wire: the answer is dropped unreported.
+        if (threadShouldExit())
+            return;
+
+        handleResponse (request.url, answer.text, answer.statusCode);
+    }
+    else if (request.kind == ApiRequestKind::downloadToFile)
+    {
+        startDownloadTask (request.url, request.target);
+    }
+
+    sendChangeMessage();
+}
+
+void API_Adaptor::timerCallback()
+{
+    if (isThreadRunning())
+        return;
+
+    stopTimer();
+    onIdle();
+}
+
+void API_Adaptor::onIdle()
+{
+    if (getNumQueuedRequests() > 0)
+        startThread();
+
+    purgeOldResults();
+}

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "online/ApiDownloads.h"
+#include "online/ApiRequest.h"
+#include "online/ApiResult.h"
+#include "online/FormPoster.h"
+#include "online/SearchQuery.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+
+/** The program's client of the maker's web service. Every object that talks to the service owns
+    one (processors, the library, the account views, the update panel ...); answers never cross
+    from one client to another.
+
+    Requests wait in a first-in, first-out queue and are performed one per pass on the worker thread
+    "API connection"; a 100 ms timer starts the next pass. Each answer is converted into a value tree
+    and kept in a short results list (the newest per address), and every pass sends a change
+    message. Listeners, on the message thread, purge old results when more than 9 are stored, copy
+    the list under the results lock (getResults()) and pick their answers by address.
+
+    Requests and downloads go only to the configured service (ApiSettings); downloads are written to
+    a partial file and moved into place when complete, and report their end as a download result
+    (ApiResult::isDownload) whose `succeeded` says whether the file is there.
+*/
+class API_Adaptor : public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    private juce::Thread,
+                    private juce::Timer,
+                    private juce::URL::DownloadTaskListener
+{
+public:
+    /** Connection time-outs in milliseconds. */
+    static constexpr int queuedFetchTimeoutMs = 6000;
+    static constexpr int immediateFetchTimeoutMs = 5000;
+    /** Results older than this are purged. */
+    static constexpr juce::uint32 resultLifetimeMs = 5000;
+
+    /** Builds an idle client. When a crash log of an earlier run waits in the user data folder, the
+        first client of the process sends it (sendCrashLog). Owner's thread. */
+    API_Adaptor();
+
+    /** Stops the timer and the worker (aborting a request on the wire), drops the queued requests
+        unsent, clears the results and cancels unfinished downloads. Owner's thread. */
+    ~API_Adaptor() override;
+
+    //==============================================================================
+    /** Queues a request. A request whose address and form fields (in order) equal one already
+        waiting is dropped, whatever its kind and target; so is an address that is not on the
+        configured service. Returns true when the request was queued. Any thread. */
+    bool enqueueRequest (const juce::URL& address, ApiRequestKind kind, const juce::String& target = {});
+
+    /** now = false: queues the address as a fetch and returns an empty result at once.
+        now = true: posts it on the calling thread (5000 ms connection time-out), stores the answer,
+        sends a change message and returns a copy of the stored result.
+        With an empty base address nothing is sent and an empty result returned. */
+    ApiResult performRequest (const juce::URL& address, bool now);
+
+    /** Converts an answer into a result and stores it, replacing any stored result of the same
+        address (form fields not compared). An answer whose text begins with "file" is not stored.
+        Worker, download or caller thread. */
+    void handleResponse (const juce::URL& address, const juce::String& answerText, int statusCode = 200);
+
+    //==============================================================================
+    /** A copy of the results list, oldest first. Any thread. */
+    juce::Array<ApiResult> getResults() const;
+
+    /** The newest result whose address (without form fields) equals the address's; an empty
+        result when there is none. Any thread. */
+    ApiResult getResultForURL (const juce::URL& address) const;
+
+    /** Removes every stored result with the same address and form fields as the given one. */
+    void consumeResult (const ApiResult& result);
+
+    /** Removes every result stored more than 5000 ms ago (32-bit unsigned difference, so the
+        counter may wrap). */
+    void purgeOldResults();
+
+    /** The number of requests still waiting (not counting one on the wire). Any thread. */
+    int getNumQueuedRequests() const;
+
+    //==============================================================================
+    /** Downloads the address into its local file (getLocalFileForUrl), unless that file exists.
+        Returns false when the address is empty, is not on the configured service, or has no safe
+        local file. Any thread. */
+    bool downloadFile (const juce::URL& address);
+
+    /** Queues a download of the address into the target file. Nothing is queued when the target
+        exists, lies outside the program's data folders or the address is not on the service. The
+        target's folder is created when missing. Returns true when the download was queued. */
+    bool queueDownload (const juce::URL& address, const juce::File& target);
+
+    /** True while a download to that target (any download for an empty path) has not ended. */
+    bool isDownloading (const juce::String& targetPath) const;
+
+    //==============================================================================
+    /** Sends the usage session of this process, once per process (a fresh API_Adaptor_Deleting is
+        made for it when the main editor opens). */
+    void startSession();
+
+    /** Uploads the crash log of the user data folder and deletes it, once per process; the upload
+        runs on the message thread soon after this returns, if this client still exists then. */
+    void sendCrashLog();
+
+    //==============================================================================
+    /** The paged search of the preset browser. Message thread. */
+    SearchQuery& getSearchQuery() noexcept { return searchQuery; }
+
+    /** The clock that stamps and ages results: the framework's millisecond counter unless a test
+        gives its own. Set before any request runs. */
+    void setClock (std::function<juce::uint32()> newClock);
+
+    /** Does nothing: a client is a change listener only so owners can chain clients. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+
+protected:
+    /** Called on the message thread at the first timer tick that finds the worker idle: starts the
+        next pass when requests wait, then purges old results. */
+    virtual void onIdle();
+
+private:
+    void run() override;
+    void timerCallback() override;
+    void finished (juce::URL::DownloadTask* task, bool success) override;
+    void progress (juce::URL::DownloadTask*, juce::int64, juce::int64) override {}
+
+    void startDownloadTask (const juce::URL& address, const juce::String& target);
+    void storeResult (ApiResult result);
+    void storeDownloadOutcome (const ApiDownloads::Outcome& outcome);
+    void wakeWorker();
+    juce::uint32 now() const;
+
+    juce::CriticalSection queueLock; // guards queue (any thread enqueues, worker takes)
+    juce::Array<ApiRequest> queue;
+
+    juce::CriticalSection resultsLock; // guards results (worker, download and caller threads write; any reads)
+    juce::Array<ApiResult> results;
+
+    ApiDownloads downloads;  // has its own task lock
+    FormPoster poster;       // worker's connection; cancelled from the destructor
+    SearchQuery searchQuery; // message thread only
+    std::function<juce::uint32()> clock;
+    std::atomic<bool> closing{false}; // set by the destructor; read by the worker and download threads
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
+    JUCE_DECLARE_NON_COPYABLE (API_Adaptor)
+};

@@ -1,0 +1,150 @@
+#include "online/JsonToJuceReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** The tree written out with its property order and value types, so one text compares shape,
+    order and types at once: type{name=value:kind ...}[children...]. */
+juce::String describe (const juce::ValueTree& tree)
+{
+    juce::String text = tree.getType().toString() + "{";
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+
+        juce::String kind = value.isBool()     ? "b"
+                            : value.isInt()    ? "i"
+                            : value.isInt64()  ? "L"
+                            : value.isDouble() ? "d"
+                            : value.isString() ? "s"
+                            : value.isVoid()   ? "void"
+                                               : "?";
+
+        text << (i > 0 ? " " : "") << name.toString() << "=" << value.toString() << ":" << kind;
+    }
+
+    text << "}";
+
+    if (tree.getNumChildren() > 0)
+    {
+        text << "[";
+        for (int i = 0; i < tree.getNumChildren(); ++i)
+            text << (i > 0 ? " " : "") << describe (tree.getChild (i));
+        text << "]";
+    }
+
+    return text;
+}
+
+struct Case
+{
+    const char* json;
+    bool parses;
+    const char* shape;
+};
+
+const Case cases[] = {
+    // Members are walked from the last to the first; numbers keep their type, texts stay texts.
+    {R"({"a": 1, "b": "x"})", true, "response{b=x:s a=1:i}"},
+    {R"({"big": 12345678901234, "ratio": 0.5, "on": true, "off": false, "none": null})", true,
+     "response{none=:void off=0:b on=1:b ratio=0.5:d big=12345678901234:L}"},
+    // Plain array elements become texts named by their index; objects in arrays become "object".
+    {R"({"list": [1, "two", null, {"k": true}]})", true, "response{}[list{0=1:s 1=two:s 2=:s}[object{k=1:b}]]"},
+    {R"([[1, 2], [3]])", true, "response{}[object{0=1:s 1=2:s} object{0=3:s}]"},
+    {R"([true, false])", true, "response{0=1:s 1=0:s}"},
+    // Nested objects and arrays become children named after their member, last member first.
+    {R"({"pagination": {"page": 2, "pages": 5}, "packs": [{"id": 4}, {"id": 9}]})", true,
+     "response{}[packs{}[object{id=4:i} object{id=9:i}] pagination{pages=5:i page=2:i}]"},
+    {R"({"empty": {}, "nothing": []})", true, "response{}[nothing{} empty{}]"},
+    // Texts that hold nothing convert to nothing but still count as parsed.
+    {"[]", true, "response{}"},
+    {"{}", true, "response{}"},
+    {"", true, "response{}"},
+    {" \r\n\t", true, "response{}"},
+    // Anything that is not a JSON object or array is refused.
+    {"42", false, "response{}"},
+    {"<html><body>502 Bad Gateway</body></html>", false, "response{}"},
+    {R"({"packs": [{"id": 4,, "name": )", false, "response{}"},
+    {R"({"a": 1)", false, "response{}"},
+};
+} // namespace
+
+TEST (JsonToJuceReader, ConvertsAnswersIntoTreesOfTheExpectedShape)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+
+        EXPECT_EQ (reader.parseToValueTree (c.json, tree), c.parses);
+        EXPECT_EQ (describe (tree), juce::String (c.shape));
+        EXPECT_EQ (reader.getLastError().isEmpty(), c.parses);
+    }
+}
+
+TEST (JsonToJuceReader, FillsTheGivenTreeWithoutClearingIt)
+{
+    juce::ValueTree tree ("userData");
+    tree.setProperty ("email", "a@b.c", nullptr);
+    JsonToJuceReader reader;
+
+    ASSERT_TRUE (reader.parseToValueTree (R"({"id": 7, "email": "new@b.c"})", tree));
+    EXPECT_EQ (describe (tree), "userData{email=new@b.c:s id=7:i}");
+
+    // A failed parse leaves what was there.
+    EXPECT_FALSE (reader.parseToValueTree (R"({"id": )", tree));
+    EXPECT_EQ (describe (tree), "userData{email=new@b.c:s id=7:i}");
+}
+
+TEST (JsonToJuceReader, RefusesNestingBeyondItsLimitWithoutRunningTheStackOut)
+{
+    auto nested = [] (int depth, const char* open, const char* close)
+    { return juce::String::repeatedString (open, depth) + juce::String::repeatedString (close, depth); };
+
+    struct DepthCase
+    {
+        juce::String json;
+        bool parses;
+    };
+
+    const DepthCase depthCases[] = {
+        {nested (JsonToJuceReader::maximumDepth, "[", "]"), true},
+        {nested (JsonToJuceReader::maximumDepth + 1, "[", "]"), false},
+        {nested (200000, "[", "]"), false},
+        {nested (200000, "{\"a\":", "}"), false},
+        {juce::String::repeatedString ("[", 200000), false}, // never closed
+        // Brackets inside texts do not count as nesting.
+        {"{\"text\": \"" + juce::String::repeatedString ("[{", 5000) + "\"}", true},
+    };
+
+    for (const auto& c : depthCases)
+    {
+        SCOPED_TRACE (c.json.substring (0, 40));
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+
+        EXPECT_EQ (reader.parseToValueTree (c.json, tree), c.parses);
+        EXPECT_EQ (reader.getLastError().isNotEmpty(), !c.parses);
+
+        if (!c.parses)
+            EXPECT_EQ (tree.getNumChildren() + tree.getNumProperties(), 0);
+    }
+
+    // The deepest accepted answer converts all the way down.
+    juce::ValueTree tree ("response");
+    JsonToJuceReader reader;
+    auto levels = JsonToJuceReader::maximumDepth - 1;
+    auto deepest =
+        juce::String::repeatedString ("{\"a\":", levels) + "{\"leaf\":1}" + juce::String::repeatedString ("}", levels);
+    ASSERT_TRUE (reader.parseToValueTree (deepest, tree));
+
+    int depth = 0;
+    for (auto t = tree; t.getNumChildren() > 0; t = t.getChild (0))
+        ++depth;
+
+    EXPECT_EQ (depth, JsonToJuceReader::maximumDepth - 1);
+}

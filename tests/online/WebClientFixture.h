@@ -1,0 +1,38 @@
+#pragma once
+
+#include "online/API_Adaptor.h"
+#include "online/ApiSettings.h"
+#include "tests/online/TemporaryDataRoots.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/StandInWebService.h"
+
+#include <gtest/gtest.h>
+
+/** A web client's world for one test: temporary data folders, a stand-in service on loopback that
+    the client's base address points at, and an injected user data tree. */
+class WebClientFixture : public ::testing::Test
+{
+protected:
+    using Service = gravik::test::StandInWebService;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.isRunning());
+        ASSERT_TRUE (ApiSettings::setBaseAddress (service.getBaseAddress()));
+        ApiSettings::setUserData (user);
+        ApiSettings::setLoggedOutEmail ("guest@veltrin.example");
+    }
+
+    static juce::URL endpoint (const juce::String& path) { return ApiSettings::endpoint (path); }
+
+    /** Counts the change messages a client sends. */
+    struct ChangeCounter : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    };
+
+    TemporaryDataRoots roots;
+    Service service;
+    juce::ValueTree user{"userData"};
+};
