@@ -1,5 +1,7 @@
 #include "online/ApiDownloads.h"
 
+#include "online/ApiDownloadTask.h"
+
 ApiDownloads::~ApiDownloads() { cancelAll(); }
 
 std::optional<ApiDownloads::Outcome> ApiDownloads::start (const juce::URL& address, const juce::File& target,
@@ -43,18 +45,9 @@ std::optional<ApiDownloads::Outcome> ApiDownloads::start (const juce::URL& addre
 
     finishedTasks.clear();
 
-    auto source = address;
-    auto task = source.downloadToFile (slot->partial, juce::URL::DownloadTaskOptions().withListener (&listener));
+    auto task = std::make_unique<ApiDownloadTask> (address, slot->partial, listener, connectionTimeoutMs);
 
     const juce::ScopedLock sl (taskLock);
-
-    if (task == nullptr)
-    {
-        slot->partial.deleteFile();
-        slot->settled = true;
-        return Outcome{target, false, "no connection"};
-    }
-
     slot->task = std::move (task);
     return std::nullopt;
 }
@@ -81,7 +74,7 @@ ApiDownloads::Outcome ApiDownloads::finish (juce::URL::DownloadTask& task, bool 
     auto status = task.statusCode();
 
     if (!transferSucceeded || task.hadError())
-        outcome.error = "the transfer broke off";
+        outcome.error = status > 0 ? "the transfer broke off" : "no connection";
     else if (status < 200 || status > 299)
         outcome.error = "the server answered " + juce::String (status);
     else if (partial.getSize() <= 0)

@@ -11,13 +11,16 @@
     A download counts as complete when the transfer ended without error, the server answered with a
     2xx status and the body was not empty; anything else deletes the partial file, so a failed
     download never leaves a file at its target. The web client starts downloads on its worker thread
-    and hears of their end on the framework's download threads; the task lock guards the slots and is
+    and hears of their end on each download's own thread; the task lock guards the slots and is
     never held while a task is created or deleted.
 */
 class ApiDownloads
 {
 public:
     static constexpr int maximumDownloads = 10;
+    /** Connection time-out of a download; a transfer that stays below 100 bytes a second for this
+        long is given up too. */
+    static constexpr int connectionTimeoutMs = 30000;
 
     /** How a download ended. */
     struct Outcome
@@ -30,9 +33,9 @@ public:
     ApiDownloads() = default;
     ~ApiDownloads();
 
-    /** Starts downloading the address (GET, form fields in the query) towards the target. Returns
-        an outcome when the download ended at once (refused by the limit, or no connection could be
-        made); nullopt when it runs and will end through finish(). Worker thread. */
+    /** Starts downloading the address (GET, form fields in the query) towards the target on the
+        download's own thread. Returns an outcome when the download is refused at once (the limit
+        is reached); nullopt when it runs and will end through finish(). Worker thread. */
     std::optional<Outcome> start (const juce::URL& address, const juce::File& target,
                                   juce::URL::DownloadTaskListener& listener);
 

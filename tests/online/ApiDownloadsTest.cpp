@@ -172,7 +172,8 @@ TEST_F (WebDownloads, RunsAtMostTenAtOnceAndRefusesTheEleventh)
     // The eleventh is refused at once: it never reaches the service and leaves no file.
     auto eleventh = waitForDownload (client, targets.getLast());
     EXPECT_TRUE (eleventh.isFailedDownload());
-    EXPECT_EQ (service.getNumRequests(), ApiDownloads::maximumDownloads);
+    EXPECT_TRUE (service.waitForRequests (ApiDownloads::maximumDownloads, 5000));
+    EXPECT_FALSE (service.waitForRequests (ApiDownloads::maximumDownloads + 1, 300));
     EXPECT_FALSE (targets.getLast().exists());
 
     EXPECT_TRUE (client.isDownloading (""));
