@@ -184,7 +184,7 @@ public:
 private:
     // Positions: the writer stores the write position, the reader the read position (atomics
     // inside the framework's FIFO); the capacity changes only in setSize.
-    juce::AbstractFifo fifo { defaultCapacity };
+    juce::AbstractFifo fifo{defaultCapacity};
 
     // Slots in the free part are written by the writer, slots in the ready part read by the reader.
     std::vector<float> store;

@@ -40,7 +40,7 @@ std::vector<Complex> dft (const std::vector<Complex>& in, bool inverse)
 
 std::vector<double> realCepstrum (const std::vector<double>& signal)
 {
-    std::vector<Complex> spectrum = dft ({ signal.begin(), signal.end() }, false);
+    std::vector<Complex> spectrum = dft ({signal.begin(), signal.end()}, false);
 
     // A stop-band bin can come out as an exact zero; keep its log finite.
     for (auto& bin : spectrum)
@@ -128,7 +128,7 @@ std::pair<std::vector<float>, std::vector<float>> buildTables()
         rampResidual[k] = (float) (ramp[k] / rampMax - (double) k / last);
     }
 
-    return { std::move (stepResidual), std::move (rampResidual) };
+    return {std::move (stepResidual), std::move (rampResidual)};
 }
 
 float lookUp (const std::vector<float>& table, float position) noexcept
@@ -148,7 +148,7 @@ const MinBlepCorrector::Tables& MinBlepCorrector::tables()
     static const Tables shared = []
     {
         auto [step, ramp] = buildTables();
-        return Tables { std::move (step), std::move (ramp) };
+        return Tables{std::move (step), std::move (ramp)};
     }();
     return shared;
 }
@@ -156,9 +156,7 @@ const MinBlepCorrector::Tables& MinBlepCorrector::tables()
 const std::vector<float>& MinBlepCorrector::getStepTable() { return tables().step; }
 const std::vector<float>& MinBlepCorrector::getRampTable() { return tables().ramp; }
 
-MinBlepCorrector::MinBlepCorrector()
-    : stepTable (tables().step),
-      rampTable (tables().ramp)
+MinBlepCorrector::MinBlepCorrector() : stepTable (tables().step), rampTable (tables().ramp)
 {
     events.reserve ((size_t) maxEvents);
 }
@@ -168,10 +166,7 @@ void MinBlepCorrector::setDepth (float newDepth) noexcept
     depth = std::isfinite (newDepth) ? juce::jlimit (0.001f, 1.0f, newDepth) : 1.0f;
 }
 
-void MinBlepCorrector::reset() noexcept
-{
-    resetPending = true;
-}
+void MinBlepCorrector::reset() noexcept { resetPending = true; }
 
 void MinBlepCorrector::applyPendingReset() noexcept
 {
@@ -186,7 +181,7 @@ void MinBlepCorrector::addEvent (BlepEvent event) noexcept
 {
     applyPendingReset();
 
-    if (! (std::isfinite (event.position) && std::isfinite (event.stepAmount) && std::isfinite (event.rampAmount)))
+    if (!(std::isfinite (event.position) && std::isfinite (event.stepAmount) && std::isfinite (event.rampAmount)))
         return;
 
     event.rate = depth * oversampling;
@@ -201,10 +196,10 @@ void MinBlepCorrector::addEvents (const std::vector<BlepEvent>& newEvents) noexc
 
     for (auto event : newEvents)
     {
-        if (! (std::isfinite (event.position) && std::isfinite (event.stepAmount) && std::isfinite (event.rampAmount)))
+        if (!(std::isfinite (event.position) && std::isfinite (event.stepAmount) && std::isfinite (event.rampAmount)))
             continue;
 
-        if (! (event.rate > 0.0f && std::isfinite (event.rate)))
+        if (!(event.rate > 0.0f && std::isfinite (event.rate)))
             event.rate = depth * oversampling;
 
         if ((int) events.size() < maxEvents)
@@ -221,10 +216,7 @@ void MinBlepCorrector::takeEvents (std::vector<BlepEvent>& dest) noexcept
     events.clear();
 }
 
-int MinBlepCorrector::getNumEvents() const noexcept
-{
-    return resetPending.load() ? 0 : (int) events.size();
-}
+int MinBlepCorrector::getNumEvents() const noexcept { return resetPending.load() ? 0 : (int) events.size(); }
 
 void MinBlepCorrector::placeEventsFromSignal (const float* signal, int n, float offset) noexcept
 {
@@ -240,7 +232,7 @@ void MinBlepCorrector::placeEventsFromSignal (const float* signal, int n, float 
 
         // Before the signal: its jump can no longer be seen here. At or after the end: measured by
         // a later block, when the sample after the step exists.
-        if (! (f >= 0.0f && f < (float) n))
+        if (!(f >= 0.0f && f < (float) n))
             continue;
 
         const int whole = (int) f;
@@ -255,7 +247,7 @@ void MinBlepCorrector::placeEventsFromSignal (const float* signal, int n, float 
         const float slopeAfter = whole + 1 < n ? signal[whole + 1] - signal[whole] : slopeBefore;
         const float amount = (valueBefore + slopeBefore * frac) - (signal[whole] - (1.0f - frac) * slopeAfter);
 
-        if (std::abs (amount) < 0.0001f || ! std::isfinite (amount))
+        if (std::abs (amount) < 0.0001f || !std::isfinite (amount))
         {
             events.erase (events.begin() + (std::ptrdiff_t) i);
             continue;
@@ -263,7 +255,7 @@ void MinBlepCorrector::placeEventsFromSignal (const float* signal, int n, float 
 
         // Keep the event where it was measured: its correction starts at sample 'whole', the first
         // one after the step, and it is never measured again (it lies before the next block).
-        event = { 1.0f - f, depth * oversampling, amount, 0.0f };
+        event = {1.0f - f, depth * oversampling, amount, 0.0f};
     }
 }
 
@@ -308,7 +300,11 @@ void MinBlepCorrector::mixEvents (float* block, int n) noexcept
     {
         auto& event = events[i];
 
-        for (int j = 0; j < n; ++j)
+        // Samples before the step get nothing; start at the first one after it.
+        const float firstAfter = std::ceil (-event.position);
+        const int jStart = firstAfter > 0.0f ? (int) std::min (firstAfter, (float) n) : 0;
+
+        for (int j = jStart; j < n; ++j)
         {
             const float x = ((float) j + event.position) * event.rate;
             const float y = event.rampAmount != 0.0f ? ((float) j + event.position) * rampRate : 0.0f;
@@ -321,10 +317,10 @@ void MinBlepCorrector::mixEvents (float* block, int n) noexcept
             if (x < 0.0f || y < 0.0f) // the step lies after sample j
                 continue;
 
-            if (! stepDone)
+            if (!stepDone)
                 block[j] += event.stepAmount * lookUp (stepTable, x);
 
-            if (! rampDone)
+            if (!rampDone)
                 block[j] += event.rampAmount * lookUp (rampTable, y);
         }
 
@@ -334,7 +330,7 @@ void MinBlepCorrector::mixEvents (float* block, int n) noexcept
         const bool stepLive = event.position * event.rate <= length;
         const bool rampLive = event.rampAmount != 0.0f && event.position * rampRate <= length;
 
-        if (! (stepLive || rampLive))
+        if (!(stepLive || rampLive))
             events.erase (events.begin() + (std::ptrdiff_t) i);
     }
 }

@@ -97,7 +97,7 @@ private:
 
     // Audio thread only.
     float depth = 0.5f;
-    float lastValue = 0.0f;     // last sample of the previous block
+    float lastValue = 0.0f;       // last sample of the previous block
     float valueBeforeLast = 0.0f; // the sample before it
     float lastSlope = 0.0f;
 
@@ -107,5 +107,5 @@ private:
     int numUnmeasured = 0;
 
     // Any thread sets it, the audio thread clears the events and the history when it sees it.
-    std::atomic<bool> resetPending { false };
+    std::atomic<bool> resetPending{false};
 };

@@ -9,18 +9,25 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 
 float wrapPhase (float phase) noexcept
 {
-    float wrapped = std::fmod (phase, twoPi);
+    // Phases are almost always within a turn of the range; a subtraction there is exact and much
+    // cheaper than fmod.
+    float wrapped = phase;
 
-    if (wrapped < 0.0f)
-        wrapped += twoPi;
+    if (wrapped >= twoPi)
+        wrapped = wrapped < 2.0f * twoPi ? wrapped - twoPi : std::fmod (wrapped, twoPi);
+    else if (wrapped < 0.0f)
+        wrapped = (wrapped >= -twoPi ? wrapped : std::fmod (wrapped, twoPi)) + twoPi;
 
-    return wrapped < twoPi ? wrapped : 0.0f;
+    return wrapped >= 0.0f && wrapped < twoPi ? wrapped : 0.0f;
 }
+
+/** x modulo m for x in [0, 2m): the exact remainder without fmod. */
+float belowOnce (float x, float m) noexcept { return x >= m ? x - m : x; }
 
 /** Uniform numbers in [0, 1) from one lock-free source shared by every generator of the process. */
 float nextSharedRandom() noexcept
 {
-    static std::atomic<juce::uint64> state { (juce::uint64) juce::Random().nextInt64() };
+    static std::atomic<juce::uint64> state{(juce::uint64) juce::Random().nextInt64()};
 
     // splitmix64: each call owns the state value it advanced past, so threads never share one.
     juce::uint64 z = state.fetch_add (0x9e3779b97f4a7c15ull, std::memory_order_relaxed) + 0x9e3779b97f4a7c15ull;
@@ -28,6 +35,52 @@ float nextSharedRandom() noexcept
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     z ^= z >> 31;
     return (float) (z >> 40) * (1.0f / 16777216.0f);
+}
+
+// The shapes at a phase already inside [0, 2pi); kept here so that the render loop inlines them.
+inline float sineFrom (const float* table, float phase) noexcept
+{
+    constexpr auto size = (float) WaveGenerator::sineTableSize;
+    const float x = phase * (size / twoPi);
+    const int index = std::min ((int) x, WaveGenerator::sineTableSize - 1);
+    const float frac = x - (float) index;
+    const float lower = table[index];
+    const float upper = table[index + 1 < WaveGenerator::sineTableSize ? index + 1 : 0];
+    return lower + frac * (upper - lower);
+}
+
+inline float triangleFrom (float phase) noexcept
+{
+    const float u = belowOnce (phase + pi * 0.5f, twoPi) / twoPi;
+    const float v = u < 0.5f ? 2.0f * u : 1.0f - 2.0f * (u - 0.5f);
+    return (v - 0.5f) * 2.0f;
+}
+
+inline float shapeValue (int type, float phase, const float* sineTable) noexcept
+{
+    switch (type)
+    {
+        case WaveGenerator::sine:
+            return sineFrom (sineTable, phase);
+        case WaveGenerator::fallingSaw:
+            return -(belowOnce (phase + pi, twoPi) / pi - 1.0f);
+        case WaveGenerator::risingSaw:
+            return belowOnce (phase + pi, twoPi) / pi - 1.0f;
+        case WaveGenerator::triangle:
+            return triangleFrom (phase);
+        case WaveGenerator::square:
+            return phase < pi ? 1.0f : -1.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+/** The random walk's next value: a uniform step limited to 10 increments, kept within -1..1. */
+float walkFrom (float last, float phaseIncrement) noexcept
+{
+    const float r = std::min (nextSharedRandom(), 0.9999999f);
+    const float limit = 10.0f * std::abs (phaseIncrement);
+    return juce::jlimit (-1.0f, 1.0f, last + juce::jlimit (-limit, limit, 2.0f * (r - 0.5f)));
 }
 
 float gainForPan (float panPosition, bool rightChannel) noexcept
@@ -105,10 +158,7 @@ float WaveGenerator::setFrequency (float radiansPerSample) noexcept
     return baseIncrement.load();
 }
 
-float WaveGenerator::getFrequencyHz() const noexcept
-{
-    return sampleRate.load() * increment.load() / twoPi;
-}
+float WaveGenerator::getFrequencyHz() const noexcept { return sampleRate.load() * increment.load() / twoPi; }
 
 float WaveGenerator::setToneOffset (float semitones) noexcept
 {
@@ -121,7 +171,7 @@ float WaveGenerator::getToneOffset() const noexcept
 {
     const float ratio = toneRatio.load(), master = masterPitchOffset.load();
 
-    if (! (ratio > 0.0f && master > 0.0f))
+    if (!(ratio > 0.0f && master > 0.0f))
         return 0.0f;
 
     return 12.0f * std::log2 (ratio) - 12.0f * std::log2 (master);
@@ -129,26 +179,12 @@ float WaveGenerator::getToneOffset() const noexcept
 
 float WaveGenerator::sineAt (float phase) noexcept
 {
-    if (! std::isfinite (phase))
-        return 0.0f;
-
-    const auto& table = sineTable();
-    const float x = wrapPhase (phase) / twoPi * (float) sineTableSize;
-    const int index = std::min ((int) x, sineTableSize - 1);
-    const float frac = x - (float) index;
-    const float lower = table[(size_t) index];
-    const float upper = table[(size_t) ((index + 1) % sineTableSize)];
-    return lower + frac * (upper - lower);
+    return std::isfinite (phase) ? sineFrom (sineTable().data(), wrapPhase (phase)) : 0.0f;
 }
 
 float WaveGenerator::triangleAt (float phase) noexcept
 {
-    if (! std::isfinite (phase))
-        return 0.0f;
-
-    const float u = wrapPhase (phase + pi * 0.5f) / twoPi;
-    const float v = u < 0.5f ? 2.0f * u : 1.0f - 2.0f * (u - 0.5f);
-    return (v - 0.5f) * 2.0f;
+    return std::isfinite (phase) ? triangleFrom (wrapPhase (phase)) : 0.0f;
 }
 
 float WaveGenerator::warpWith (float phase, float warpAmount) noexcept
@@ -159,37 +195,19 @@ float WaveGenerator::warpWith (float phase, float warpAmount) noexcept
     return std::isfinite (phase) ? wrapPhase (phase) : 0.0f;
 }
 
-float WaveGenerator::warpPhase (float phase) const noexcept
-{
-    return warpWith (phase, warp.load());
-}
+float WaveGenerator::warpPhase (float phase) const noexcept { return warpWith (phase, warp.load()); }
 
 float WaveGenerator::valueFor (int type, float warped, float phaseIncrement) noexcept
 {
-    switch (type)
-    {
-        case sine:       return sineAt (warped);
-        case fallingSaw: return -(std::fmod (warped + pi, twoPi) / pi - 1.0f);
-        case risingSaw:  return std::fmod (warped + pi, twoPi) / pi - 1.0f;
-        case triangle:   return triangleAt (warped);
-        case square:     return warped < pi ? 1.0f : -1.0f;
+    if (type == randomWalk)
+        return lastOutput = walkFrom (lastOutput, phaseIncrement);
 
-        case randomWalk:
-        {
-            const float r = std::min (nextSharedRandom(), 0.9999999f);
-            const float limit = 10.0f * std::abs (phaseIncrement);
-            const float step = juce::jlimit (-limit, limit, 2.0f * (r - 0.5f));
-            lastOutput = juce::jlimit (-1.0f, 1.0f, lastOutput + step);
-            return lastOutput;
-        }
-
-        default: return 0.0f;
-    }
+    return shapeValue (type, warped, sineTable().data());
 }
 
 float WaveGenerator::valueAt (float warped) noexcept
 {
-    return valueFor (waveType.load(), warped, increment.load());
+    return valueFor (waveType.load(), std::isfinite (warped) ? wrapPhase (warped) : 0.0f, increment.load());
 }
 
 void WaveGenerator::updateGlideTarget() noexcept
@@ -203,14 +221,15 @@ void WaveGenerator::updateGlideTarget() noexcept
     }
 }
 
-void WaveGenerator::recordEdge (int type, int index, float warped, float phaseIncrement, float warpAmount) noexcept
+void WaveGenerator::recordEdge (int type, int index, float warped, float previousWarped, float phaseIncrement,
+                                float warpAmount) noexcept
 {
-    float step = warped - previousWarpedPhase; // this sample's phase step, across the wrap
+    float step = warped - previousWarped; // this sample's phase step, across the wrap
 
     if (step < 0.0f)
         step += twoPi;
 
-    if (! (step > 0.0f))
+    if (!(step > 0.0f))
         return;
 
     const auto i = (float) index;
@@ -219,10 +238,10 @@ void WaveGenerator::recordEdge (int type, int index, float warped, float phaseIn
     {
         case square:
         {
-            const float sinceEdge = std::fmod (warped, pi);
+            const float sinceEdge = belowOnce (warped, pi);
 
             if (step > sinceEdge) // -1 to +1 at the wrap, +1 to -1 at pi
-                addEvent ({ sinceEdge / step - i, 0.0f, step > warped ? -2.0f : 2.0f, 0.0f });
+                addEvent ({sinceEdge / step - i, 0.0f, step > warped ? -2.0f : 2.0f, 0.0f});
 
             break;
         }
@@ -230,18 +249,18 @@ void WaveGenerator::recordEdge (int type, int index, float warped, float phaseIn
         case fallingSaw:
         case risingSaw:
         {
-            const float sinceEdge = std::fmod (warped, pi);
+            const float sinceEdge = belowOnce (warped, pi);
 
             if (step < warped && step > sinceEdge) // the jump at pi, not the continuous wrap
-                addEvent ({ sinceEdge / step - i, 0.0f, type == fallingSaw ? -2.0f : 2.0f, 0.0f });
+                addEvent ({sinceEdge / step - i, 0.0f, type == fallingSaw ? -2.0f : 2.0f, 0.0f});
 
             break;
         }
 
         case triangle:
         {
-            const float pastLowerCorner = std::fmod (warped + pi * 0.5f, twoPi);
-            const float pastUpperCorner = std::fmod (warped + pi * 1.5f, twoPi);
+            const float pastLowerCorner = belowOnce (warped + pi * 0.5f, twoPi);
+            const float pastUpperCorner = belowOnce (warped + pi * 1.5f, twoPi);
             float corner = 0.0f, sinceCorner = 0.0f;
 
             if (step > pastUpperCorner)
@@ -268,11 +287,12 @@ void WaveGenerator::recordEdge (int type, int index, float warped, float phaseIn
             const float slopeChange = ((after - at) - (at - before)) / h * phaseIncrement;
             const auto residualSamples = (float) (getRampTable().size() - 1) / (oversampling * getDepth());
 
-            addEvent ({ sinceCorner / step - i, 0.0f, 0.0f, slopeChange * residualSamples });
+            addEvent ({sinceCorner / step - i, 0.0f, 0.0f, slopeChange * residualSamples});
             break;
         }
 
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -281,7 +301,7 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
     const int n = std::min (numSamples, (int) buffer.size());
     const float inc = increment.load();
 
-    if (n <= 0 || inc == 0.0f || ! std::isfinite (inc))
+    if (n <= 0 || inc == 0.0f || !std::isfinite (inc))
         return 0;
 
     const float base = baseIncrement.load();
@@ -291,10 +311,17 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
     const bool sync = hardSync.load() && base != inc && base > 0.0f && std::isfinite (base);
     float ph = phase.load();
 
-    if (! std::isfinite (ph))
+    if (!std::isfinite (ph))
         ph = 0.0f;
 
     updateGlideTarget();
+
+    // The loop keeps its state in locals and writes it back once.
+    const float* sine = sineTable().data();
+    const bool recordEdges = currentMode != control;
+    float previousWarped = previousWarpedPhase;
+    float last = lastOutput;
+    float difference = lastDifference;
 
     for (int i = 0; i < n; ++i)
     {
@@ -304,37 +331,43 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
 
         if (sync)
         {
-            syncPhase = std::fmod (base + syncPhase + delta + twoPi, twoPi);
+            syncPhase = wrapPhase (base + syncPhase + delta + twoPi);
 
             if (base > syncPhase) // the master wrapped during this sample
             {
                 const float q = syncPhase / base;
-                const float atWrap = std::fmod (inc * (1.0f - q) + ph, twoPi);
+                const float atWrap = wrapPhase (inc * (1.0f - q) + ph);
+                lastOutput = last;
                 const float valueBefore = valueFor (type, warpWith (atWrap, warpAmount), inc);
                 const float valueAfter = valueFor (type, warpWith (0.0f, warpAmount), inc);
+                last = lastOutput;
 
                 // Nobody takes the events of a control oscillator, so it records none.
-                if (currentMode != control)
-                    addEvent ({ q - (float) i, 0.0f, valueBefore - valueAfter, 0.0f });
+                if (recordEdges)
+                    addEvent ({q - (float) i, 0.0f, valueBefore - valueAfter, 0.0f});
 
                 ph = twoPi - inc * (1.0f - q);
                 restarted = true;
             }
         }
 
-        ph = wrapPhase (inc + ph + delta);
-        warpedPhase = warpWith (ph, warpAmount);
+        ph = wrapPhase (ph + (inc + delta)); // one add on the phase's own chain
+        const float warped = warpAmount != 0.0f ? warpWith (ph, warpAmount) : ph;
 
-        if (currentMode != control && ! restarted && (type != triangle || delta == 0.0f))
-            recordEdge (type, i, warpedPhase, inc, warpAmount);
+        if (recordEdges && !restarted && (type != triangle || delta == 0.0f))
+            recordEdge (type, i, warped, previousWarped, inc, warpAmount);
 
-        const float value = valueFor (type, warpedPhase, inc);
+        const float value = type == randomWalk ? walkFrom (last, inc) : shapeValue (type, warped, sine);
         buffer[(size_t) i] = value;
-        previousWarpedPhase = warpedPhase;
-        lastDifference = value - lastOutput;
-        lastOutput = value;
+        previousWarped = warped;
+        difference = value - last;
+        last = value;
     }
 
+    warpedPhase = previousWarped;
+    previousWarpedPhase = previousWarped;
+    lastOutput = last;
+    lastDifference = difference;
     phase = ph;
     return n;
 }
@@ -356,7 +389,7 @@ void WaveGenerator::addToBuffer (juce::AudioBuffer<float>& out, int numSamples) 
     const float inc = increment.load();
     const float gainScale = volume.load();
 
-    if (n <= 0 || out.getNumChannels() == 0 || ! std::isfinite (inc) || inc > pi || inc == 0.0f)
+    if (n <= 0 || out.getNumChannels() == 0 || !std::isfinite (inc) || inc > pi || inc == 0.0f)
         return;
 
     if (gainScale == 0.0f && lastGainLeft == 0.0f && lastGainRight == 0.0f)
@@ -375,7 +408,8 @@ void WaveGenerator::addToBuffer (juce::AudioBuffer<float>& out, int numSamples) 
 
         if (masterHz >= 20.0 && masterHz * 0.5 < rate * 0.5)
         {
-            dcFilter.setCoefficients (juce::IIRCoefficients::makeHighPass (rate, masterHz * 0.5, 1.0 / std::sqrt (2.0)));
+            dcFilter.setCoefficients (
+                juce::IIRCoefficients::makeHighPass (rate, masterHz * 0.5, 1.0 / std::sqrt (2.0)));
             runFilter = true;
         }
     }
@@ -420,8 +454,8 @@ void WaveGenerator::addToBuffer (juce::AudioBuffer<float>& out, int numSamples) 
             else
             {
                 const float step = (target - start) / (float) n;
-                out.addFromWithRamp (channel, done, samples, length,
-                                     start + step * (float) done, start + step * (float) (done + length));
+                out.addFromWithRamp (channel, done, samples, length, start + step * (float) done,
+                                     start + step * (float) (done + length));
             }
         };
 
@@ -438,14 +472,14 @@ void WaveGenerator::renderBlock (int numSamples) noexcept
 {
     const float inc = increment.load();
 
-    if (numSamples <= 0 || inc == 0.0f || ! std::isfinite (inc))
+    if (numSamples <= 0 || inc == 0.0f || !std::isfinite (inc))
         return;
 
     const float warpAmount = warp.load();
     const int type = waveType.load();
     float ph = phase.load();
 
-    if (! std::isfinite (ph))
+    if (!std::isfinite (ph))
         ph = 0.0f;
 
     int k = decimationCounter;

@@ -119,42 +119,43 @@ public:
     /** Written by the audio thread (one value per 20 samples), read by a wave view's timer. */
     SampleFifo displayFifo;
 
-    std::atomic<float> warp { 0.0f };            // phase warp, -1..1 in practice ("skew")
-    std::atomic<float> phaseOffset { 0.0f };     // target of the phase glide, radians ("phaseAngleTarget")
-    std::atomic<float> phase { 0.0f };           // sounding oscillator's phase before warping; the audio thread advances it
-    std::atomic<float> increment { 0.0f };       // sounding (slave) oscillator, radians per sample
-    std::atomic<float> baseIncrement { 0.0f };   // master (untransposed) oscillator, radians per sample
-    std::atomic<float> sampleRate { 44100.0f };
-    std::atomic<int> mode { control };
-    std::atomic<bool> hardSync { true };         // restart the slave at every master cycle ("hardSync")
-    std::atomic<bool> stereo { false };          // invert the right channel in addToBuffer ("stereo")
-    std::atomic<float> blepOvertoneDepth { 128.0f }; // edge sharpness in mode bandLimited ("blepOvertoneDepth")
-    std::atomic<float> masterPitchOffset { 1.0f };   // ratio applied to both oscillators ("masterPitchOffset")
-    std::atomic<float> toneRatio { 1.0f };           // masterPitchOffset x 2^(toneOffset/12)
-    std::atomic<float> volume { 1.0f };              // output gain of addToBuffer ("volume")
-    std::atomic<float> pan { 0.5f };                 // 0 left .. 1 right, used within 0.01..0.99 ("pan")
+    std::atomic<float> warp{0.0f};          // phase warp, -1..1 in practice ("skew")
+    std::atomic<float> phaseOffset{0.0f};   // target of the phase glide, radians ("phaseAngleTarget")
+    std::atomic<float> phase{0.0f};         // sounding oscillator's phase before warping; the audio thread advances it
+    std::atomic<float> increment{0.0f};     // sounding (slave) oscillator, radians per sample
+    std::atomic<float> baseIncrement{0.0f}; // master (untransposed) oscillator, radians per sample
+    std::atomic<float> sampleRate{44100.0f};
+    std::atomic<int> mode{control};
+    std::atomic<bool> hardSync{true};             // restart the slave at every master cycle ("hardSync")
+    std::atomic<bool> stereo{false};              // invert the right channel in addToBuffer ("stereo")
+    std::atomic<float> blepOvertoneDepth{128.0f}; // edge sharpness in mode bandLimited ("blepOvertoneDepth")
+    std::atomic<float> masterPitchOffset{1.0f};   // ratio applied to both oscillators ("masterPitchOffset")
+    std::atomic<float> toneRatio{1.0f};           // masterPitchOffset x 2^(toneOffset/12)
+    std::atomic<float> volume{1.0f};              // output gain of addToBuffer ("volume")
+    std::atomic<float> pan{0.5f};                 // 0 left .. 1 right, used within 0.01..0.99 ("pan")
 
 private:
     static const std::vector<float>& sineTable();
     static float warpWith (float phase, float warpAmount) noexcept;
     float valueFor (int type, float warped, float phaseIncrement) noexcept;
     void updateGlideTarget() noexcept;
-    void recordEdge (int type, int index, float warped, float phaseIncrement, float warpAmount) noexcept;
+    void recordEdge (int type, int index, float warped, float previousWarped, float phaseIncrement,
+                     float warpAmount) noexcept;
     void pushDisplayValues (const float* samples, int numSamples) noexcept;
 
-    std::atomic<int> waveType { square };
+    std::atomic<int> waveType{square};
 
     // Audio thread only (and the owner's prepare step).
-    float syncPhase = 0.0f;            // phase of the master, for hard sync
+    float syncPhase = 0.0f; // phase of the master, for hard sync
     float warpedPhase = 0.0f;
     float previousWarpedPhase = 0.0f;
-    float lastOutput = 0.0f;           // also the state of the random walk
+    float lastOutput = 0.0f; // also the state of the random walk
     float lastDifference = 0.0f;
-    float lastGainLeft = 0.0f;         // start of the next gain ramp
+    float lastGainLeft = 0.0f; // start of the next gain ramp
     float lastGainRight = 0.0f;
-    int decimationCounter = 0;         // offset of the next display value in the next block
-    std::vector<float> buffer;         // sized in prepare
+    int decimationCounter = 0; // offset of the next display value in the next block
+    std::vector<float> buffer; // sized in prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> phaseGlide;
-    float glideTarget = 0.0f;          // the target phaseGlide is heading for
+    float glideTarget = 0.0f; // the target phaseGlide is heading for
     juce::IIRFilter dcFilter;
 };

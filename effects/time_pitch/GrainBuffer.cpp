@@ -15,28 +15,28 @@ void GrainBuffer::setGrainLength (int samples)
     origin %= length;
 }
 
-void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain,
-                              float increment, int offset) noexcept
+void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
+                              int offset) noexcept
 {
     const int ringLength = ring.getNumSamples();
     const int sourceLength = source.getNumSamples();
     const int sourceChannels = source.getNumChannels();
 
-    if (ringLength <= 0 || sourceChannels <= 0 || ! std::isfinite (increment))
+    if (ringLength <= 0 || sourceChannels <= 0 || !std::isfinite (increment))
         return;
 
-    if (! (start > 0.0 && start < (double) sourceLength))
+    if (!(start > 0.0 && start < (double) sourceLength))
         return;
 
     // The tail stops at the end of the source.
-    const double tailLength = (double) grainLength + start >= (double) sourceLength ? (double) sourceLength - start
-                                                                                   : (double) grainLength;
+    const double tailLength =
+        (double) grainLength + start >= (double) sourceLength ? (double) sourceLength - start : (double) grainLength;
 
-    const float startDb = startGain > 0.0f && std::isfinite (startGain) ? std::max (20.0f * std::log10 (startGain), -100.0f)
-                                                                         : -100.0f;
+    const float startDb =
+        startGain > 0.0f && std::isfinite (startGain) ? std::max (20.0f * std::log10 (startGain), -100.0f) : -100.0f;
 
-    const float* channels[2] = { source.getReadPointer (0), source.getReadPointer (std::min (1, sourceChannels - 1)) };
-    float* ringChannels[2] = { ring.getWritePointer (0), ring.getWritePointer (1) };
+    const float* channels[2] = {source.getReadPointer (0), source.getReadPointer (std::min (1, sourceChannels - 1))};
+    float* ringChannels[2] = {ring.getWritePointer (0), ring.getWritePointer (1)};
 
     // The ring position of output sample 0 of the tail, kept in range for any offset.
     auto first = (int) (((juce::int64) offset + origin) % ringLength);

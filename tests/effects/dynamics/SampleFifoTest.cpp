@@ -45,22 +45,22 @@ TEST (SampleFifo, PushStoresWhatFitsAndDropsTheNewest)
     struct Case
     {
         int capacity;
-        std::vector<int> pushes;      // sizes pushed one after the other
+        std::vector<int> pushes;       // sizes pushed one after the other
         std::vector<int> expectStored; // stored by each push
     };
 
     const Case cases[] = {
-        { 512, { 511, 1 }, { 511, 0 } },   // exactly capacity - 1 fills it; one more is dropped
-        { 512, { 600, 50 }, { 511, 0 } },  // the first 511 of 600, then nothing until a read
-        { 8, { 3, 3, 3 }, { 3, 3, 1 } },
-        { 1, { 5 }, { 0 } },               // a ring of one slot holds nothing
+        {512, {511, 1}, {511, 0}},  // exactly capacity - 1 fills it; one more is dropped
+        {512, {600, 50}, {511, 0}}, // the first 511 of 600, then nothing until a read
+        {8, {3, 3, 3}, {3, 3, 1}},
+        {1, {5}, {0}}, // a ring of one slot holds nothing
     };
 
     for (const auto& c : cases)
     {
         SampleFifo fifo;
         fifo.setSize (c.capacity);
-        CountingWriter writer { fifo };
+        CountingWriter writer{fifo};
         int total = 0;
 
         for (size_t i = 0; i < c.pushes.size(); ++i)
@@ -82,7 +82,7 @@ TEST (SampleFifo, ReadFreesRoomForTheSameNumberOfNewSamples)
 {
     SampleFifo fifo;
     fifo.setSize (16);
-    CountingWriter writer { fifo };
+    CountingWriter writer{fifo};
     ASSERT_EQ (writer.push (15), 15);
 
     std::vector<float> out (6);
@@ -115,15 +115,15 @@ TEST (SampleFifo, ReadIntoWritesTheNewestIntoTheCallersRing)
     };
 
     const Case cases[] = {
-        { "all fit", 512, 0, 25, 100, 0, 25, 0, 0 },
-        { "more than the array: newest 100", 512, 0, 300, 100, 0, 100, 200, 0 },
-        { "wraps at the array's end", 512, 0, 25, 100, 90, 25, 0, 0 },
-        { "drops the oldest 1000 of 1500", 2000, 0, 1500, 500, 10, 500, 1000, 0 },
-        { "start at the last index", 64, 0, 3, 10, 9, 3, 0, 0 },
-        { "store seam and array seam", 64, 60, 20, 30, 25, 20, 0, 0 },
-        { "start past the end wraps", 64, 0, 5, 10, 13, 5, 0, 0 },
-        { "negative start does nothing", 64, 0, 5, 10, -1, 0, -1, 5 },
-        { "empty array drops everything", 64, 0, 5, 0, 0, 0, -1, 0 },
+        {"all fit", 512, 0, 25, 100, 0, 25, 0, 0},
+        {"more than the array: newest 100", 512, 0, 300, 100, 0, 100, 200, 0},
+        {"wraps at the array's end", 512, 0, 25, 100, 90, 25, 0, 0},
+        {"drops the oldest 1000 of 1500", 2000, 0, 1500, 500, 10, 500, 1000, 0},
+        {"start at the last index", 64, 0, 3, 10, 9, 3, 0, 0},
+        {"store seam and array seam", 64, 60, 20, 30, 25, 20, 0, 0},
+        {"start past the end wraps", 64, 0, 5, 10, 13, 5, 0, 0},
+        {"negative start does nothing", 64, 0, 5, 10, -1, 0, -1, 5},
+        {"empty array drops everything", 64, 0, 5, 0, 0, 0, -1, 0},
     };
 
     for (const auto& c : cases)
@@ -132,7 +132,7 @@ TEST (SampleFifo, ReadIntoWritesTheNewestIntoTheCallersRing)
         SampleFifo fifo;
         fifo.setSize (c.capacity);
         moveNearEnd (fifo, c.storePosition);
-        CountingWriter writer { fifo };
+        CountingWriter writer{fifo};
         ASSERT_EQ (writer.push (c.ready), c.ready);
 
         juce::Array<float> dest;
@@ -157,7 +157,7 @@ TEST (SampleFifo, ReadLatestReturnsTheNewestWindowWithoutResizing)
 {
     SampleFifo fifo;
     fifo.setSize (32);
-    CountingWriter writer { fifo };
+    CountingWriter writer{fifo};
     std::vector<float> window (4, -1.0f);
 
     ASSERT_EQ (fifo.readLatest (window.data(), 4), 4);
@@ -192,7 +192,7 @@ TEST (SampleFifo, ReadLatestReturnsTheNewestWindowWithoutResizing)
 TEST (SampleFifo, SetSizeEmptiesTheRingAtTheNewCapacity)
 {
     SampleFifo fifo;
-    CountingWriter writer { fifo };
+    CountingWriter writer{fifo};
     writer.push (100);
 
     fifo.setSize (10);

@@ -55,7 +55,12 @@ TEST (MinBlepCorrector, TablesAreBuiltOnceWithTheirEndsInPlace)
 
     // Every corrector, on any thread, reads the same tables.
     const float* seenOnOtherThread = nullptr;
-    std::thread other ([&] { MinBlepCorrector c; seenOnOtherThread = MinBlepCorrector::getStepTable().data(); });
+    std::thread other (
+        [&]
+        {
+            MinBlepCorrector c;
+            seenOnOtherThread = MinBlepCorrector::getStepTable().data();
+        });
     other.join();
     MinBlepCorrector a, b;
     EXPECT_EQ (seenOnOtherThread, step.data());
@@ -70,7 +75,7 @@ TEST (MinBlepCorrector, StepSpreadsOverTwentySamplesDividedByTheDepth)
         int expectSpan;
     };
 
-    for (const auto& c : { Case { 1.0f, 20 }, Case { 0.5f, 40 }, Case { 0.25f, 80 }, Case { 2.0f, 20 } })
+    for (const auto& c : {Case{1.0f, 20}, Case{0.5f, 40}, Case{0.25f, 80}, Case{2.0f, 20}})
     {
         SCOPED_TRACE (::testing::Message() << "depth " << c.depth);
         MinBlepCorrector corrector;
@@ -78,7 +83,7 @@ TEST (MinBlepCorrector, StepSpreadsOverTwentySamplesDividedByTheDepth)
 
         const auto naive = naiveStep (120, 10);
         auto smooth = naive;
-        corrector.addEvent ({ -10.3f, 0.0f, -2.0f, 0.0f }); // the step at t = 10.3, jumping by +2
+        corrector.addEvent ({-10.3f, 0.0f, -2.0f, 0.0f}); // the step at t = 10.3, jumping by +2
         corrector.process (smooth.data(), (int) smooth.size());
 
         int first = -1, last = -1;
@@ -99,7 +104,8 @@ TEST (MinBlepCorrector, StepSpreadsOverTwentySamplesDividedByTheDepth)
         EXPECT_EQ (first, 11) << "nothing changes before the step";
         EXPECT_EQ (last - first + 1, c.expectSpan);
         EXPECT_LT (largestJump, 1.6f) << "the jump is spread, not taken in one sample";
-        EXPECT_NEAR (smooth[(size_t) first], -1.0f, 0.25f) << "the first sample after the step stays near the old value";
+        EXPECT_NEAR (smooth[(size_t) first], -1.0f, 0.25f)
+            << "the first sample after the step stays near the old value";
         EXPECT_EQ (corrector.getNumEvents(), 0) << "a finished event is retired";
     }
 }
@@ -110,7 +116,7 @@ TEST (MinBlepCorrector, MeasuredJumpsGiveTheSameResultForAnyBlockLength)
 
     MinBlepCorrector whole;
     whole.setDepth (1.0f);
-    whole.addEvents ({ { -40.6f, 0.0f, 0.0f, 0.0f } }); // a step of unknown size at t = 40.6
+    whole.addEvents ({{-40.6f, 0.0f, 0.0f, 0.0f}}); // a step of unknown size at t = 40.6
     const auto expected = correctInBlocks (naive, 256, whole);
 
     // The jump is measured in the signal and band-limited: smaller steps, same value afterwards.
@@ -124,11 +130,11 @@ TEST (MinBlepCorrector, MeasuredJumpsGiveTheSameResultForAnyBlockLength)
     EXPECT_NEAR (expected[100], naive[100], 1.0e-6f);
 
     // Blocks that cut just before, at or after the step, and blocks of one or two samples.
-    for (int blockSize : { 1, 2, 3, 40, 41, 42, 64 })
+    for (int blockSize : {1, 2, 3, 40, 41, 42, 64})
     {
         MinBlepCorrector corrector;
         corrector.setDepth (1.0f);
-        corrector.addEvents ({ { -40.6f, 0.0f, 0.0f, 0.0f } });
+        corrector.addEvents ({{-40.6f, 0.0f, 0.0f, 0.0f}});
         const auto got = correctInBlocks (naive, blockSize, corrector);
 
         double worst = 0.0;
@@ -151,7 +157,7 @@ TEST (MinBlepCorrector, NegligibleJumpIsDropped)
         smooth[k] = 0.01f * (float) k; // a straight line: nothing jumps
 
     MinBlepCorrector corrector;
-    corrector.addEvents ({ { -20.5f, 0.0f, 0.0f, 0.0f } });
+    corrector.addEvents ({{-20.5f, 0.0f, 0.0f, 0.0f}});
     const auto before = smooth;
     corrector.placeEventsFromSignal (smooth.data(), (int) smooth.size(), 1.0f);
     EXPECT_EQ (corrector.getNumEvents(), 0);
@@ -163,7 +169,7 @@ TEST (MinBlepCorrector, NegligibleJumpIsDropped)
 TEST (MinBlepCorrector, ResetFromAnotherThreadDropsPendingEvents)
 {
     MinBlepCorrector corrector;
-    corrector.addEvent ({ -5.5f, 0.0f, -2.0f, 0.0f });
+    corrector.addEvent ({-5.5f, 0.0f, -2.0f, 0.0f});
     ASSERT_EQ (corrector.getNumEvents(), 1);
 
     std::thread messageThread ([&] { corrector.reset(); });
@@ -187,7 +193,7 @@ TEST (MinBlepCorrector, EventListIsBoundedSoTheAudioThreadNeverAllocates)
     gravik::test::ScopedAllocationCounter counter;
 
     for (int i = 0; i < MinBlepCorrector::maxEvents + 50; ++i)
-        corrector.addEvent ({ -(float) (i % 60), 0.0f, 0.5f, 0.1f });
+        corrector.addEvent ({-(float) (i % 60), 0.0f, 0.5f, 0.1f});
 
     EXPECT_EQ (corrector.getNumEvents(), MinBlepCorrector::maxEvents);
     corrector.process (block.data(), 1);

@@ -87,29 +87,29 @@ TEST (WaveGenerator, ShapesTakeTheirValuesAtTheDefiningPhases)
     };
 
     const Case cases[] = {
-        { WaveGenerator::sine, 0.0f, 0.0f },
-        { WaveGenerator::sine, pi * 0.5f, 1.0f },
-        { WaveGenerator::sine, pi, 0.0f },
-        { WaveGenerator::sine, pi * 1.5f, -1.0f },
-        { WaveGenerator::fallingSaw, 0.0f, 0.0f },
-        { WaveGenerator::fallingSaw, justBefore, -1.0f },
-        { WaveGenerator::fallingSaw, pi, 1.0f },
-        { WaveGenerator::fallingSaw, pi * 1.5f, 0.5f },
-        { WaveGenerator::risingSaw, 0.0f, 0.0f },
-        { WaveGenerator::risingSaw, justBefore, 1.0f },
-        { WaveGenerator::risingSaw, pi, -1.0f },
-        { WaveGenerator::risingSaw, pi * 0.5f, 0.5f },
-        { WaveGenerator::triangle, 0.0f, 0.0f },
-        { WaveGenerator::triangle, pi * 0.5f, 1.0f },
-        { WaveGenerator::triangle, pi, 0.0f },
-        { WaveGenerator::triangle, pi * 1.5f, -1.0f },
-        { WaveGenerator::triangle, pi * 0.25f, 0.5f },
-        { WaveGenerator::square, 0.0f, 1.0f },
-        { WaveGenerator::square, justBefore, 1.0f },
-        { WaveGenerator::square, pi, -1.0f },
-        { WaveGenerator::square, twoPi - 0.001f, -1.0f },
-        { 6, 1.0f, 0.0f },  // unknown shapes are silent
-        { -1, 1.0f, 0.0f },
+        {WaveGenerator::sine, 0.0f, 0.0f},
+        {WaveGenerator::sine, pi * 0.5f, 1.0f},
+        {WaveGenerator::sine, pi, 0.0f},
+        {WaveGenerator::sine, pi * 1.5f, -1.0f},
+        {WaveGenerator::fallingSaw, 0.0f, 0.0f},
+        {WaveGenerator::fallingSaw, justBefore, -1.0f},
+        {WaveGenerator::fallingSaw, pi, 1.0f},
+        {WaveGenerator::fallingSaw, pi * 1.5f, 0.5f},
+        {WaveGenerator::risingSaw, 0.0f, 0.0f},
+        {WaveGenerator::risingSaw, justBefore, 1.0f},
+        {WaveGenerator::risingSaw, pi, -1.0f},
+        {WaveGenerator::risingSaw, pi * 0.5f, 0.5f},
+        {WaveGenerator::triangle, 0.0f, 0.0f},
+        {WaveGenerator::triangle, pi * 0.5f, 1.0f},
+        {WaveGenerator::triangle, pi, 0.0f},
+        {WaveGenerator::triangle, pi * 1.5f, -1.0f},
+        {WaveGenerator::triangle, pi * 0.25f, 0.5f},
+        {WaveGenerator::square, 0.0f, 1.0f},
+        {WaveGenerator::square, justBefore, 1.0f},
+        {WaveGenerator::square, pi, -1.0f},
+        {WaveGenerator::square, twoPi - 0.001f, -1.0f},
+        {6, 1.0f, 0.0f}, // unknown shapes are silent
+        {-1, 1.0f, 0.0f},
     };
 
     WaveGenerator g;
@@ -126,7 +126,7 @@ TEST (WaveGenerator, SineTableHasOneHundredPointsAndInterpolates)
     const float step = twoPi / (float) WaveGenerator::sineTableSize;
 
     // Exactly the table's points, and halfway between two of them the mean of both.
-    for (int k : { 0, 13, 25, 50, 99 })
+    for (int k : {0, 13, 25, 50, 99})
     {
         EXPECT_NEAR (WaveGenerator::sineAt ((float) k * step), std::sin ((float) k * step), 5.0e-5f) << k;
         const float mid = 0.5f * (std::sin ((float) k * step) + std::sin ((float) (k + 1) * step));
@@ -147,12 +147,12 @@ TEST (WaveGenerator, WarpBendsThePhaseAndWrapsIt)
     };
 
     const Case cases[] = {
-        { 0.0f, 1.0f, 1.0f },
-        { 0.5f, 0.0f, 0.5f },               // + warp x cos 0
-        { 0.5f, pi * 0.5f, pi * 0.5f },      // cos is 0 at the quarter
-        { 0.5f, pi, pi - 0.5f },
-        { -0.5f, 0.0f, twoPi - 0.5f },       // below 0 wraps to the end of the turn
-        { 1.0f, twoPi - 0.2f, 1.0f - 0.2f + (std::cos (twoPi - 0.2f) - 1.0f) },
+        {0.0f, 1.0f, 1.0f},
+        {0.5f, 0.0f, 0.5f},           // + warp x cos 0
+        {0.5f, pi * 0.5f, pi * 0.5f}, // cos is 0 at the quarter
+        {0.5f, pi, pi - 0.5f},
+        {-0.5f, 0.0f, twoPi - 0.5f}, // below 0 wraps to the end of the turn
+        {1.0f, twoPi - 0.2f, 1.0f - 0.2f + (std::cos (twoPi - 0.2f) - 1.0f)},
     };
 
     WaveGenerator g;
@@ -201,7 +201,7 @@ TEST (WaveGenerator, RenderBlockAdvancesThePhaseAndFeedsOneDisplayValuePerTwenty
     EXPECT_EQ (g.displayFifo.getNumReady(), 1);
 
     // Any mix of block sizes, one sample long included, gives one value per 20 samples.
-    const int sizes[] = { 1, 7, 20, 64, 1, 2, 13, 512, 3, 19, 21 };
+    const int sizes[] = {1, 7, 20, 64, 1, 2, 13, 512, 3, 19, 21};
     int total = 0;
 
     for (int round = 0; round < 10; ++round)
@@ -246,7 +246,7 @@ TEST (WaveGenerator, PhaseGlidesToItsTargetInFiftyMilliseconds)
 
 TEST (WaveGenerator, HardSyncRestartsTheSlaveAtEveryMasterCycle)
 {
-    for (float semitones : { 7.0f, 12.0f, 19.0f })
+    for (float semitones : {7.0f, 12.0f, 19.0f})
     {
         SCOPED_TRACE (::testing::Message() << "tone offset " << semitones);
         WaveGenerator g;
@@ -302,12 +302,10 @@ TEST (WaveGenerator, BandLimitedShapesHaveFarLessAliasingThanNaiveOnes)
     };
 
     const Case cases[] = {
-        { WaveGenerator::square, 2793.7, 20.0 },
-        { WaveGenerator::square, 7131.3, 20.0 },
-        { WaveGenerator::risingSaw, 2793.7, 20.0 },
-        { WaveGenerator::fallingSaw, 4410.7, 20.0 },
-        { WaveGenerator::triangle, 1234.5, 12.0 },  // its corners are smoothed too
-        { WaveGenerator::triangle, 2793.7, 12.0 },
+        {WaveGenerator::square, 2793.7, 20.0},    {WaveGenerator::square, 7131.3, 20.0},
+        {WaveGenerator::risingSaw, 2793.7, 20.0}, {WaveGenerator::fallingSaw, 4410.7, 20.0},
+        {WaveGenerator::triangle, 1234.5, 12.0}, // its corners are smoothed too
+        {WaveGenerator::triangle, 2793.7, 12.0},
     };
 
     for (const auto& c : cases)
@@ -320,7 +318,8 @@ TEST (WaveGenerator, BandLimitedShapesHaveFarLessAliasingThanNaiveOnes)
         const double naiveDb = aliasToHarmonicDb (render (naive, (int) rate, 512), c.hz);
 
         EXPECT_LT (limitedDb, naiveDb - c.minimumImprovementDb)
-            << "type " << c.type << " at " << c.hz << " Hz: band-limited " << limitedDb << " dB, naive " << naiveDb << " dB";
+            << "type " << c.type << " at " << c.hz << " Hz: band-limited " << limitedDb << " dB, naive " << naiveDb
+            << " dB";
     }
 }
 
@@ -334,7 +333,7 @@ TEST (WaveGenerator, EdgeSharpnessFollowsTheFrequency)
         float expectDepth;
     };
 
-    for (const auto& c : { Case { 172.27, 1.0f }, Case { 1000.0, 1.0f }, Case { 86.13, 0.5f }, Case { 0.01, 0.001f } })
+    for (const auto& c : {Case{172.27, 1.0f}, Case{1000.0, 1.0f}, Case{86.13, 0.5f}, Case{0.01, 0.001f}})
     {
         WaveGenerator g;
         setUp (g, WaveGenerator::square, WaveGenerator::bandLimited, c.hz);
@@ -355,14 +354,14 @@ TEST (WaveGenerator, BlockSizeDoesNotChangeTheOutput)
         g.phaseOffset = 1.0f;
     };
 
-    for (int type : { WaveGenerator::square, WaveGenerator::risingSaw, WaveGenerator::triangle })
+    for (int type : {WaveGenerator::square, WaveGenerator::risingSaw, WaveGenerator::triangle})
     {
         WaveGenerator reference;
         makeGenerator (reference, type);
         render (reference, 4096, 512); // settle the gain ramp
         const auto expected = render (reference, 6000, 512);
 
-        for (int blockSize : { 1, 2, 3, 17, 3000 })
+        for (int blockSize : {1, 2, 3, 17, 3000})
         {
             WaveGenerator g;
             makeGenerator (g, type);
@@ -390,10 +389,10 @@ TEST (WaveGenerator, PanAndStereoSetTheChannelGains)
     };
 
     const Case cases[] = {
-        { 0.5f, false, -3.0f, -3.0f, 1.0f },
-        { 0.0f, false, 3.0f - 3.0f / 0.99f, -200.0f, 1.0f }, // pan 0 acts as 0.01
-        { 1.0f, false, -200.0f, 3.0f - 3.0f / 0.99f, 1.0f },
-        { 0.5f, true, -3.0f, -3.0f, -1.0f },
+        {0.5f, false, -3.0f, -3.0f, 1.0f},
+        {0.0f, false, 3.0f - 3.0f / 0.99f, -200.0f, 1.0f}, // pan 0 acts as 0.01
+        {1.0f, false, -200.0f, 3.0f - 3.0f / 0.99f, 1.0f},
+        {0.5f, true, -3.0f, -3.0f, -1.0f},
     };
 
     for (const auto& c : cases)
@@ -414,7 +413,8 @@ TEST (WaveGenerator, PanAndStereoSetTheChannelGains)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (right, -200.0), c.expectRightDb, 0.01) << "pan " << c.pan;
 
         if (right > 0.0 && left > 0.0)
-            EXPECT_EQ (out.getSample (1, 0) * out.getSample (0, 0) > 0.0f, c.rightSign > 0.0f) << "stereo inverts the right";
+            EXPECT_EQ (out.getSample (1, 0) * out.getSample (0, 0) > 0.0f, c.rightSign > 0.0f)
+                << "stereo inverts the right";
     }
 
     // A volume change ramps across the block instead of stepping.
@@ -433,7 +433,7 @@ TEST (WaveGenerator, PanAndStereoSetTheChannelGains)
 
 TEST (WaveGenerator, RendersNothingAtZeroOrAboveNyquistIncrement)
 {
-    for (float inc : { 0.0f, pi + 0.01f, std::numeric_limits<float>::quiet_NaN() })
+    for (float inc : {0.0f, pi + 0.01f, std::numeric_limits<float>::quiet_NaN()})
     {
         WaveGenerator g;
         g.prepare (rate);
@@ -464,8 +464,8 @@ TEST (WaveGenerator, StateRoundTripsThroughItsKeys)
     juce::ValueTree tree ("WaveGenProcessor");
     saved.saveState (tree);
 
-    for (auto key : { "waveType", "masterPitchOffset", "volume", "pan", "skew", "blepOvertoneDepth",
-                      "phaseAngleTarget", "stereo", "hardSync", "toneOffset" })
+    for (auto key : {"waveType", "masterPitchOffset", "volume", "pan", "skew", "blepOvertoneDepth", "phaseAngleTarget",
+                     "stereo", "hardSync", "toneOffset"})
         EXPECT_TRUE (tree.hasProperty (key)) << key;
 
     WaveGenerator loaded;
@@ -524,10 +524,10 @@ TEST (WaveGenerator, RenderingAllocatesNothingOnceWarmedUp)
 
     gravik::test::ScopedAllocationCounter counter;
 
-    for (int n : { 512, 1, 2, 2048, 77 })
+    for (int n : {512, 1, 2, 2048, 77})
         g.addToBuffer (out, n);
 
-    for (int type : { WaveGenerator::sine, WaveGenerator::triangle, WaveGenerator::randomWalk })
+    for (int type : {WaveGenerator::sine, WaveGenerator::triangle, WaveGenerator::randomWalk})
     {
         g.setWaveType (type);
         g.addToBuffer (out, 256);

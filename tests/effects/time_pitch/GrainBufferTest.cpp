@@ -51,7 +51,7 @@ struct GrainBufferTest : ::testing::Test
 
 TEST_F (GrainBufferTest, StartOutsideTheSourceWritesNothing)
 {
-    for (double start : { 0.0, -5.0, 1000.0, 1200.0, std::nan ("") })
+    for (double start : {0.0, -5.0, 1000.0, 1200.0, std::nan ("")})
     {
         grains.writeGrain (start, source, 1.0f, 1.0f, 0);
         EXPECT_EQ (gravik::test::measure::peak (mixBlock (grains, 100), 0), 0.0) << "start " << start;
@@ -68,11 +68,11 @@ TEST_F (GrainBufferTest, TailReadsFromOneIncrementAfterStartInEitherDirection)
     };
 
     const Case cases[] = {
-        { 500.0, 1.0f, { 501, 502, 503 } },
-        { 500.0, -1.0f, { 499, 498, 497 } },       // reverse: the audio before start
-        { 500.0, 2.0f, { 502, 504, 506 } },        // a 10-sample tail covers 20 source samples
-        { 500.0, 0.5f, { 500.5f, 501, 501.5f } },  // interpolated between neighbours
-        { 500.25, 1.0f, { 501.25f, 502.25f, 503.25f } },
+        {500.0, 1.0f, {501, 502, 503}},
+        {500.0, -1.0f, {499, 498, 497}},      // reverse: the audio before start
+        {500.0, 2.0f, {502, 504, 506}},       // a 10-sample tail covers 20 source samples
+        {500.0, 0.5f, {500.5f, 501, 501.5f}}, // interpolated between neighbours
+        {500.25, 1.0f, {501.25f, 502.25f, 503.25f}},
     };
 
     for (const auto& c : cases)
@@ -97,7 +97,7 @@ TEST_F (GrainBufferTest, TailFadesLinearlyInDecibelsFromTheStartGainToSilence)
 {
     const auto ones = gravik::test::signals::dc (1000, 2, 1.0f);
 
-    for (float startGain : { 1.0f, 0.5f, 2.0f, 0.0f, -1.0f })
+    for (float startGain : {1.0f, 0.5f, 2.0f, 0.0f, -1.0f})
     {
         SCOPED_TRACE (::testing::Message() << "start gain " << startGain);
         grains.writeGrain (100.0, ones, startGain, 1.0f, 0);
@@ -161,12 +161,12 @@ TEST_F (GrainBufferTest, OffsetsAndBlocksFollowTheRingAcrossItsEnd)
     };
 
     const Case cases[] = {
-        { "inside the block", {}, 7, 32, 0, 7 },
-        { "beyond the block", {}, 40, 32, 1, 8 },
-        { "blocks ending exactly at the ring's end", { 25, 25, 25, 25 }, 0, 25, 0, 0 },
-        { "origin near the ring's end", { 97 }, 0, 32, 0, 0 },
-        { "tail crossing the ring's end", { 95 }, 0, 8, 0, 0 },
-        { "one-sample blocks", { 1, 1, 1 }, 2, 1, 2, 0 },
+        {"inside the block", {}, 7, 32, 0, 7},
+        {"beyond the block", {}, 40, 32, 1, 8},
+        {"blocks ending exactly at the ring's end", {25, 25, 25, 25}, 0, 25, 0, 0},
+        {"origin near the ring's end", {97}, 0, 32, 0, 0},
+        {"tail crossing the ring's end", {95}, 0, 8, 0, 0},
+        {"one-sample blocks", {1, 1, 1}, 2, 1, 2, 0},
     };
 
     for (const auto& c : cases)
