@@ -1,0 +1,87 @@
+#include "plugin_base/LevelMeterSet.h"
+
+#include <cmath>
+
+void LevelMeterSet::reserveChannels (int count) noexcept
+{
+    count = juce::jlimit (0, maxChannels, count);
+    auto current = numChannels.load (std::memory_order_relaxed);
+    while (current < count && !numChannels.compare_exchange_weak (current, count))
+    {
+    }
+}
+
+float LevelMeterSet::fall (float meter, float level, float keep, float take, float floor) noexcept
+{
+    if (level > meter)
+        meter = level;
+    else
+        meter = meter * keep + level * take;
+
+    return std::abs (meter) < floor ? 0.0f : meter;
+}
+
+void LevelMeterSet::measure (const juce::AudioBuffer<float>& buffer, int numSamples,
+                             const Ballistics& ballistics) noexcept
+{
+    const auto channels = juce::jmin (buffer.getNumChannels(), maxChannels);
+    reserveChannels (channels);
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+    const bool silent = buffer.hasBeenCleared() || numSamples <= 0;
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        float blockRms = 0.0f;
+        float blockPeak = 0.0f;
+
+        if (!silent)
+        {
+            const auto* samples = buffer.getReadPointer (channel);
+            double sumOfSquares = 0.0;
+            float largest = 0.0f;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto x = samples[i];
+                sumOfSquares += (double) x * (double) x;
+                largest = juce::jmax (largest, std::abs (x));
+            }
+
+            const auto meanRms = (float) std::sqrt (sumOfSquares / numSamples);
+            // A NaN or infinity shows as full scale instead of poisoning the meter for good.
+            blockRms = std::isfinite (meanRms) ? juce::jlimit (0.0f, 1.0f, meanRms) : 1.0f;
+            blockPeak = std::isfinite (largest) && !std::isnan (meanRms) ? juce::jlimit (0.0f, 1.0f, largest) : 1.0f;
+        }
+
+        auto& r = rms[(size_t) channel];
+        auto& p = peak[(size_t) channel];
+        r.store (fall (r.load (std::memory_order_relaxed), blockRms, ballistics.rmsKeep, ballistics.rmsTake,
+                       ballistics.rmsFloor),
+                 std::memory_order_relaxed);
+        p.store (fall (p.load (std::memory_order_relaxed), blockPeak, ballistics.peakKeep, ballistics.peakTake,
+                       ballistics.peakFloor),
+                 std::memory_order_relaxed);
+    }
+}
+
+float LevelMeterSet::getRms (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, getNumChannels()) ? rms[(size_t) channel].load (std::memory_order_relaxed)
+                                                                : 0.0f;
+}
+
+float LevelMeterSet::getPeak (int channel) const noexcept
+{
+    return juce::isPositiveAndBelow (channel, getNumChannels())
+               ? peak[(size_t) channel].load (std::memory_order_relaxed)
+               : 0.0f;
+}
+
+void LevelMeterSet::setLevels (int channel, float newRms, float newPeak) noexcept
+{
+    if (!juce::isPositiveAndBelow (channel, maxChannels))
+        return;
+
+    reserveChannels (channel + 1);
+    rms[(size_t) channel].store (newRms, std::memory_order_relaxed);
+    peak[(size_t) channel].store (newPeak, std::memory_order_relaxed);
+}

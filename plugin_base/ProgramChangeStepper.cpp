@@ -1,0 +1,18 @@
+#include "plugin_base/ProgramChangeStepper.h"
+
+ProgramChangeStepper::Step ProgramChangeStepper::onProgramChange (int programNumber) noexcept
+{
+    const auto last = lastProgramNumber;
+    lastProgramNumber = programNumber;
+
+    if (last < 0)
+        return Step::none;
+
+    if (programNumber > last && programNumber <= last + window)
+        return Step::next;
+
+    if (programNumber < last && programNumber >= last - window)
+        return Step::previous;
+
+    return Step::none;
+}
