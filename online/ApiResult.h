@@ -27,6 +27,21 @@ struct ApiResult
     /** True for a download that failed: no file was written at its target. */
     bool isFailedDownload() const noexcept { return isDownload && !succeeded; }
 
+    ApiResult() = default;
+    ApiResult (const ApiResult&) = default;
+    ApiResult (ApiResult&&) = default;
+    ApiResult& operator= (ApiResult&&) = default;
+
+    /** Copies through a fresh copy: the framework's URL copy assignment copies an empty form body
+        through null pointers, which the sanitizers report. */
+    ApiResult& operator= (const ApiResult& other)
+    {
+        if (this != &other)
+            *this = ApiResult (other);
+
+        return *this;
+    }
+
     /** True for the empty result that queries return when nothing matches. */
     bool isEmpty() const { return url.isEmpty() && text.isEmpty() && time == 0; }
 };
