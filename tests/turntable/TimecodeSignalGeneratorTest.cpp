@@ -1,0 +1,180 @@
+#include "tests/turntable/TimecodeSignalGenerator.h"
+#include "tests/support/SignalGenerators.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using gravik::test::TimecodeSignalGenerator;
+namespace measure = gravik::test::measure;
+
+namespace
+{
+constexpr double rate = 44100.0;
+
+juce::AudioBuffer<float> render (TimecodeSignalGenerator& record, int numSamples, int numChannels = 2,
+                                 int leftChannel = 0)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    buffer.clear();
+    record.render (buffer, 0, numSamples, leftChannel);
+    return buffer;
+}
+
+int zeroCrossings (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    int count = 0;
+
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+        if ((buffer.getSample (channel, i - 1) < 0.0f) != (buffer.getSample (channel, i) < 0.0f))
+            ++count;
+
+    return count;
+}
+} // namespace
+
+TEST (TimecodeSignalGenerator, PlaysAQuadratureCarrierAtTheRecordSpeed)
+{
+    struct Case
+    {
+        double carrier, speed;
+    };
+
+    for (const auto& c :
+         {Case{1200.0, 1.0}, Case{-2000.0, 1.0}, Case{1200.0, -0.5}, Case{3000.0, 1.5}, Case{-1000.0, -1.0}})
+    {
+        SCOPED_TRACE (juce::String (c.carrier) + " Hz at " + juce::String (c.speed));
+        TimecodeSignalGenerator record (rate, c.carrier);
+        record.setSpeed (c.speed);
+        const auto buffer = render (record, (int) rate);
+
+        // One second holds 2 × carrier × |speed| crossings on each channel.
+        const auto expected = 2.0 * std::abs (c.carrier * c.speed);
+        EXPECT_NEAR (zeroCrossings (buffer, 0), expected, 2.0);
+        EXPECT_NEAR (zeroCrossings (buffer, 1), expected, 2.0);
+
+        // The right channel is a quarter period from the left: uncorrelated with it, and following
+        // its slope with the sign of polarity × direction (behind it when that is positive).
+        double product = 0.0, slopeProduct = 0.0;
+
+        for (int i = 1; i < buffer.getNumSamples(); ++i)
+        {
+            const auto l = buffer.getSample (0, i), r = buffer.getSample (1, i);
+            product += l * r;
+            slopeProduct += (l - buffer.getSample (0, i - 1)) * r;
+        }
+
+        EXPECT_NEAR (product / rate, 0.0, 1e-4);
+        EXPECT_EQ (slopeProduct<0.0, c.carrier * c.speed> 0.0);
+        EXPECT_NEAR (measure::peak (buffer, 0), 0.1, 1e-3);
+    }
+}
+
+TEST (TimecodeSignalGenerator, FollowsSpeedAndLevelProfiles)
+{
+    TimecodeSignalGenerator record (rate, 1200.0);
+    record.setSpeed ({{0.0, 1.0}, {1.0, 1.0}, {1.0, -1.0}, {2.0, 0.0}});
+
+    struct Point
+    {
+        double seconds, speed;
+    };
+
+    for (const auto& p : {Point{-1.0, 1.0}, Point{0.5, 1.0}, Point{0.999, 1.0}, Point{1.0, -1.0}, Point{1.5, -0.5},
+                          Point{2.0, 0.0}, Point{9.0, 0.0}})
+        EXPECT_NEAR (record.speedAt (p.seconds), p.speed, 1e-9) << p.seconds << " s";
+
+    // A level ramp from 0.1 to 0.4 over one second, held after.
+    TimecodeSignalGenerator loud (rate, 1200.0);
+    loud.setLevel ({{0.0, 0.1}, {1.0, 0.4}});
+    const auto buffer = render (loud, (int) (1.5 * rate));
+    EXPECT_NEAR (measure::peak (buffer, 0, 0, 441), 0.1, 0.01);
+    EXPECT_NEAR (measure::peak (buffer, 0, (int) (0.5 * rate), 441), 0.25, 0.01);
+    EXPECT_NEAR (measure::peak (buffer, 1, (int) (1.2 * rate), 4410), 0.4, 0.001);
+}
+
+TEST (TimecodeSignalGenerator, AddsOffsetNoiseAndDropouts)
+{
+    TimecodeSignalGenerator clean (rate, 1200.0), dirty (rate, 1200.0);
+    clean.setLevel (0.2);
+    dirty.setLevel (0.2);
+    clean.setDcOffset (0.05);
+    dirty.setDcOffset (0.05);
+    dirty.setNoise (20.0, 3);
+    dirty.addDropout (0.5, 0.1);
+    clean.addDropout (0.5, 0.1);
+
+    const auto a = render (clean, (int) rate);
+    const auto b = render (dirty, (int) rate);
+
+    // The offset is the mean; the noise is what differs between the two, 20 dB below the carrier's RMS
+    // (0.2 / √2) and independent on the two channels.
+    double mean = 0.0, noise[2]{}, crossProduct = 0.0;
+    int counted = 0;
+
+    for (int i = 0; i < (int) (0.5 * rate); ++i, ++counted)
+    {
+        mean += a.getSample (0, i);
+        const auto n0 = b.getSample (0, i) - a.getSample (0, i), n1 = b.getSample (1, i) - a.getSample (1, i);
+        noise[0] += n0 * n0;
+        noise[1] += n1 * n1;
+        crossProduct += n0 * n1;
+    }
+
+    EXPECT_NEAR (mean / counted, 0.05, 1e-3);
+
+    for (const auto power : noise)
+        EXPECT_NEAR (measure::toDecibels (std::sqrt (power / counted) / (0.2 / std::sqrt (2.0))), -20.0, 0.2);
+
+    EXPECT_LT (std::abs (crossProduct) / std::sqrt (noise[0] * noise[1]), 0.02);
+
+    // A dropout is silence on both channels, and the record turns on underneath it.
+    for (const auto* buffer : {&a, &b})
+    {
+        EXPECT_EQ (measure::peak (*buffer, 0, (int) (0.5 * rate), (int) (0.1 * rate)), 0.0);
+        EXPECT_EQ (measure::peak (*buffer, 1, (int) (0.5 * rate), (int) (0.1 * rate)), 0.0);
+    }
+
+    TimecodeSignalGenerator uninterrupted (rate, 1200.0);
+    uninterrupted.setLevel (0.2);
+    uninterrupted.setDcOffset (0.05);
+    const auto c = render (uninterrupted, (int) rate);
+
+    for (int i = (int) (0.6 * rate); i < (int) rate; ++i)
+        ASSERT_EQ (a.getSample (0, i), c.getSample (0, i));
+}
+
+TEST (TimecodeSignalGenerator, StreamsIntoAnyChannelPair)
+{
+    TimecodeSignalGenerator reference (rate, -3000.0);
+    reference.setSpeed ({{0.0, 0.5}, {0.05, 1.5}});
+    const auto whole = render (reference, 4410);
+
+    for (const auto& [numChannels, leftChannel] : std::vector<std::pair<int, int>>{{2, 0}, {3, 1}, {4, 2}, {4, 0}})
+    {
+        SCOPED_TRACE (juce::String (numChannels) + " channels from " + juce::String (leftChannel));
+        TimecodeSignalGenerator record (rate, -3000.0);
+        record.setSpeed ({{0.0, 0.5}, {0.05, 1.5}});
+        juce::AudioBuffer<float> buffer (numChannels, 4410);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), 7.0f, 4410);
+
+        // Blocks of odd sizes continue one another seamlessly.
+        for (int start = 0, block = 1; start < 4410; start += block, block = block * 3 % 1000 + 1)
+            record.render (buffer, start, std::min (block, 4410 - start), leftChannel);
+
+        EXPECT_EQ (record.getPosition(), 4410);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int i = 0; i < 4410; ++i)
+            {
+                const auto expected = ch == leftChannel       ? whole.getSample (0, i)
+                                      : ch == leftChannel + 1 ? whole.getSample (1, i)
+                                                              : 7.0f;
+                ASSERT_EQ (buffer.getSample (ch, i), expected) << "channel " << ch << ", sample " << i;
+            }
+        }
+    }
+}

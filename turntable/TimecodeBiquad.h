@@ -1,0 +1,46 @@
+#pragma once
+
+/** A second-order IIR section in double precision, with the low- and high-pass designs of the
+    Audio EQ Cookbook (bilinear transform with the cut-off prewarped).
+
+    The timecode decoder runs its band limits and the low-pass on its speed output through it. The
+    speed filter sits at 10 to 200 Hz at audio rates, where single-precision coefficients move the
+    DC gain by several per cent (a record at nominal speed would play measurably fast or slow), so
+    both coefficients and state are kept in double.
+
+    Not thread-safe: one thread designs, one thread processes; the decoder hands coefficient sets
+    over with its own mailbox.
+*/
+class TimecodeBiquad
+{
+public:
+    /** Normalised coefficients (a0 = 1). The default set passes its input unchanged. */
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+
+        /** The cookbook low-pass at frequency with quality q; a pass-through set when the rate,
+            frequency or q cannot make a stable filter (frequency at or beyond Nyquist, or not above 0). */
+        static Coefficients lowPass (double sampleRate, double frequency, double q) noexcept;
+
+        /** The cookbook high-pass, with the same rules. */
+        static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
+    };
+
+    void setCoefficients (const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
+    const Coefficients& getCoefficients() const noexcept { return coefficients; }
+
+    /** Clears the filter's memory. */
+    void reset() noexcept;
+
+    /** Sets the memory to where a constant input of value would have left it, so that the output
+        continues from there without a jump. */
+    void settleAt (float value) noexcept;
+
+    /** Filters the samples in place. Audio thread. */
+    void process (float* samples, int numSamples) noexcept;
+
+private:
+    Coefficients coefficients;
+    double s1 = 0.0, s2 = 0.0; // transposed direct form II state
+};
