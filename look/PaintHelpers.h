@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Painters that give buttons, combo boxes, scopes and panels the program's common shape, outline,
+    arrows and glare, and one text helper for table headers.
+
+    Each painter reads its colours from the component it paints (its own colour for an id, else its
+    look-and-feel's, never a parent's), so a colour-shifting view gets its own shifted palette. They
+    are called from StyleSheet's widget drawing and from the paint routines of the program's own
+    widgets and views. Message thread only; they keep no state.
+*/
+
+/** The text with its first character upper-cased, the rest unchanged. */
+juce::String capitaliseFirstLetter (const juce::String& text);
+
+/** The filled and outlined body of a button. Components narrower or lower than 10 pixels get
+    nothing. Reads the component properties "square" (square corners when true) and "alwaysOn"
+    (drawn on whenever the property is present, whatever its value). */
+void drawButtonShape (juce::Graphics& g, juce::Component& c, bool highlighted, bool down, bool on);
+
+/** The double arrow of a combo box, in the right-hand square of the component. */
+void drawUpDownArrows (juce::Graphics& g, juce::Component& c);
+
+/** The 1-pixel outline of a control, brighter under the mouse and with the keyboard focus.
+    Components narrower or lower than 8 pixels get nothing. */
+void drawControlOutline (juce::Graphics& g, juce::Component& c);
+
+/** A soft light spot that moves from the component's middle towards the centre of the monitor
+    showing it, further the further the component lies from that centre. */
+void drawScreenGlare (juce::Graphics& g, juce::Component& c);
