@@ -319,6 +319,7 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
     // The loop keeps its state in locals and writes it back once.
     const float* sine = sineTable().data();
     const bool recordEdges = currentMode != control;
+    const bool shapeHasEdges = recordEdges && type != sine && type != randomWalk;
     float previousWarped = previousWarpedPhase;
     float last = lastOutput;
     float difference = lastDifference;
@@ -354,7 +355,7 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
         ph = wrapPhase (ph + (inc + delta)); // one add on the phase's own chain
         const float warped = warpAmount != 0.0f ? warpWith (ph, warpAmount) : ph;
 
-        if (recordEdges && !restarted && (type != triangle || delta == 0.0f))
+        if (shapeHasEdges && !restarted && (type != triangle || delta == 0.0f))
             recordEdge (type, i, warped, previousWarped, inc, warpAmount);
 
         const float value = type == randomWalk ? walkFrom (last, inc) : shapeValue (type, warped, sine);
