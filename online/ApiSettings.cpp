@@ -18,6 +18,15 @@ Settings& settings()
     return instance;
 }
 
+/** Runs the function on the settings while holding their lock, and returns what it returns. */
+template <typename Function>
+auto withSettings (Function&& function)
+{
+    auto& s = settings();
+    std::lock_guard<std::mutex> guard (s.lock);
+    return function (s);
+}
+
 /** "scheme://host[:port]" of an address, lower-cased; empty when the address has no such start. */
 juce::String originOf (const juce::String& address)
 {
@@ -60,9 +69,7 @@ bool isAcceptableBase (const juce::String& address)
 
 juce::String ApiSettings::getBaseAddress()
 {
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    return s.baseAddress;
+    return withSettings ([] (Settings& s) { return s.baseAddress; });
 }
 
 bool ApiSettings::setBaseAddress (const juce::String& address)
@@ -72,9 +79,7 @@ bool ApiSettings::setBaseAddress (const juce::String& address)
     if (!isAcceptableBase (trimmed))
         return false;
 
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    s.baseAddress = trimmed;
+    withSettings ([&] (Settings& s) { s.baseAddress = trimmed; });
     return true;
 }
 
@@ -94,30 +99,22 @@ bool ApiSettings::isServiceAddress (const juce::URL& address)
 //==============================================================================
 juce::String ApiSettings::getLoggedOutEmail()
 {
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    return s.loggedOutEmail;
+    return withSettings ([] (Settings& s) { return s.loggedOutEmail; });
 }
 
 void ApiSettings::setLoggedOutEmail (const juce::String& email)
 {
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    s.loggedOutEmail = email;
+    withSettings ([&] (Settings& s) { s.loggedOutEmail = email; });
 }
 
 juce::ValueTree ApiSettings::getUserData()
 {
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    return s.userData;
+    return withSettings ([] (Settings& s) { return s.userData; });
 }
 
 void ApiSettings::setUserData (const juce::ValueTree& userData)
 {
-    auto& s = settings();
-    std::lock_guard<std::mutex> guard (s.lock);
-    s.userData = userData.isValid() ? userData : juce::ValueTree ("userData");
+    withSettings ([&] (Settings& s) { s.userData = userData.isValid() ? userData : juce::ValueTree ("userData"); });
 }
 
 juce::String ApiSettings::getUserEmail() { return getUserData().getProperty ("email").toString(); }
