@@ -317,7 +317,7 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
     updateGlideTarget();
 
     // The loop keeps its state in locals and writes it back once.
-    const float* sine = sineTable().data();
+    const float* sineData = sineTable().data();
     const bool recordEdges = currentMode != control;
     const bool shapeHasEdges = recordEdges && type != sine && type != randomWalk;
     float previousWarped = previousWarpedPhase;
@@ -358,7 +358,7 @@ int WaveGenerator::renderSamples (int numSamples) noexcept
         if (shapeHasEdges && !restarted && (type != triangle || delta == 0.0f))
             recordEdge (type, i, warped, previousWarped, inc, warpAmount);
 
-        const float value = type == randomWalk ? walkFrom (last, inc) : shapeValue (type, warped, sine);
+        const float value = type == randomWalk ? walkFrom (last, inc) : shapeValue (type, warped, sineData);
         buffer[(size_t) i] = value;
         previousWarped = warped;
         difference = value - last;
