@@ -541,6 +541,30 @@ TEST (TimecodeDecoder, LeavesTheSpeedsAloneWhileOff)
     }
 }
 
+TEST (TimecodeDecoder, SilenceAfterPrepareGivesNoSpeed)
+{
+    // A deck switched to timecode with the needle up, fresh or after a device restart, stands still.
+    for (const bool playedBefore : {false, true})
+    {
+        SCOPED_TRACE (playedBefore ? "prepared again after playing" : "fresh");
+        TimecodeDecoder decoder;
+        prepareForType (decoder, 1);
+
+        if (playedBefore)
+        {
+            auto record = recordOfType (1, 1.0);
+            decode (decoder, record, 0.5);
+            decoder.prepare (rate, blockSize);
+        }
+
+        TimecodeSignalGenerator silence (rate, 1200.0);
+        silence.setLevel (0.0);
+
+        for (const auto s : decode (decoder, silence, 1.0))
+            ASSERT_EQ (s, 0.0f);
+    }
+}
+
 TEST (TimecodeDecoder, ResumingMeasuresNoIntervalAcrossThePause)
 {
     // While paused the record turns on; timing the first crossing after the pause against the last
