@@ -1,0 +1,432 @@
+#include "parameters/MidiLearner.h"
+
+#include "plugin_base/DisplayMessage.h"
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+const juce::Identifier midiMapId ("midiMap");
+const juce::Identifier mapEntryId ("mapEntry");
+
+bool isNoteStatus (juce::uint8 status) noexcept { return status >= 0x80 && status <= 0x9F; }
+
+constexpr float fineStep = 0.007874016f; // 1/127
+
+/** The message a stored entry stands for. */
+juce::MidiMessage rebuildMessage (const juce::ValueTree& entry, float value)
+{
+    const auto type = entry["type"].toString();
+    const auto nibble = juce::jlimit (0, 15, (int) entry["channel"] - 1);
+    const auto number = (int) entry["number"] & 0x7F;
+    const auto velocity = juce::jlimit (0, 127, juce::roundToInt (value * 127.0f));
+
+    if (type == "NoteOn")
+        return juce::MidiMessage (0x90 + nibble, number, velocity);
+    if (type == "Control")
+        return juce::MidiMessage (0xB0 + nibble, number, (int) entry["controllerValue"] & 0x7F);
+    if (type == "Program")
+        return juce::MidiMessage (0xC0 + nibble, number);
+    if (type == "PitchWheel")
+        return juce::MidiMessage (0xE0 + nibble, number, velocity);
+
+    return MidiMapping().message;
+}
+} // namespace
+
+MidiLearner::MidiLearner() { MessageThreadRequests::add (*this); }
+
+MidiLearner::~MidiLearner()
+{
+    stopRequests();
+    masterReference.clear();
+}
+
+void MidiLearner::stopRequests() { MessageThreadRequests::remove (*this); }
+
+void MidiLearner::valueReceived (float, double) {}
+
+int MidiLearner::getMidiValue() { return 0; }
+
+//==============================================================================
+bool MidiLearner::handleMidi (const juce::MidiBuffer& input, juce::MidiBuffer&, const juce::String& device,
+                              float currentValue)
+{
+    if (midiIgnored.load())
+        return false;
+
+    lastValue.store (currentValue);
+
+    if (learnState.load() != armedState && mappings.read().empty())
+        return false;
+
+    for (const auto metadata : input)
+    {
+        if (!MidiMapping::isLearnable (metadata.data, metadata.numBytes))
+            continue;
+
+        const auto position = (double) metadata.samplePosition;
+        const juce::MidiMessage message (metadata.data[0], metadata.data[1], metadata.data[2], position);
+
+        int expected = armedState;
+        if (learnState.compare_exchange_strong (expected, writing))
+        {
+            // The mapping itself is made on the message thread; later events of this block are
+            // applied as if the learner had not been armed.
+            learntMessage = message;
+            learntDevice = device;
+            learnState.store (learnt);
+            raiseRequests (learntRequest);
+            lastEventTime.store (position);
+            continue;
+        }
+
+        applyMessage (message, device, position);
+    }
+
+    return false;
+}
+
+void MidiLearner::applyMessage (const juce::MidiMessage& message, const juce::String& device, double position)
+{
+    if (findMatch (message, device, false, false))
+    {
+        const auto v = normalisedValueOf (message);
+        lastValue.store (v);
+        valueReceived (v, position);
+        lastEventTime.store (position);
+    }
+    else if (findMatch (message, device, false, true))
+    {
+        // A fine mapping keeps the coarse step of the reference value and moves within it.
+        const auto reference = lastValue.load();
+        const auto v = normalisedValueOf (message);
+        valueReceived (reference - std::fmod (reference, fineStep) + v / 127.0f, position);
+        lastEventTime.store (position);
+    }
+}
+
+bool MidiLearner::findMatch (const juce::MidiMessage& message, const juce::String& device, bool compareAllBytes,
+                             bool includeFine)
+{
+    for (const auto& mapping : mappings.read())
+    {
+        if (mapping.fine && !includeFine)
+            continue;
+        if (device.isNotEmpty() && device != mapping.device)
+            continue;
+
+        if (mapping.matches (message, compareAllBytes))
+        {
+            mapping.lastValue.store (normalisedValueOf (message));
+            return true;
+        }
+    }
+
+    return false;
+}
+
+bool MidiLearner::isHeld() const noexcept
+{
+    for (const auto& mapping : mappings.read())
+        if (mapping.lastValue.load() == 1.0f)
+            return true;
+
+    return false;
+}
+
+float MidiLearner::normalisedValueOf (const juce::MidiMessage& message) noexcept
+{
+    const auto* data = message.getRawData();
+    if (message.isController())
+        return (float) data[2] / 127.0f;
+    if (message.isNoteOn (false))
+        return (float) data[2] * (1.0f / 127.0f);
+    if (message.isProgramChange())
+        return (float) data[1];
+    if (message.isPitchWheel())
+        return (float) (data[2] * 128 + data[1]) / 16129.0f;
+    return 0.0f;
+}
+
+//==============================================================================
+void MidiLearner::startLearning()
+{
+    takeLearntMessage();
+    learnState.store (armedState);
+    showDisplayMessage (" Waiting for Midi ");
+    sendChangeMessage();
+}
+
+void MidiLearner::disarm() noexcept
+{
+    int expected = armedState;
+    learnState.compare_exchange_strong (expected, idle);
+}
+
+void MidiLearner::takeLearntMessage()
+{
+    // The audio thread is between claiming the slot and filling it for a few instructions at most.
+    while (learnState.load() == writing)
+        std::this_thread::yield();
+
+    if (learnState.load() != learnt)
+        return;
+
+    const MidiMapping mapping (learntMessage, learntDevice);
+    learntDevice = {};
+    learnState.store (idle);
+
+    addMapping (mapping);
+    showDisplayMessage ("Mapped " + mapping.device + mapping.message.getDescription());
+}
+
+void MidiLearner::clearMappings()
+{
+    mappings.update ([] (std::vector<MidiMapping>& list) { list.clear(); });
+    getMidiMapNode().removeAllChildren (nullptr);
+    disarm();
+}
+
+void MidiLearner::addMapping (const MidiMapping& mapping)
+{
+    mappings.update ([&] (std::vector<MidiMapping>& list) { list.push_back (mapping); });
+    disarm();
+    deviceNames.addIfNotAlreadyThere (mapping.device);
+    writeMapEntry (mapping);
+    sendChangeMessage();
+}
+
+juce::ValueTree MidiLearner::getMidiMapNode()
+{
+    return mapTree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
+}
+
+void MidiLearner::writeMapEntry (const MidiMapping& mapping)
+{
+    const auto& message = mapping.message;
+    const auto* data = message.getRawData();
+    const auto size = message.getRawDataSize();
+
+    juce::ValueTree entry (mapEntryId);
+    entry.setProperty ("device", mapping.device, nullptr);
+    entry.setProperty ("type", mapping.getTypeName(), nullptr);
+    entry.setProperty ("channel", message.getChannel(), nullptr);
+    entry.setProperty ("number", size > 1 ? (int) data[1] : 0, nullptr);
+    entry.setProperty ("midiValueNormalized", (double) mapping.value, nullptr);
+    entry.setProperty ("deviceMode", mapping.deviceMode, nullptr);
+    entry.setProperty ("fine", mapping.fine, nullptr);
+
+    if (message.isController())
+    {
+        entry.setProperty ("controllerNumber", message.getControllerNumber(), nullptr);
+        entry.setProperty ("controllerValue", message.getControllerValue(), nullptr);
+    }
+
+    // The tree lists the newest mapping first.
+    getMidiMapNode().addChild (entry, 0, nullptr);
+}
+
+void MidiLearner::readMidiMap (juce::ValueTree tree)
+{
+    if (!juce::Identifier::isValidIdentifier (identifier.toString()))
+        return;
+
+    mapTree = tree;
+    const auto node = getMidiMapNode();
+
+    juce::StringArray newDevices;
+    mappings.update (
+        [&] (std::vector<MidiMapping>& list)
+        {
+            for (const auto& entry : node)
+            {
+                MidiMapping mapping;
+                mapping.device = entry["device"].toString();
+                mapping.deviceMode = (int) entry["deviceMode"];
+
+                // Older maps kept the value under "value".
+                const auto stored =
+                    entry.hasProperty ("midiValueNormalized") ? entry["midiValueNormalized"] : entry["value"];
+                const auto value = (float) (double) stored;
+                mapping.value = std::isfinite (value) ? value : 0.0f;
+                mapping.message = rebuildMessage (entry, mapping.value);
+
+                const auto isDuplicate = std::any_of (list.begin(), list.end(),
+                                                      [&] (const MidiMapping& m) {
+                                                          return m.matches (mapping.message, false)
+                                                                 && (m.device.isEmpty() || m.device == mapping.device);
+                                                      });
+                if (isDuplicate)
+                    continue;
+
+                mapping.fine = (bool) entry.getProperty ("fine", false);
+                list.push_back (mapping);
+                newDevices.add (mapping.device);
+            }
+        });
+
+    for (const auto& device : newDevices)
+        deviceNames.addIfNotAlreadyThere (device);
+}
+
+void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
+{
+    const auto* data = message.getRawData();
+    const bool isController = message.isController();
+    const bool isNote = message.getRawDataSize() >= 3 && (data[0] & 0xF0) == 0x90;
+    if (!isController && !isNote)
+        return;
+
+    const int number = data[1];
+    int changed = 0;
+
+    mappings.update (
+        [&] (std::vector<MidiMapping>& list)
+        {
+            for (auto& mapping : list)
+            {
+                const auto* mine = mapping.message.getRawData();
+                const bool same = isController ? (mapping.message.isController() && mine[1] == number)
+                                               : (isNoteStatus (mine[0]) && mine[1] == number);
+                if (same)
+                {
+                    mapping.fine = shouldBeFine;
+                    ++changed;
+                }
+            }
+        });
+
+    if (changed == 0)
+        return;
+
+    const auto key = isController ? "controllerNumber" : "number";
+    for (const auto& entry : getMidiMapNode())
+    {
+        if (entry.hasProperty (key) && (int) entry[key] == number)
+        {
+            juce::ValueTree (entry).setProperty ("fine", shouldBeFine, nullptr);
+            break;
+        }
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+bool MidiLearner::handleLearnClick (juce::Component& target)
+{
+    const auto modifiers = juce::ModifierKeys::getCurrentModifiersRealtime();
+
+    if (isArmed())
+    {
+        startLearning();
+        return true;
+    }
+
+    if (!modifiers.isPopupMenu())
+        return false;
+
+    juce::PopupMenu menu;
+    menu.addItem (addTriggerItem, "Add Midi Trigger");
+    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
+
+    const auto list = getMappings();
+    if (!list.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) list.size(); --i >= 0;)
+            menu.addColouredItem (firstMappingItem + i, list[(size_t) i].message.getDescription(),
+                                  juce::Colour (0xFF008000));
+    }
+
+    juce::WeakReference<MidiLearner> weakThis (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
+                        [weakThis] (int result)
+                        {
+                            if (auto* learner = weakThis.get())
+                                learner->handleLearnMenuResult (result);
+                        });
+    return true;
+}
+
+void MidiLearner::getLearnMenu (juce::PopupMenu& menu)
+{
+    menu.addItem (addTriggerItem, "Add Midi Trigger");
+    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
+
+    const auto list = getMappings();
+    if (!list.empty())
+    {
+        menu.addSectionHeader ("Mapped:");
+        for (int i = (int) list.size(); --i >= 0;)
+            menu.addItem (firstMappingItem + i, list[(size_t) i].message.getDescription());
+    }
+}
+
+void MidiLearner::handleLearnMenuResult (int result)
+{
+    if (result == addTriggerItem)
+        startLearning();
+    else if (result == clearShortcutsItem)
+        clearMappings();
+}
+
+//==============================================================================
+juce::String MidiLearner::getName() const
+{
+    const juce::ScopedLock sl (nameLock);
+    return name.isEmpty() ? juce::String ("none") : name;
+}
+
+void MidiLearner::setName (const juce::String& newName)
+{
+    {
+        const juce::ScopedLock sl (nameLock);
+        name = newName;
+    }
+
+    if (identifier == juce::Identifier ("none"))
+        if (const auto reduced = reduceToIdentifier (newName); reduced.isNotEmpty())
+            identifier = reduced;
+}
+
+juce::String MidiLearner::reduceToIdentifier (const juce::String& text)
+{
+    return text.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+juce::Identifier MidiLearner::getStateKey() const
+{
+    return identifier.isValid() ? identifier : juce::Identifier ("invalid");
+}
+
+//==============================================================================
+void MidiLearner::raiseRequests (juce::uint32 bits) noexcept
+{
+    pendingRequests.fetch_or (bits);
+    raiseRequest();
+}
+
+void MidiLearner::sendChangeMessageFromAnyThread()
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        sendChangeMessage();
+    else
+        raiseRequests (changeMessageRequest);
+}
+
+void MidiLearner::handleRaisedRequests()
+{
+    if (const auto bits = pendingRequests.exchange (0); bits != 0)
+        handleRequests (bits);
+}
+
+void MidiLearner::handleRequests (juce::uint32 bits)
+{
+    if ((bits & learntRequest) != 0)
+        takeLearntMessage();
+    if ((bits & changeMessageRequest) != 0)
+        sendChangeMessage();
+}

@@ -1,0 +1,666 @@
+#include "parameters/MidiParam.h"
+
+#include "parameters/ParameterAutomator.h"
+#include "parameters/ParameterState.h"
+#include "parameters/ValueQuantiser.h"
+
+#include <cmath>
+
+namespace
+{
+std::atomic<bool> directGestures{true};
+
+juce::ParameterID frameworkIdFor (const juce::String& identifier)
+{
+    return {identifier.isEmpty() ? juce::String ("invalid") : identifier, MidiParam::versionHint};
+}
+
+juce::String identifierOf (MidiParam& other)
+{
+    const auto id = other.getIdentifier().toString();
+    return id.isEmpty() ? juce::String ("invalid") : id;
+}
+
+bool isMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+
+juce::int64 nowMs() { return (juce::int64) juce::Time::getMillisecondCounter(); }
+} // namespace
+
+MidiParam::MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range)
+    : RangedAudioParameter (frameworkIdFor (name), name),
+      valueObjectHolder (ParameterValueObject::Ptr (new ParameterValueObject()))
+{
+    updateIdentifier (name);
+    getValueObject()->setModeRange (ParameterValueObject::plainMode, range, false);
+    getValueObject()->addListener (this);
+}
+
+MidiParam::MidiParam (MidiParam& other)
+    : RangedAudioParameter (frameworkIdFor (identifierOf (other)), other.MidiLearner::getName()),
+      valueObjectHolder (ParameterValueObject::Ptr (other.getValueObject()))
+{
+    setIdentifier (identifierOf (other));
+    if (auto* object = getValueObject())
+        object->addListener (this);
+    shareValueObject (&other, true);
+}
+
+MidiParam::MidiParam (const juce::String& name, MidiParam& other)
+    : RangedAudioParameter (frameworkIdFor (name), name),
+      valueObjectHolder (ParameterValueObject::Ptr (other.getValueObject()))
+{
+    updateIdentifier (name.isNotEmpty() ? name : identifierOf (other));
+    saveClass = other.saveClass;
+    if (auto* object = getValueObject())
+        object->addListener (this);
+    shareValueObject (&other, true);
+}
+
+MidiParam::~MidiParam()
+{
+    stopRequests();
+    stopTimer();
+
+    if (auto* object = getValueObject())
+        object->removeListener (this);
+
+    automatorPointer.store (nullptr);
+    automator.reset();
+}
+
+//==============================================================================
+void MidiParam::updateIdentifier (const juce::String& name)
+{
+    const auto reduced = reduceToIdentifier (name);
+    if (reduced.isEmpty())
+        return;
+
+    setIdentifier (reduced);
+
+    if (MidiLearner::getName() == "none")
+        setName (name);
+}
+
+juce::String MidiParam::getName (int) const { return MidiLearner::getName(); }
+
+//==============================================================================
+namespace
+{
+const juce::NormalisableRange<float>& fallbackRange()
+{
+    static const juce::NormalisableRange<float> range;
+    return range;
+}
+
+/** Sets start and end of a range, keeping the other settings. */
+void setEnds (juce::NormalisableRange<float>& range, float start, float end)
+{
+    range.start = start;
+    range.end = end;
+}
+} // namespace
+
+void MidiParam::setRange (float minimum, float maximum)
+{
+    auto* object = getValueObject();
+    if (object == nullptr)
+        return;
+
+    const auto& record = object->getActiveRecord();
+    if (record.currentRange.start == minimum && record.currentRange.end == maximum)
+        return;
+
+    const auto& full = record.fullRange;
+    const bool widenFull = (full.start == 0.0f && full.end == 1.0f) || minimum < full.start || maximum > full.end;
+
+    object->editRecord (object->getActiveMode(),
+                        [=] (ParameterValueObject::ModeRecord& r)
+                        {
+                            if (widenFull)
+                                setEnds (r.fullRange, minimum, maximum);
+                            setEnds (r.currentRange, minimum, maximum);
+                        });
+
+    object->setValue (std::min (std::max (object->getValue(), minimum), maximum));
+    sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::setSkew (float skew)
+{
+    if (auto* object = getValueObject())
+        object->editRecord (object->getActiveMode(),
+                            [=] (ParameterValueObject::ModeRecord& r) { r.fullRange.skew = skew; });
+}
+
+void MidiParam::setSkewFromCentre (float centre)
+{
+    if (auto* object = getValueObject())
+        object->editRecord (object->getActiveMode(),
+                            [=] (ParameterValueObject::ModeRecord& r)
+                            {
+                                r.fullRange.symmetricSkew = false;
+                                r.fullRange.setSkewForCentre (centre);
+                            });
+}
+
+void MidiParam::setQuantisation (int mode, juce::NormalisableRange<float> range, bool baseKeyChoice)
+{
+    if (auto* object = getValueObject())
+        object->setModeRange (mode, range, baseKeyChoice);
+}
+
+void MidiParam::setPitchMode (int mask)
+{
+    if (auto* object = getValueObject())
+        object->setPitchMode (mask);
+}
+
+void MidiParam::setUnits (const juce::String& text)
+{
+    auto* object = getValueObject();
+    if (object == nullptr || text == object->getUnitText())
+        return;
+
+    // "meas" only means something once the beat mode is configured.
+    if (text != "meas" || object->getRecord (ParameterValueObject::beatMode).inUse != 0)
+        object->setUnitText (text);
+}
+
+int MidiParam::defaultRecordMode (const ParameterValueObject& object) const noexcept
+{
+    if (object.getBeatType() != 0)
+        return ParameterValueObject::beatMode;
+    if (object.getPitchMask() == 1)
+        return ParameterValueObject::plainMode;
+    return ParameterValueObject::pitchMode;
+}
+
+void MidiParam::setDefaultValue (float value, bool isNormalised)
+{
+    auto* object = getValueObject();
+    if (object == nullptr)
+        return;
+
+    if (!isNormalised)
+    {
+        const auto& full = getNormalisableRange();
+        const auto length = full.end - full.start;
+        value = length != 0.0f ? (value - full.start) / length : 0.0f;
+    }
+
+    object->editRecord (defaultRecordMode (*object),
+                        [=] (ParameterValueObject::ModeRecord& r) { r.defaultValue = value; });
+}
+
+float MidiParam::getRangeStart() const noexcept { return getNormalisableRange().start; }
+float MidiParam::getRangeEnd() const noexcept { return getNormalisableRange().end; }
+
+float MidiParam::getCurrentRangeStart() const noexcept
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getActiveRecord().currentRange.start : 0.0f;
+}
+
+float MidiParam::getCurrentRangeEnd() const noexcept
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getActiveRecord().currentRange.end : 1.0f;
+}
+
+juce::NormalisableRange<float> MidiParam::getCurrentRange() const
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getActiveRecord().currentRange : fallbackRange();
+}
+
+const juce::NormalisableRange<float>& MidiParam::getNormalisableRange() const
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getActiveRecord().fullRange : fallbackRange();
+}
+
+//==============================================================================
+float MidiParam::normalise (const juce::NormalisableRange<float>& range, float plain) noexcept
+{
+    if (range.end == range.start || !std::isfinite (plain))
+        return 0.0f;
+
+    const auto normalised = range.convertTo0to1 (plain);
+    return std::isfinite (normalised) ? normalised : 0.0f;
+}
+
+float MidiParam::denormalise (const juce::NormalisableRange<float>& range, float normalised) noexcept
+{
+    return range.snapToLegalValue (range.convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalised)));
+}
+
+float MidiParam::quantise (const ParameterValueObject& object, float plain) noexcept
+{
+    if (const auto type = object.getBeatType(); type != 0)
+        return (float) ValueQuantiser::quantiseValue (plain, type);
+
+    if (const auto mask = object.getPitchMask(); mask != 1)
+        return (float) ValueQuantiser::snapToScale (object.getRecord (ParameterValueObject::pitchMode).rootKey, mask,
+                                                    plain);
+    return plain;
+}
+
+void MidiParam::storePlain (ParameterValueObject& object, float plain, double timeInSamples)
+{
+    object.setValue (plain);
+    if (object.isQueueEnabled())
+        object.addTimedValue (plain, timeInSamples);
+}
+
+float MidiParam::getValue() const
+{
+    float result;
+    if (const auto* running = isAutomationRunning() ? getExistingAutomator() : nullptr)
+        result = running->getBaseValue();
+    else if (const auto base = modulationBase.load(); base != -1.0f)
+        result = base;
+    else
+        result = getNormalisedValue();
+
+    return isInverted() ? 1.0f - result : result;
+}
+
+void MidiParam::setValue (float newValue)
+{
+    if (newValue != getValue())
+        setValueNotifying (newValue, false, 0.0);
+}
+
+void MidiParam::setValueNotifying (float x, bool notify, double timeInSamples)
+{
+    lastChangeMs.store (nowMs());
+
+    auto* object = getValueObject();
+    if (object == nullptr || !std::isfinite (x))
+        return;
+
+    if (isInverted())
+        x = 1.0f - x;
+
+    const auto& record = object->getActiveRecord();
+    const auto& full = record.fullRange;
+
+    auto plain = denormalise (full, x);
+    plain = record.currentRange.snapToLegalValue (plain);
+    plain = quantise (*object, plain);
+    plain = full.snapToLegalValue (plain);
+    if (object->isIntegerSnap())
+        plain = std::trunc (plain);
+
+    const auto normalised = normalise (full, full.snapToLegalValue (plain));
+
+    if (auto* running = isAutomationRunning() ? getExistingAutomator() : nullptr)
+        running->setBaseValue (normalised);
+    else if (modulationBase.load() != -1.0f)
+        modulationBase.store (normalised);
+    else
+        storePlain (*object, denormalise (full, normalised), timeInSamples);
+
+    mirrorValueIntoState();
+
+    if (notify)
+    {
+        if (!isAutomationRunning())
+            notifyHost();
+        sendChangeMessageFromAnyThread();
+    }
+}
+
+void MidiParam::mirrorValueIntoState()
+{
+    if (!isMessageThread())
+    {
+        raiseRequests (stateValueRequest);
+        return;
+    }
+
+    const juce::ScopedLock sl (paramStateLock);
+    paramState.setProperty ("value", (double) getValue(), nullptr);
+}
+
+void MidiParam::setPlainValue (float plainValue)
+{
+    if (plainValue == getPlainValue())
+        return;
+
+    const auto& full = getNormalisableRange();
+    setValueNotifying (normalise (full, full.snapToLegalValue (plainValue)), true, 0.0);
+}
+
+float MidiParam::getPlainValue() const noexcept
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getValue() : 0.0f;
+}
+
+float MidiParam::getNormalisedValue() const noexcept
+{
+    const auto& full = getNormalisableRange();
+    return normalise (full, full.snapToLegalValue (getPlainValue()));
+}
+
+float MidiParam::getEffectiveValue() const noexcept
+{
+    if (isAutomationRunning())
+        return getExistingAutomator()->getBaseValue();
+    return getValue();
+}
+
+float MidiParam::toNormalised (float proportion) const noexcept
+{
+    if (!std::isfinite (proportion))
+        return 0.0f;
+
+    proportion = juce::jlimit (0.0f, 1.0f, proportion);
+    const auto skew = getNormalisableRange().skew;
+    const auto result = skew == 1.0f ? proportion : std::pow (proportion, skew);
+    return std::isfinite (result) ? result : 0.0f;
+}
+
+float MidiParam::getDefaultValue() const
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getRecord (defaultRecordMode (*object)).defaultValue : 0.0f;
+}
+
+juce::String MidiParam::getLabel() const
+{
+    auto* object = getValueObject();
+    return object != nullptr ? object->getUnitText() : juce::String();
+}
+
+juce::String MidiParam::getText (float normalisedValue, int) const
+{
+    return juce::String (denormalise (getNormalisableRange(), normalisedValue));
+}
+
+float MidiParam::getValueForText (const juce::String& text) const
+{
+    const auto& full = getNormalisableRange();
+    return normalise (full, full.snapToLegalValue (text.getFloatValue()));
+}
+
+juce::String MidiParam::getCurrentValueAsText() const { return juce::String (getPlainValue(), 2); }
+
+bool MidiParam::isBoolean() const
+{
+    const auto* object = getValueObject();
+    const auto& full = getNormalisableRange();
+    return object != nullptr && full.start == 0.0f && full.end == 1.0f && object->isIntegerSnap();
+}
+
+//==============================================================================
+void MidiParam::setDirectGestureReporting (bool direct) noexcept { directGestures.store (direct); }
+bool MidiParam::isDirectGestureReporting() noexcept { return directGestures.load(); }
+
+void MidiParam::beginGesture()
+{
+    auto* object = getValueObject();
+    if (object == nullptr || object->isGestureActive())
+        return;
+
+    if (directGestures.load() && belongsToProcessor())
+        beginChangeGesture();
+
+    gestureStarts.fetch_add (1);
+    object->setGestureActive (true);
+}
+
+void MidiParam::endGesture()
+{
+    auto* object = getValueObject();
+    if (object == nullptr || !object->isGestureActive())
+        return;
+
+    if (directGestures.load() && belongsToProcessor())
+        endChangeGesture();
+
+    object->setGestureActive (false);
+}
+
+void MidiParam::setFlagAsync (bool on)
+{
+    if (auto* object = getValueObject())
+        object->setOnFlag (on);
+    sendChangeMessageFromAnyThread();
+}
+
+bool MidiParam::isFlagSet() const noexcept
+{
+    const auto* object = getValueObject();
+    return object != nullptr && (object->getOnFlag() || object->isGestureActive());
+}
+
+void MidiParam::notifyHost() { raiseRequests (hostNotifyRequest); }
+
+void MidiParam::valueObjectChanged (ParameterValueObject& changed)
+{
+    if (&changed != getValueObject())
+        return;
+
+    if (belongsToProcessor())
+        notifyHost();
+    sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::valueObjectFlagsChanged (ParameterValueObject& changed)
+{
+    if (&changed == getValueObject())
+        raiseRequests (flagsRequest);
+}
+
+void MidiParam::handleFlagChange()
+{
+    if (!directGestures.load() && belongsToProcessor())
+    {
+        const auto* object = getValueObject();
+        const bool active = object != nullptr && object->isGestureActive();
+
+        // A gesture may have begun and ended before this thread looked; it is still reported.
+        const auto starts = gestureStarts.load();
+        const bool startedSinceLastLook = starts != reportedGestureStarts;
+        reportedGestureStarts = starts;
+
+        if ((active || startedSinceLastLook) && !hostGestureOpen)
+        {
+            beginChangeGesture();
+            hostGestureOpen = true;
+        }
+
+        if (active)
+            stopTimer();
+        else if (hostGestureOpen)
+            startTimer (10);
+    }
+
+    sendChangeMessage();
+}
+
+void MidiParam::timerCallback()
+{
+    if (!hostGestureOpen)
+    {
+        stopTimer();
+        return;
+    }
+
+    if (nowMs() - lastChangeMs.load() >= 100)
+    {
+        endChangeGesture();
+        hostGestureOpen = false;
+        stopTimer();
+    }
+}
+
+void MidiParam::handleRequests (juce::uint32 bits)
+{
+    MidiLearner::handleRequests (bits);
+
+    if ((bits & hostNotifyRequest) != 0)
+        sendValueChangedMessageToListeners (getValue());
+
+    if ((bits & flagsRequest) != 0)
+        handleFlagChange();
+
+    if ((bits & stateValueRequest) != 0)
+        mirrorValueIntoState();
+}
+
+//==============================================================================
+void MidiParam::attachValueObject (ParameterValueObject* newValueObject)
+{
+    if (auto* old = getValueObject())
+        old->removeListener (this);
+
+    valueObjectHolder.update ([newValueObject] (ParameterValueObject::Ptr& p) { p = newValueObject; });
+
+    if (newValueObject != nullptr)
+        newValueObject->addListener (this);
+
+    sendChangeMessage();
+}
+
+void MidiParam::shareValueObject (MidiParam* other, bool takeName)
+{
+    if (other != nullptr)
+    {
+        valueFormat = other->valueFormat;
+        if (takeName)
+            setName (other->MidiLearner::getName());
+        attachValueObject (other->getValueObject());
+    }
+    else
+    {
+        attachValueObject (new ParameterValueObject());
+        setName ("none");
+    }
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+ParameterAutomator& MidiParam::getAutomator()
+{
+    if (automator == nullptr)
+    {
+        automator = std::make_unique<ParameterAutomator> (*this);
+        automatorPointer.store (automator.get());
+    }
+
+    return *automator;
+}
+
+bool MidiParam::isAutomationRunning() const noexcept
+{
+    const auto* running = getExistingAutomator();
+    return running != nullptr && running->getParameter() != nullptr && running->isEnabled();
+}
+
+void MidiParam::applyAutomation (float proportion)
+{
+    auto* object = getValueObject();
+    if (object == nullptr || !std::isfinite (proportion))
+        return;
+
+    const auto& current = object->getActiveRecord().currentRange;
+    auto value = current.start + (current.end - current.start) * juce::jlimit (0.0f, 1.0f, proportion);
+    value = quantise (*object, value);
+    value = std::min (std::max (value, current.start), current.end);
+
+    if (value == object->getValue())
+        return;
+
+    object->setValue (value);
+    sendChangeMessageFromAnyThread();
+}
+
+//==============================================================================
+void MidiParam::setModulationOffset (float amount)
+{
+    auto* object = getValueObject();
+    if (object == nullptr)
+        return;
+
+    if (!(amount >= 0.0001f))
+        amount = 0.0f;
+
+    const auto offset = amount * modulationDepth.load();
+
+    if (modulationBase.load() == -1.0f)
+    {
+        // The base is the value as the parameter holds it, not as the host sees an inverted one.
+        modulationBase.store (isAutomationRunning() ? getExistingAutomator()->getBaseValue() : getNormalisedValue());
+        appliedOffset.store (offset);
+        nextOffset.store (offset);
+    }
+    else if (std::floor (sharedContext->getCurrentSampleRate() * 0.05) <= 0.0)
+    {
+        appliedOffset.store (offset);
+        nextOffset.store (offset);
+    }
+    else
+    {
+        appliedOffset.store (nextOffset.load());
+        nextOffset.store (offset);
+    }
+
+    const auto& full = getNormalisableRange();
+    storePlain (*object, denormalise (full, modulationBase.load() + appliedOffset.load()), 0.0);
+    sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::endModulation (bool keepBase)
+{
+    const auto base = modulationBase.load();
+    auto* object = getValueObject();
+    if (base == -1.0f || object == nullptr)
+        return;
+
+    storePlain (*object, denormalise (getNormalisableRange(), base), 0.0);
+
+    if (keepBase)
+    {
+        nextOffset.store (0.0f);
+    }
+    else
+    {
+        modulationBase.store (-1.0f);
+        appliedOffset.store (0.0f);
+        nextOffset.store (0.0f);
+    }
+
+    sendChangeMessageFromAnyThread();
+}
+
+//==============================================================================
+void MidiParam::valueReceived (float v, double timeInSamples)
+{
+    const auto mode = midiValueMode.load();
+
+    if (mode == 2 && v == 0.0f && isHeld())
+        return;
+
+    if (mode == 1)
+    {
+        if (v == 0.0f)
+            return;
+        v = getPlainValue() >= 0.5f ? 0.0f : 1.0f;
+    }
+
+    beginGesture();
+    setValueNotifying (v, true, timeInSamples);
+    endGesture();
+}
+
+int MidiParam::getMidiValue() { return (int) (getNormalisedValue() * 127.0f); }
+
+//==============================================================================
+void MidiParam::writeState (juce::ValueTree parent) { ParameterState::write (*this, parent); }
+void MidiParam::readState (juce::ValueTree parent) { ParameterState::read (*this, parent); }
+void MidiParam::writeSmallState (juce::ValueTree parent) { ParameterState::writeSmall (*this, parent); }
+void MidiParam::readSmallState (juce::ValueTree parent) { ParameterState::readSmall (*this, parent); }
