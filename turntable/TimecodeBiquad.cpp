@@ -6,51 +6,41 @@ namespace
 {
 constexpr double pi = 3.14159265358979323846;
 
-bool canDesign (double sampleRate, double frequency, double q) noexcept
+/** The cookbook's low-pass or high-pass; a pass-through set when no stable filter fits. */
+TimecodeBiquad::Coefficients cookbookPass (bool lowPass, double sampleRate, double frequency, double q) noexcept
 {
-    return std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q) && sampleRate > 0.0
-           && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
+    const bool designable = std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q)
+                            && sampleRate > 0.0 && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
+
+    if (!designable)
+        return {};
+
+    const auto w0 = 2.0 * pi * frequency / sampleRate;
+    const auto cosW0 = std::cos (w0);
+    const auto alpha = std::sin (w0) / (2.0 * q);
+    const auto a0 = 1.0 + alpha;
+    const auto b0 = (lowPass ? 1.0 - cosW0 : 1.0 + cosW0) / 2.0;
+
+    TimecodeBiquad::Coefficients c;
+    c.b0 = b0 / a0;
+    c.b1 = (lowPass ? 2.0 * b0 : -2.0 * b0) / a0;
+    c.b2 = c.b0;
+    c.a1 = -2.0 * cosW0 / a0;
+    c.a2 = (1.0 - alpha) / a0;
+    return c;
 }
 } // namespace
 
 TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::lowPass (double sampleRate, double frequency,
                                                                     double q) noexcept
 {
-    if (!canDesign (sampleRate, frequency, q))
-        return {};
-
-    const auto w0 = 2.0 * pi * frequency / sampleRate;
-    const auto cosW0 = std::cos (w0);
-    const auto alpha = std::sin (w0) / (2.0 * q);
-    const auto a0 = 1.0 + alpha;
-
-    Coefficients c;
-    c.b0 = (1.0 - cosW0) / 2.0 / a0;
-    c.b1 = (1.0 - cosW0) / a0;
-    c.b2 = c.b0;
-    c.a1 = -2.0 * cosW0 / a0;
-    c.a2 = (1.0 - alpha) / a0;
-    return c;
+    return cookbookPass (true, sampleRate, frequency, q);
 }
 
 TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::highPass (double sampleRate, double frequency,
                                                                      double q) noexcept
 {
-    if (!canDesign (sampleRate, frequency, q))
-        return {};
-
-    const auto w0 = 2.0 * pi * frequency / sampleRate;
-    const auto cosW0 = std::cos (w0);
-    const auto alpha = std::sin (w0) / (2.0 * q);
-    const auto a0 = 1.0 + alpha;
-
-    Coefficients c;
-    c.b0 = (1.0 + cosW0) / 2.0 / a0;
-    c.b1 = -(1.0 + cosW0) / a0;
-    c.b2 = c.b0;
-    c.a1 = -2.0 * cosW0 / a0;
-    c.a2 = (1.0 - alpha) / a0;
-    return c;
+    return cookbookPass (false, sampleRate, frequency, q);
 }
 
 void TimecodeBiquad::reset() noexcept

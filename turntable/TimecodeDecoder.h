@@ -38,9 +38,10 @@ public:
     static float carrierFrequencyFor (int vinylType) noexcept;
 
     /** Derives every window, average and filter from the rate (a rate below 1 Hz or not a number is
-        taken as 44100, one above 10 MHz as 10 MHz) and allocates for blocks of up to
-        maximumBlockSize samples; a larger block later makes the speed array grow once. Resets the decoding state:
-        no interval is ever measured across a restart of the stream. Message thread, audio stopped. */
+        taken as 44100, one above 10 MHz as 10 MHz) and allocates for blocks of up to maximumBlockSize
+        samples; a larger block later makes the speed array grow once. Restarts the decoding from
+        standstill, so that no interval is measured across a restart of the stream.
+        Message thread, audio stopped. */
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Selects the record type; 0 switches decoding off. Message thread (the timecode input holds
@@ -101,7 +102,7 @@ public:
     //==============================================================================
     // Set by the timecode input before each block (audio thread); readable from any thread.
     std::atomic<float> gateDb{-30.0f};        // minimum level (dB) for a crossing to be measured
-    std::atomic<float> inputGainDb{0.0f};     // gain on both channels before detection
+    std::atomic<float> inputGainDb{0.0f};     // gain on both channels before detection, up to 60 dB
     std::atomic<bool> useNoiseFilter{true};   // band-limit both channels before detection
     std::atomic<bool> useControlFilter{true}; // low-pass the speed output
 
