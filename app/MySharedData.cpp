@@ -1,0 +1,344 @@
+#include "app/MySharedData.h"
+
+#include "app/DeploymentSettings.h"
+#include "app/GravikProcessor.h"
+#include "app/SettingsFile.h"
+#include "look/StyleSheet.h"
+#include "plugin_base/SharedConstants.h"
+
+namespace
+{
+/** The process-wide holder: a weak pointer to the live object, guarded by a spin lock that a second
+    caller spins on (and then yields) while the first one builds the object. */
+struct Holder
+{
+    juce::SpinLock lock;
+    std::weak_ptr<MySharedData> current;
+};
+
+Holder& holder()
+{
+    static Holder instance;
+    return instance;
+}
+
+juce::File userDataFile() { return SharedConstants::settingsFolder().getChildFile ("user"); }
+} // namespace
+
+std::shared_ptr<MySharedData> MySharedData::getInstance()
+{
+    auto& h = holder();
+    const juce::SpinLock::ScopedLockType lock (h.lock);
+
+    if (auto alive = h.current.lock())
+        return alive;
+
+    std::shared_ptr<MySharedData> made (new MySharedData());
+    h.current = made;
+    return made;
+}
+
+MySharedData::MySharedData()
+{
+    // The look is the message thread's; a first request from another thread installs it from there.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ensureStyleSheet();
+    else if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        juce::MessageManager::callAsync ([] { ensureStyleSheet(); });
+
+    for (auto& slot : recentMidi)
+        slot.store (packMidi (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 127)), std::memory_order_relaxed);
+
+    formatManager.addFormat (new juce::VST3PluginFormat());
+
+    settings = SettingsFile::open (getProductName());
+
+    knownPluginList.addChangeListener (this);
+    loadKnownPluginList();
+
+    loadUserData();
+    packInstallReport = installDroppedPacks();
+
+    for (const auto& archive : packInstallReport.failed)
+        juce::Logger::writeToLog (juce::String (PackInstaller::failureMessage) + ": " + archive);
+}
+
+MySharedData::~MySharedData()
+{
+    knownPluginList.removeChangeListener (this);
+    saveUserData();
+
+    if (deviceManager != nullptr)
+    {
+        deviceManager->removeChangeListener (this);
+        saveDeviceSetup();
+    }
+
+    settings->saveIfNeeded();
+
+    commandManager.reset();
+    deviceManager.reset();
+}
+
+//==============================================================================
+juce::String MySharedData::getProductName()
+{
+    return GravikProcessor::getProcessorName().fromFirstOccurrenceOf ("KW ", false, false);
+}
+
+void MySharedData::ensureStyleSheet()
+{
+    if (dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()) == nullptr)
+        juce::LookAndFeel::setDefaultLookAndFeel (new StyleSheet()); // deleted at shutdown
+}
+
+//==============================================================================
+juce::String MySharedData::getUserEmail() const { return userData.getUserEmail (getLoggedOutEmail()); }
+
+juce::String MySharedData::getLoggedOutEmail() { return DeploymentSettings::loggedOutEmail; }
+
+void MySharedData::loadUserData() { userData.load (userDataFile(), getProductName(), (double) getVersion()); }
+
+bool MySharedData::saveUserData() { return userData.save (userDataFile()); }
+
+bool MySharedData::isStaffUser() const
+{
+    const auto email = getUserEmail().trim();
+
+    if (email.isEmpty() || email.equalsIgnoreCase (getLoggedOutEmail()))
+        return false;
+
+    for (const auto& entry : staffEmails)
+        if (entry.trim().isNotEmpty() && email.equalsIgnoreCase (entry.trim()))
+            return true;
+
+    return false;
+}
+
+//==============================================================================
+juce::File MySharedData::getMidiMapFile (const juce::String& name)
+{
+    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.contains (".."))
+        return {};
+
+    const auto folder = SharedConstants::midiMapsFolder();
+    const auto file = folder.getChildFile (name);
+
+    return file.getParentDirectory() == folder ? file : juce::File();
+}
+
+juce::ValueTree MySharedData::loadMidiMap (const juce::String& name) const
+{
+    const auto file = getMidiMapFile (name);
+
+    if (file == juce::File() || !file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return {};
+
+    return juce::ValueTree::readFromStream (in);
+}
+
+//==============================================================================
+PackInstaller::Report MySharedData::installDroppedPacks()
+{
+    return PackInstaller::installDroppedPacks (SharedConstants::userDataFolder());
+}
+
+//==============================================================================
+juce::File MySharedData::getKnownPluginsFile()
+{
+    return SharedConstants::userDataFolder().getChildFile ("plugins.xml");
+}
+
+void MySharedData::loadKnownPluginList()
+{
+    KnownPlugins::load (knownPluginList, getKnownPluginsFile());
+
+    // Written now as well as on the list's change message, which would be lost if this object went
+    // away before the message arrived.
+    KnownPlugins::save (knownPluginList, getKnownPluginsFile());
+}
+
+//==============================================================================
+juce::URL MySharedData::getProductsPage()
+{
+    return juce::URL (DeploymentSettings::webSiteAddress).getChildURL ("products/");
+}
+
+juce::ApplicationCommandManager& MySharedData::getCommandManager()
+{
+    // Made on the first request (message thread): the manager registers with the desktop.
+    if (commandManager == nullptr)
+    {
+        commandManager = std::make_unique<juce::ApplicationCommandManager>();
+        commandManager->registerAllCommandsForTarget (this);
+        commandManager->setFirstCommandTarget (this);
+    }
+
+    return *commandManager;
+}
+
+void MySharedData::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (managePluginsCommand, downloadPluginsCommand);
+}
+
+void MySharedData::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    if (commandID == managePluginsCommand)
+        result.setInfo ("Manage Plugins", "Manage the plugin list", "General", 0);
+    else if (commandID == downloadPluginsCommand)
+        result.setInfo ("Download Plugins", {}, "General", 0);
+}
+
+bool MySharedData::perform (const InvocationInfo& info)
+{
+    if (info.commandID == managePluginsCommand)
+    {
+        if (showPluginList == nullptr)
+            return false;
+
+        showPluginList();
+        return true;
+    }
+
+    if (info.commandID == downloadPluginsCommand)
+        return openWebPage != nullptr && openWebPage (getProductsPage());
+
+    return false;
+}
+
+//==============================================================================
+bool MySharedData::writeCrashLog()
+{
+    return CrashLog::write (CrashLog::getFile(), juce::SystemStats::getStackBacktrace());
+}
+
+void MySharedData::installCrashHandler() { CrashLog::installHandler(); }
+
+//==============================================================================
+void MySharedData::setSampleRateAndBlockSize (double newSampleRate, int newBlockSize) noexcept
+{
+    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    blockSize.store (newBlockSize, std::memory_order_relaxed);
+}
+
+juce::AudioDeviceManager::AudioDeviceSetup MySharedData::getDeviceSetup() const
+{
+    auto setup = deviceSetup;
+    setup.sampleRate = getSampleRate();
+    setup.bufferSize = getBlockSize();
+    return setup;
+}
+
+juce::AudioDeviceManager& MySharedData::getDeviceManager()
+{
+    if (deviceManager == nullptr)
+    {
+        deviceManager = std::make_unique<juce::AudioDeviceManager>();
+        deviceManager->addChangeListener (this);
+    }
+
+    return *deviceManager;
+}
+
+void MySharedData::initAudioDevice()
+{
+    auto& manager = getDeviceManager();
+
+    if (const auto stored = juce::parseXML (settings->getValue (SettingsFile::deviceSetupKey)))
+        manager.initialise (2, 2, stored.get(), true, {}, nullptr);
+
+    if (manager.getCurrentAudioDevice() == nullptr)
+        manager.initialiseWithDefaultDevices (2, 2);
+
+    const auto setup = manager.getAudioDeviceSetup();
+    deviceSetup = setup;
+
+    // Without an open device the rate is 0; the previous figures stay the shared answer.
+    if (setup.sampleRate > 0.0)
+        setSampleRateAndBlockSize (setup.sampleRate, setup.bufferSize);
+}
+
+void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (deviceManager != nullptr && source == deviceManager.get())
+    {
+        const auto setup = deviceManager->getAudioDeviceSetup();
+
+        // A closing or failing device reports rate 0: keep what was known.
+        if (setup.sampleRate <= 0.0)
+            return;
+
+        deviceSetup = setup;
+        setSampleRateAndBlockSize (setup.sampleRate, setup.bufferSize);
+        midiInputs = juce::MidiInput::getAvailableDevices();
+        midiOutputs = juce::MidiOutput::getAvailableDevices();
+    }
+    else if (source == &knownPluginList)
+    {
+        KnownPlugins::save (knownPluginList, getKnownPluginsFile());
+    }
+}
+
+void MySharedData::saveDeviceSetup()
+{
+    const auto state = deviceManager->createStateXml();
+    settings->setValue (SettingsFile::deviceSetupKey,
+                        state != nullptr ? state->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                         : juce::String());
+}
+
+//==============================================================================
+uint32_t MySharedData::packMidi (const juce::MidiMessage& message) noexcept
+{
+    const auto size = message.getRawDataSize();
+
+    if (size < 1 || size > 3)
+        return 0;
+
+    const auto* data = message.getRawData();
+    uint32_t packed = (uint32_t) size << 24;
+
+    for (int i = 0; i < size; ++i)
+        packed |= (uint32_t) data[i] << (16 - 8 * i);
+
+    return packed;
+}
+
+void MySharedData::storeRecentMidi (const juce::MidiMessage& message) noexcept
+{
+    const auto packed = packMidi (message);
+
+    if (packed == 0)
+        return;
+
+    auto index = recentMidiIndex.load (std::memory_order_relaxed);
+
+    if (index < 0 || index >= numRecentMidi)
+        index = 0;
+
+    recentMidi[(size_t) index].store (packed, std::memory_order_relaxed);
+    recentMidiIndex.store ((index + 1) % numRecentMidi, std::memory_order_relaxed);
+}
+
+std::array<juce::MidiMessage, MySharedData::numRecentMidi> MySharedData::getRecentMidi() const
+{
+    std::array<juce::MidiMessage, numRecentMidi> messages;
+
+    for (size_t i = 0; i < messages.size(); ++i)
+    {
+        const auto packed = recentMidi[i].load (std::memory_order_relaxed);
+        const auto size = (int) (packed >> 24);
+        const juce::uint8 bytes[]{(juce::uint8) (packed >> 16), (juce::uint8) (packed >> 8), (juce::uint8) packed};
+
+        if (size >= 1 && size <= 3)
+            messages[i] = juce::MidiMessage (bytes, size);
+    }
+
+    return messages;
+}

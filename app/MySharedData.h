@@ -1,0 +1,260 @@
+#pragma once
+
+#include "app/CrashLog.h"
+#include "app/KnownPlugins.h"
+#include "app/PackInstaller.h"
+#include "app/UserDataStore.h"
+#include "plugin_base/CustomPlayHead.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+/** The one object that every processor, editor, parameter, effect chain, deck, sample player and
+    window of a process shares: the user data and the settings file, the known plug-ins with the
+    plug-in format manager and the two commands of the plug-in menus, the play head, the audio set-up
+    and device manager, the lists of MIDI devices and the ring of recently received MIDI messages.
+
+    Nobody constructs it directly: holders ask `getInstance` for a shared pointer and keep it as long as
+    they need the object. It lives while at least one holder keeps it; when the last one lets go it is
+    destroyed (saving its data) on that holder's thread, and the next request builds a new one, which
+    loads the stored data again. In a plug-in host every instance loaded into the process shares it.
+
+    Threads: `getInstance` from any thread. The play head, the current sample rate and block size and
+    the MIDI ring are read and written as atomics (the audio thread moves the play head and stores
+    MIDI). Everything else (user data, settings, device manager, plug-in list, commands) belongs to the
+    message thread.
+*/
+class MySharedData : public juce::ChangeListener, public juce::ApplicationCommandTarget
+{
+public:
+    /** The one shared object, created when nobody holds one. Any thread; a caller that asks while
+        another thread builds the object waits for it and gets the same one. */
+    static std::shared_ptr<MySharedData> getInstance();
+
+    ~MySharedData() override;
+
+    //==============================================================================
+    /** "Gravik": the product title without its family prefix. Names the settings file, the product's
+        user-data child and the product in web requests. */
+    static juce::String getProductName();
+
+    /** The program version, 8.29. */
+    static float getVersion() noexcept { return 8.29f; }
+
+    /** Makes a StyleSheet the framework's default look-and-feel unless one already is. Message thread. */
+    static void ensureStyleSheet();
+
+    //==============================================================================
+    // User data (message thread). The tree is shared: views may hold it and listen to it.
+    juce::ValueTree getUserData() const { return userData.getTree(); }
+
+    /** "email", else the logged-out address. */
+    juce::String getUserEmail() const;
+    /** "name", else "user_name", else empty. */
+    juce::String getUserName() const { return userData.getUserName(); }
+    /** "id"; -1 when nobody is logged in. */
+    int getUserId() const { return userData.getUserId(); }
+    /** The address that stands for a user who is not logged in. */
+    static juce::String getLoggedOutEmail();
+
+    /** Takes in a web answer about the user (log-in, user info); see UserDataStore::merge. */
+    void mergeUserData (const juce::ValueTree& answer) { userData.merge (answer); }
+    /** Logs out: removes every property and child of the user data. */
+    void clearUserData() { userData.clear(); }
+
+    /** Reads the user data file ("Settings/user" in the data folder). The constructor calls it. */
+    void loadUserData();
+    /** Writes the user data file (through a temporary file). False when the write failed. */
+    bool saveUserData();
+
+    /** The product's child of the user data (look settings, version), created when missing. */
+    juce::ValueTree getProductUserData() { return userData.getOrCreateChild (getProductName()); }
+
+    /** The editor frame's size memory, per processor name. */
+    void saveEditorSize (const juce::String& name, juce::Rectangle<int> bounds)
+    {
+        userData.saveEditorSize (name, bounds);
+    }
+    juce::Rectangle<int> loadEditorSize (const juce::String& name) { return userData.loadEditorSize (name); }
+
+    /** The remembered folder (file dialogs start there); the desktop until one is stored. */
+    juce::File getDirectory() const { return userData.getDirectory(); }
+    void setDirectory (const juce::File& folder) { userData.setDirectory (folder); }
+
+    /** True when the signed-in e-mail is one of the staff list's addresses (whole addresses, any
+        letter case). Only changes what the interface offers. */
+    bool isStaffUser() const;
+    /** Replaces the staff list (a deployment setting, empty by default). */
+    void setStaffEmails (const juce::StringArray& emails) { staffEmails = emails; }
+
+    //==============================================================================
+    // Files named after processors in "Midi Maps" (per-instance settings).
+
+    /** The file for a processor name in "Midi Maps"; an empty file when the name is empty, holds a path
+        separator or "..", or would land outside the folder. */
+    static juce::File getMidiMapFile (const juce::String& name);
+
+    /** The tree stored for the name (binary value-tree stream); an invalid tree when the name is
+        refused or the file is missing or unreadable. Message thread. */
+    juce::ValueTree loadMidiMap (const juce::String& name) const;
+
+    //==============================================================================
+    // Settings file.
+
+    /** The settings file (message thread; the file has its own lock). */
+    juce::PropertiesFile& getSettings() { return *settings; }
+
+    //==============================================================================
+    // Dropped packs.
+
+    /** Unpacks the pack archives lying in the data folder (the constructor does it once). */
+    PackInstaller::Report installDroppedPacks();
+
+    /** What the constructor's run did; the editor shows "Install Failed" for each failed archive. */
+    const PackInstaller::Report& getPackInstallReport() const { return packInstallReport; }
+
+    //==============================================================================
+    // Known plug-ins.
+
+    juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
+    juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
+
+    /** The file of the known plug-ins: "plugins.xml" in the data folder. */
+    static juce::File getKnownPluginsFile();
+
+    /** Reads the stored list and adds the built-in effects (the constructor does it). */
+    void loadKnownPluginList();
+
+    /** Adds the 20 built-in effect descriptions to a list. */
+    static void addBuiltInPluginDescriptions (juce::KnownPluginList& list)
+    {
+        KnownPlugins::addBuiltInPluginDescriptions (list);
+    }
+
+    /** The known descriptions that are not instruments. Any thread. */
+    juce::Array<juce::PluginDescription> getKnownEffects() const
+    {
+        return KnownPlugins::getKnownEffects (knownPluginList);
+    }
+
+    //==============================================================================
+    // Commands of the plug-in menus: 204 "Manage Plugins" and 208 "Download Plugins".
+    enum CommandIds
+    {
+        managePluginsCommand = 204,
+        downloadPluginsCommand = 208
+    };
+
+    /** The command manager of the plug-in menus, with this object as its first target; made on the
+        first request. Message thread. */
+    juce::ApplicationCommandManager& getCommandManager();
+
+    /** Opens the plug-in list window; set by the effect-chain views, which own that window. Until it
+        is set, "Manage Plugins" is not performed. Message thread. */
+    std::function<void()> showPluginList;
+
+    /** Opens a web page; the default browser unless replaced. Message thread. */
+    std::function<bool (const juce::URL&)> openWebPage = [] (const juce::URL& page)
+    { return page.launchInDefaultBrowser(); };
+
+    /** The maker's products page ("products/" under the web site's address). */
+    static juce::URL getProductsPage();
+
+    ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // Play head and processing set-up.
+
+    CustomPlayHead& getPlayHead() noexcept { return playHead; }
+
+    /** Samples in one bar at the current rate and tempo (44100 without a rate). Any thread. */
+    int getSamplesPerMeasure() const { return playHead.getSamplesPerMeasure (getSampleRate()); }
+
+    /** The rate and block size the top-level processor was prepared with (44100 and 512 until then).
+        Written by the prepare of the processor that owns the rate and by device changes; any thread. */
+    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
+    int getBlockSize() const noexcept { return blockSize.load (std::memory_order_relaxed); }
+    void setSampleRateAndBlockSize (double newSampleRate, int newBlockSize) noexcept;
+
+    /** The audio set-up record (device names and channels; rate and block size as above). Message thread. */
+    juce::AudioDeviceManager::AudioDeviceSetup getDeviceSetup() const;
+
+    /** The MIDI devices present at the last audio-device change. Message thread. */
+    const juce::Array<juce::MidiDeviceInfo>& getMidiInputs() const { return midiInputs; }
+    const juce::Array<juce::MidiDeviceInfo>& getMidiOutputs() const { return midiOutputs; }
+
+    /** The shared audio device manager, made on first use (no device opened). Message thread; the first
+        request must not come from two threads at once. */
+    juce::AudioDeviceManager& getDeviceManager();
+
+    /** Opens the audio device from the stored set-up ("DEVICESETUP"), else the default device
+        (standalone program only). Message thread. */
+    void initAudioDevice();
+
+    /** Device changes refresh the set-up and the MIDI lists; changes of the plug-in list rewrite its
+        file. Message thread. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // Recently received MIDI (the MIDI monitor reads it).
+    static constexpr int numRecentMidi = 20;
+
+    /** Stores a message at the write position and moves the position on (modulo 20); messages longer
+        than three bytes are skipped. Audio thread: no allocation, no lock. */
+    void storeRecentMidi (const juce::MidiMessage& message) noexcept;
+
+    /** The ring as messages, oldest slot first as stored (the newest sits just before the write
+        position). Any thread. */
+    std::array<juce::MidiMessage, numRecentMidi> getRecentMidi() const;
+    int getRecentMidiIndex() const noexcept { return recentMidiIndex.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Crash log ("crashLog" in the data folder; the web client sends it at the next start).
+
+    /** Writes the calling thread's stack backtrace as the crash log. */
+    static bool writeCrashLog();
+
+    /** Installs the process's crash handler. Standalone program only: a plug-in must not replace its
+        host's handler. Main thread, at start-up. */
+    static void installCrashHandler();
+
+    //==============================================================================
+    /** Set by the base debug-view hook, read by the editor frame to show debug controls. Any thread. */
+    void setDebugMode() noexcept { debugMode.store (true, std::memory_order_relaxed); }
+    bool isDebugMode() const noexcept { return debugMode.load (std::memory_order_relaxed); }
+
+private:
+    MySharedData();
+
+    static uint32_t packMidi (const juce::MidiMessage& message) noexcept;
+    void saveDeviceSetup();
+
+    UserDataStore userData;
+    std::atomic<bool> debugMode{false}; // set by any thread, read by the editor frame
+    juce::AudioPluginFormatManager formatManager;
+    juce::KnownPluginList knownPluginList;
+    std::array<std::atomic<uint32_t>, numRecentMidi> recentMidi; // audio thread writes, views read
+    std::atomic<int> recentMidiIndex{0};                         // audio thread writes, views read
+    std::unique_ptr<juce::PropertiesFile> settings;
+    CustomPlayHead playHead;
+    juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
+    std::atomic<double> sampleRate{44100.0}; // prepare or device change writes, any thread reads
+    std::atomic<int> blockSize{512};         // prepare or device change writes, any thread reads
+    juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
+    std::unique_ptr<juce::AudioDeviceManager> deviceManager;
+    std::unique_ptr<juce::ApplicationCommandManager> commandManager;
+    juce::StringArray staffEmails;
+    PackInstaller::Report packInstallReport;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
+};

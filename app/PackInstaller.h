@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Unpacks the pack archives that the user dropped into the data folder.
+
+    Every "*.zip" lying directly in the folder (exactly ".zip", lower case) is unpacked into that folder
+    and then deleted. An archive is checked whole before anything is written: one entry that is
+    absolute, names a drive, contains "..", is a link, lands outside the folder or would replace one of
+    the program's own settings files ("Settings", "plugins.xml", "crashLog") makes the whole archive
+    fail. A failed archive is kept under a new name ending in ".failed" (so it is not tried again at
+    every start) and listed in the report, which the caller shows as "Install Failed".
+
+    The shared state runs it once at construction, on the thread that builds it, before any view
+    exists.
+*/
+class PackInstaller
+{
+public:
+    /** The archives handled by one run, by file name. */
+    struct Report
+    {
+        juce::StringArray installed;
+        juce::StringArray failed;
+    };
+
+    /** What the user is told for each failed archive. */
+    static constexpr const char* failureMessage = "Install Failed";
+
+    /** Handles every dropped archive in the folder. */
+    static Report installDroppedPacks (const juce::File& dataFolder);
+
+    /** Unpacks one archive into the folder; false when it was refused or an entry failed (entries
+        unpacked before a failing one stay). Leaves the archive itself alone. */
+    static bool installArchive (const juce::File& archive, const juce::File& dataFolder);
+
+    /** Where an archive entry would land inside the folder; an empty file when the entry is refused. */
+    static juce::File targetForEntry (const juce::String& entryName, const juce::File& dataFolder);
+};

@@ -1,0 +1,48 @@
+#include "app/SettingsFile.h"
+
+#include "plugin_base/SharedConstants.h"
+
+juce::File SettingsFile::getFile (const juce::String& productName)
+{
+    return SharedConstants::getDataRoots()
+        .user.getChildFile (SharedConstants::companyName)
+        .getChildFile ("Settings")
+        .getChildFile (productName + ".settings");
+}
+
+juce::PropertiesFile::Options SettingsFile::getOptions (const juce::String& productName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = productName;
+    options.filenameSuffix = ".settings";
+    // Joined as a path, so each system gets its own separator.
+    options.folderName = juce::String (SharedConstants::companyName) + juce::File::getSeparatorString() + "Settings";
+    options.osxLibrarySubFolder = "Application Support";
+    options.commonToAllUsers = false;
+    options.ignoreCaseOfKeyNames = false;
+    options.doNotSave = false;
+    options.millisecondsBeforeSaving = 3000;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.processLock = nullptr;
+    return options;
+}
+
+void SettingsFile::moveLegacyFile (const juce::String& productName)
+{
+    const auto dataFolder = SharedConstants::userDataFolder();
+    const auto legacy = dataFolder.getChildFile (productName + ".");
+
+    if (!legacy.existsAsFile())
+        return;
+
+    const auto target = SharedConstants::settingsFolder().getChildFile (productName + ".settings");
+
+    if (target.getParentDirectory().createDirectory())
+        legacy.moveFileTo (target);
+}
+
+std::unique_ptr<juce::PropertiesFile> SettingsFile::open (const juce::String& productName)
+{
+    moveLegacyFile (productName);
+    return std::make_unique<juce::PropertiesFile> (getFile (productName), getOptions (productName));
+}

@@ -1,0 +1,227 @@
+#include "app/UserDataStore.h"
+
+#include <map>
+
+namespace
+{
+const juce::Identifier emailKey{"email"};
+const juce::Identifier nameKey{"name"};
+const juce::Identifier userNameKey{"user_name"};
+const juce::Identifier idKey{"id"};
+const juce::Identifier directoryKey{"directory"};
+const juce::Identifier versionKey{"version"};
+const juce::Identifier widthKey{"width"};
+const juce::Identifier heightKey{"height"};
+
+/** Copies the tree without any secret-looking property, at every depth. */
+juce::ValueTree withoutSecrets (const juce::ValueTree& tree)
+{
+    juce::ValueTree copy (tree.getType());
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto key = tree.getPropertyName (i);
+        if (!UserDataStore::isSecretKey (key))
+            copy.setProperty (key, tree[key], nullptr);
+    }
+
+    for (const auto& child : tree)
+        copy.appendChild (withoutSecrets (child), nullptr);
+
+    return copy;
+}
+
+/** Merges the source into the target: properties overwrite, the n-th child of a type merges into the
+    target's n-th child of that type (appended when the target has fewer). */
+void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source)
+{
+    std::map<juce::String, int> seenOfType;
+
+    for (const auto& sourceChild : source)
+    {
+        const auto type = sourceChild.getType();
+        const auto occurrence = seenOfType[type.toString()]++;
+
+        juce::ValueTree match;
+        int found = 0;
+
+        for (auto child : target)
+            if (child.hasType (type) && found++ == occurrence)
+            {
+                match = child;
+                break;
+            }
+
+        if (!match.isValid())
+        {
+            target.appendChild (withoutSecrets (sourceChild), nullptr);
+            continue;
+        }
+
+        for (int i = 0; i < sourceChild.getNumProperties(); ++i)
+        {
+            const auto key = sourceChild.getPropertyName (i);
+            if (!UserDataStore::isSecretKey (key))
+                match.setProperty (key, sourceChild[key], nullptr);
+        }
+
+        mergeChildren (match, sourceChild);
+    }
+}
+} // namespace
+
+UserDataStore::UserDataStore() : directory (juce::File::getSpecialLocation (juce::File::userDesktopDirectory)) {}
+
+bool UserDataStore::load (const juce::File& file, const juce::String& productName, double version)
+{
+    juce::ValueTree loaded;
+
+    if (file.existsAsFile())
+    {
+        juce::FileInputStream in (file);
+        if (in.openedOk())
+            loaded = juce::ValueTree::readFromStream (in);
+    }
+
+    const auto readOk = loaded.isValid() && loaded.hasType (userDataType);
+
+    // In place, so whoever already holds the tree keeps seeing the user data.
+    if (readOk)
+        userData.copyPropertiesAndChildrenFrom (loaded, nullptr);
+    else
+        clear();
+
+    const auto stored = userData[directoryKey].toString();
+    if (juce::File::isAbsolutePath (stored) && juce::File (stored).exists())
+        directory = juce::File (stored);
+
+    auto product = getOrCreateChild (productName);
+    if (product.isValid())
+        product.setProperty (versionKey, version, nullptr);
+
+    return readOk;
+}
+
+bool UserDataStore::save (const juce::File& file)
+{
+    userData.setProperty (directoryKey, directory.getFullPathName(), nullptr);
+
+    if (!file.getParentDirectory().createDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (file);
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), 16384);
+
+        if (out.failedToOpen())
+            return false;
+
+        withoutSecrets (userData).writeToStream (out);
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+juce::String UserDataStore::getUserEmail (const juce::String& loggedOutEmail) const
+{
+    return userData.hasProperty (emailKey) ? userData[emailKey].toString() : loggedOutEmail;
+}
+
+juce::String UserDataStore::getUserName() const
+{
+    if (userData.hasProperty (nameKey))
+        return userData[nameKey].toString();
+
+    if (userData.hasProperty (userNameKey))
+        return userData[userNameKey].toString();
+
+    return {};
+}
+
+int UserDataStore::getUserId() const { return userData.hasProperty (idKey) ? (int) userData[idKey] : -1; }
+
+void UserDataStore::merge (const juce::ValueTree& answer)
+{
+    if (!answer.isValid())
+        return;
+
+    for (const auto& key : profileKeys())
+    {
+        const juce::Identifier id (key);
+        if (answer.hasProperty (id))
+            userData.setProperty (id, answer[id], nullptr);
+    }
+
+    mergeChildren (userData, answer);
+}
+
+void UserDataStore::clear()
+{
+    userData.removeAllProperties (nullptr);
+    userData.removeAllChildren (nullptr);
+}
+
+juce::ValueTree UserDataStore::getOrCreateChild (const juce::String& name)
+{
+    const auto legal = makeLegalName (name);
+
+    if (legal.isEmpty())
+        return {};
+
+    return userData.getOrCreateChildWithName (legal, nullptr);
+}
+
+void UserDataStore::saveEditorSize (const juce::String& name, juce::Rectangle<int> bounds)
+{
+    auto child = getOrCreateChild (name);
+
+    if (!child.isValid())
+        return;
+
+    child.setProperty (widthKey, bounds.getWidth(), nullptr);
+    child.setProperty (heightKey, bounds.getHeight(), nullptr);
+}
+
+juce::Rectangle<int> UserDataStore::loadEditorSize (const juce::String& name)
+{
+    const auto child = getOrCreateChild (name);
+
+    if (!child.isValid())
+        return {};
+
+    return {0, 0, (int) child.getProperty (widthKey, 0), (int) child.getProperty (heightKey, 0)};
+}
+
+juce::String UserDataStore::makeLegalName (const juce::String& name)
+{
+    return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+}
+
+const juce::StringArray& UserDataStore::profileKeys()
+{
+    // What the account views, the web requests and the shared state read about the user.
+    static const juce::StringArray keys{"email",        "name",    "user_name", "id",  "userId",
+                                        "userHeadline", "userURL", "headline",  "url", "profile_image"};
+    return keys;
+}
+
+bool UserDataStore::isSecretKey (const juce::Identifier& name)
+{
+    const auto key = name.toString().toLowerCase();
+
+    for (const auto* part : {"password", "passwd", "token", "secret", "session", "cookie", "api_key", "apikey",
+                             "credential", "private_key"})
+        if (key.contains (part))
+            return true;
+
+    for (const auto* whole : {"pass", "pwd", "auth", "hash", "salt", "sid", "jwt", "key"})
+        if (key == whole)
+            return true;
+
+    return false;
+}
