@@ -19,6 +19,66 @@ protected:
     TempDataFolders folders;
 };
 
+/** An audio device that opens at whatever rate and block size it is asked for and never runs. */
+class FakeDevice : public juce::AudioIODevice
+{
+public:
+    FakeDevice() : juce::AudioIODevice ("Fake Device", "Fake") {}
+
+    juce::StringArray getOutputChannelNames() override { return {"L", "R"}; }
+    juce::StringArray getInputChannelNames() override { return {"L", "R"}; }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0, 48000.0, 96000.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {128, 256, 512}; }
+    int getDefaultBufferSize() override { return 512; }
+
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int block) override
+    {
+        activeInputs = inputs;
+        activeOutputs = outputs;
+        sampleRate = rate > 0.0 ? rate : 44100.0;
+        blockSize = block > 0 ? block : 512;
+        opened = true;
+        return {};
+    }
+
+    void close() override { opened = false; }
+    bool isOpen() override { return opened; }
+    void start (juce::AudioIODeviceCallback*) override { playing = true; }
+    void stop() override { playing = false; }
+    bool isPlaying() override { return playing; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return blockSize; }
+    double getCurrentSampleRate() override { return sampleRate; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+private:
+    juce::BigInteger activeInputs, activeOutputs;
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    bool opened = false, playing = false;
+};
+
+class FakeDeviceType : public juce::AudioIODeviceType
+{
+public:
+    FakeDeviceType() : juce::AudioIODeviceType ("Fake") {}
+
+    void scanForDevices() override {}
+    juce::StringArray getDeviceNames (bool) const override { return {"Fake Device"}; }
+    int getDefaultDeviceIndex (bool) const override { return 0; }
+    int getIndexOfDevice (juce::AudioIODevice* device, bool) const override { return device != nullptr ? 0 : -1; }
+    bool hasSeparateInputsAndOutputs() const override { return false; }
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        return (outputName == "Fake Device" || inputName == "Fake Device") ? new FakeDevice() : nullptr;
+    }
+};
+
 juce::StringArray builtInNamesInFile()
 {
     juce::KnownPluginList stored;
@@ -423,4 +483,38 @@ TEST_F (MySharedDataTest, CrashLogOfTheCallingThreadLandsInTheDataFolder)
     const auto log = SharedConstants::userDataFolder().getChildFile ("crashLog").loadFileAsString();
     EXPECT_TRUE (log.contains ("\r\n"));
     EXPECT_FALSE (log.replace ("\r\n", "").containsChar ('\n'));
+}
+
+TEST_F (MySharedDataTest, ChosenAudioDeviceIsReopenedAtTheNextStart)
+{
+    {
+        const auto shared = MySharedData::getInstance();
+        auto& manager = shared->getDeviceManager();
+        manager.addAudioDeviceType (std::make_unique<FakeDeviceType>()); // the only device type
+
+        shared->initAudioDevice(); // nothing stored: the default device
+        ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+        EXPECT_EQ (shared->getDeviceSetup().outputDeviceName, "Fake Device");
+
+        auto setup = manager.getAudioDeviceSetup();
+        setup.sampleRate = 96000.0;
+        setup.bufferSize = 128;
+        ASSERT_TRUE (manager.setAudioDeviceSetup (setup, true).isEmpty());
+
+        // The manager's change message brings the new figures to every reader.
+        EXPECT_TRUE (gravik::test::pumpUntil ([&] { return shared->getBlockSize() == 128; }));
+        EXPECT_EQ (shared->getSampleRate(), 96000.0);
+    }
+
+    EXPECT_TRUE (MySharedData::getInstance()->getSettings().getValue (SettingsFile::deviceSetupKey).contains ("Fake"));
+
+    const auto shared = MySharedData::getInstance();
+    shared->getDeviceManager().addAudioDeviceType (std::make_unique<FakeDeviceType>());
+    shared->initAudioDevice();
+
+    const auto* device = shared->getDeviceManager().getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (shared->getDeviceSetup().bufferSize, 128);
+    EXPECT_EQ (shared->getSampleRate(), 96000.0);
+    EXPECT_EQ (shared->getBlockSize(), 128);
 }
