@@ -6,14 +6,6 @@
 
 using namespace juce;
 
-namespace
-{
-/** The hue turn that makes equal widgets side by side differ slightly. */
-float positionTint (const Component& c) { return (float) (c.getX() + c.getY()) / 15000.0f; }
-
-Colour ownColour (const Component& c, int colourId) { return c.findColour (colourId, false); }
-} // namespace
-
 String capitaliseFirstLetter (const String& text) { return text.substring (0, 1).toUpperCase() + text.substring (1); }
 
 void drawButtonShape (Graphics& g, Component& c, bool highlighted, bool down, bool on)
@@ -24,7 +16,7 @@ void drawButtonShape (Graphics& g, Component& c, bool highlighted, bool down, bo
     if (width < 10 || height < 10)
         return;
 
-    const auto base = ownColour (c, down ? TextButton::buttonOnColourId : TextButton::buttonColourId);
+    const auto base = getOwnColour (c, down ? TextButton::buttonOnColourId : TextButton::buttonColourId);
     auto v = jlimit (0.0f, 0.5f, base.getBrightness());
     auto s = jlimit (0.0f, 0.3f, base.getSaturation());
     auto a = jlimit (0.0f, 0.6f, base.getFloatAlpha());
@@ -49,7 +41,7 @@ void drawButtonShape (Graphics& g, Component& c, bool highlighted, bool down, bo
     v = jlimit (0.0f, 1.0f, v);
     s = jlimit (0.0f, 0.7f, s);
 
-    const auto fill = base.withBrightness (v).withSaturation (s).withAlpha (a).withRotatedHue (positionTint (c));
+    const auto fill = base.withBrightness (v).withSaturation (s).withAlpha (a).withRotatedHue (getPositionTint (c));
     ColourGradient gradient (fill, 0.0f, 0.0f, fill.withMultipliedBrightness (0.7f), (float) width, (float) height,
                              true);
 
@@ -84,7 +76,7 @@ void drawUpDownArrows (Graphics& g, Component& c)
     arrows.addTriangle (left + 0.5f * side, 0.75f * side, left + 0.7f * side, 0.55f * side, left + 0.3f * side,
                         0.55f * side);
 
-    const auto colour = ownColour (c, Palette::textColourId);
+    const auto colour = getOwnColour (c, Palette::textColourId);
     g.setColour (c.isEnabled() ? colour : colour.withMultipliedAlpha (0.3f));
     g.fillPath (arrows);
 }
@@ -97,7 +89,7 @@ void drawControlOutline (Graphics& g, Component& c)
     if (width < 8 || height < 8)
         return;
 
-    const auto control = ownColour (c, Palette::controlColourId);
+    const auto control = getOwnColour (c, Palette::controlColourId);
     auto a = control.withMultipliedBrightness (0.5f);
     auto b = control.withRotatedHue ((float) width / 15000.0f);
 
@@ -125,7 +117,7 @@ void drawScreenGlare (Graphics& g, Component& c)
     if (width <= 0 || height <= 0)
         return;
 
-    const auto tint = ownColour (c, Palette::textColourId).interpolatedWith (Colours::white, 0.5f);
+    const auto tint = getOwnColour (c, Palette::textColourId).interpolatedWith (Colours::white, 0.5f);
 
     const auto onScreen = c.getScreenBounds();
     const auto centre = onScreen.toFloat().getCentre();

@@ -11,6 +11,13 @@
     widgets and views. Message thread only; they keep no state.
 */
 
+/** The small hue turn, (x + y) / 15000 of the component's position in its parent, by which equal
+    widgets side by side come out slightly different. */
+inline float getPositionTint (const juce::Component& c) { return (float) (c.getX() + c.getY()) / 15000.0f; }
+
+/** The component's own colour for an id: set on itself, else its look-and-feel's; never a parent's. */
+inline juce::Colour getOwnColour (const juce::Component& c, int colourId) { return c.findColour (colourId, false); }
+
 /** The text with its first character upper-cased, the rest unchanged. */
 juce::String capitaliseFirstLetter (const juce::String& text);
 

@@ -12,12 +12,6 @@ using namespace juce;
 
 namespace
 {
-/** The hue turn that makes equal widgets side by side differ slightly. */
-float positionTint (const Component& c) { return (float) (c.getX() + c.getY()) / 15000.0f; }
-
-/** The component's own colour for an id (set on itself, else its look-and-feel's), never a parent's. */
-Colour ownColour (const Component& c, int colourId) { return c.findColour (colourId, false); }
-
 /** A fill with every colour in it set to a brightness; image fills stay as they are. */
 FillType withBrightness (FillType fill, float brightness)
 {
@@ -212,7 +206,7 @@ Typeface::Ptr StyleSheet::getTypefaceForFont (const Font& font)
 void StyleSheet::drawScrollbar (Graphics& g, ScrollBar& bar, int x, int y, int width, int height, bool isVertical,
                                 int thumbStart, int thumbSize, bool, bool)
 {
-    g.setColour (ownColour (bar, ScrollBar::backgroundColourId));
+    g.setColour (getOwnColour (bar, ScrollBar::backgroundColourId));
     g.fillRect (bar.getLocalBounds());
 
     const auto fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
@@ -228,7 +222,7 @@ void StyleSheet::drawScrollbar (Graphics& g, ScrollBar& bar, int x, int y, int w
     if (thumbSize > 0 && !thumbArea.isEmpty())
         thumb.addRoundedRectangle (thumbArea, (isVertical ? fw - 4.0f : fh - 4.0f) / 2.0f);
 
-    g.setColour (ownColour (bar, ScrollBar::trackColourId));
+    g.setColour (getOwnColour (bar, ScrollBar::trackColourId));
     g.fillPath (track);
 
     // Shading runs across the bar's thickness, from 60 % of it to the far edge.
@@ -241,7 +235,7 @@ void StyleSheet::drawScrollbar (Graphics& g, ScrollBar& bar, int x, int y, int w
     g.setGradientFill (shade (Colour (0x00000000), Colour (0x19000000)));
     g.fillPath (track);
 
-    g.setColour (ownColour (bar, ScrollBar::thumbColourId));
+    g.setColour (getOwnColour (bar, ScrollBar::thumbColourId));
     g.fillPath (thumb);
 
     {
@@ -272,7 +266,7 @@ void StyleSheet::drawButtonText (Graphics& g, TextButton& button, bool, bool)
     if (button.getWidth() < 12 || button.getHeight() < 12)
         return;
 
-    auto colour = ownColour (button, TextButton::textColourOnId).withRotatedHue (positionTint (button));
+    auto colour = getOwnColour (button, TextButton::textColourOnId).withRotatedHue (getPositionTint (button));
 
     if (!button.isEnabled())
         colour = colour.withAlpha (0.5f);
@@ -288,7 +282,7 @@ void StyleSheet::drawToggleButton (Graphics& g, ToggleButton& button, bool, bool
     const auto colour =
         button.getToggleState()
             ? Colour (0xffffd700)
-            : ownColour (button, Palette::textColourId).withAlpha (0.33f).withMultipliedSaturation (0.5f);
+            : getOwnColour (button, Palette::textColourId).withAlpha (0.33f).withMultipliedSaturation (0.5f);
 
     g.setColour (colour);
     g.drawRoundedRectangle (1.0f, 1.0f, (float) button.getWidth() - 2.0f, (float) button.getHeight() - 2.0f, 5.0f,
@@ -325,19 +319,19 @@ void StyleSheet::fillTextEditorBackground (Graphics& g, int width, int height, T
     if (holdsPassword (editor) && editor.getPasswordCharacter() == 0)
         editor.setPasswordCharacter ('*');
 
-    g.setColour (editor.isEnabled() ? ownColour (editor, TextEditor::backgroundColourId)
-                                    : ownColour (editor, Palette::panelColourId));
+    g.setColour (editor.isEnabled() ? getOwnColour (editor, TextEditor::backgroundColourId)
+                                    : getOwnColour (editor, Palette::panelColourId));
     g.fillRect (0, 0, width, height);
 }
 
 void StyleSheet::drawTextEditorOutline (Graphics& g, int width, int height, TextEditor& editor)
 {
-    auto colour = ownColour (editor, TextEditor::outlineColourId);
+    auto colour = getOwnColour (editor, TextEditor::outlineColourId);
 
     if (!editor.isEnabled())
         colour = colour.withAlpha (0.5f);
     else if (!editor.isReadOnly() && editor.hasKeyboardFocus (true))
-        colour = ownColour (editor, TextEditor::focusedOutlineColourId);
+        colour = getOwnColour (editor, TextEditor::focusedOutlineColourId);
 
     g.setColour (colour);
     g.drawRect (0, 0, width, height);
@@ -391,7 +385,7 @@ void StyleSheet::drawPopupMenuSectionHeader (Graphics& g, const Rectangle<int>& 
 //==============================================================================
 void StyleSheet::drawComboBox (Graphics& g, int width, int height, bool, int, int, int, int, ComboBox& box)
 {
-    g.setColour (ownColour (box, Palette::deepBackgroundColourId).withAlpha (0.66f));
+    g.setColour (getOwnColour (box, Palette::deepBackgroundColourId).withAlpha (0.66f));
     g.fillRect (0, 0, width, height);
 
     drawUpDownArrows (g, box);
@@ -411,13 +405,13 @@ void StyleSheet::drawLabel (Graphics& g, Label& label)
     if (width < 10)
         return;
 
-    g.setColour (ownColour (label, Label::outlineColourId));
+    g.setColour (getOwnColour (label, Label::outlineColourId));
     g.drawRect (0, 0, width, height);
 
     if (label.isBeingEdited())
         return;
 
-    auto colour = ownColour (label, Label::textColourId);
+    auto colour = getOwnColour (label, Label::textColourId);
 
     if (!label.isEnabled())
         colour = colour.withMultipliedAlpha (0.25f);
@@ -479,7 +473,7 @@ void StyleSheet::drawLinearSliderBackground (Graphics& g, int x, int y, int widt
                                              Slider::SliderStyle style, Slider& slider)
 {
     const auto r = (float) (getSliderThumbRadius (slider) - 2);
-    const auto track = ownColour (slider, Slider::trackColourId);
+    const auto track = getOwnColour (slider, Slider::trackColourId);
     const auto first = track.overlaidWith (Colours::black.withAlpha (slider.isEnabled() ? 0.5f : 0.13f));
     const auto second = track.overlaidWith (Colour (0x14000000));
 
@@ -499,7 +493,7 @@ void StyleSheet::drawLinearSliderBackground (Graphics& g, int x, int y, int widt
     }
 
     g.fillPath (path);
-    g.setColour (ownColour (slider, Palette::contrastColourId));
+    g.setColour (getOwnColour (slider, Palette::contrastColourId));
     g.strokePath (path, PathStrokeType (0.5f));
 }
 
@@ -507,10 +501,10 @@ void StyleSheet::drawLinearSliderThumb (Graphics& g, int, int, int width, int he
                                         Slider::SliderStyle style, Slider& slider)
 {
     const auto tint = (float) slider.getX() * 1.1f / 15000.0f;
-    const auto b = ownColour (slider, Palette::backgroundColourId).withRotatedHue (tint);
-    const auto c = ownColour (slider, Palette::controlColourId).withRotatedHue (tint);
-    const auto p = ownColour (slider, Palette::panelColourId).withRotatedHue (tint);
-    const auto t = ownColour (slider, Palette::textColourId).withRotatedHue (tint);
+    const auto b = getOwnColour (slider, Palette::backgroundColourId).withRotatedHue (tint);
+    const auto c = getOwnColour (slider, Palette::controlColourId).withRotatedHue (tint);
+    const auto p = getOwnColour (slider, Palette::panelColourId).withRotatedHue (tint);
+    const auto t = getOwnColour (slider, Palette::textColourId).withRotatedHue (tint);
 
     if (style == Slider::LinearHorizontal)
     {
