@@ -1,0 +1,191 @@
+#include "tests/filter_design/FilterTestHelpers.h"
+
+#include "tests/support/SignalGenerators.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+using namespace Dsp;
+using namespace gravik::test;
+
+namespace
+{
+using BandPass = RBJ::Design::BandPass2;
+
+/** Runs silence up to position, then an impulse, through the filter in blocks of blockSize; returns the
+    first length samples from the impulse on (what the filter's sections were at that moment). */
+std::vector<float> probeAt (Filter& f, int position, int blockSize, int length = 8)
+{
+    auto buffer = signals::impulse (position + length, position, 2);
+    processInBlocks (f, buffer, blockSize);
+    return {buffer.getReadPointer (0, position), buffer.getReadPointer (0, position) + length};
+}
+
+std::vector<float> referenceImpulse (double frequency, int length = 8)
+{
+    FilterDesign<BandPass> reference;
+    reference.setParamById (idFrequency, frequency);
+    auto buffer = signals::impulse (length, 0, 1);
+    processInBlocks (reference, buffer, length);
+    return {buffer.getReadPointer (0), buffer.getReadPointer (0) + length};
+}
+
+void expectSameResponse (const std::vector<float>& got, const std::vector<float>& expected, const std::string& what)
+{
+    ASSERT_EQ (got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR (got[i], expected[i], 1.0e-6) << what << ", sample " << i;
+}
+} // namespace
+
+TEST (SmoothedFilterDesign, FirstValuesApplyAtOnceLaterOnesGlide)
+{
+    SmoothedFilterDesign<BandPass> filter (1024);
+    filter.setParamById (idFrequency, 500.0);
+    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0), "first set");
+
+    filter.reset();
+    filter.setParamById (idFrequency, 4000.0);
+    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0),
+                        "second set starts where the first left off");
+}
+
+TEST (SmoothedFilterDesign, GlideFrom200To2000HzPassesHalfwayAtSample512)
+{
+    struct Probe
+    {
+        int position;
+        double expectedFrequency;
+    };
+    // Values move every 16 samples, counted from the start of the glide.
+    const Probe probes[] = {{0, 200.0},    {16, 228.125},   {256, 650.0},   {512, 1100.0},
+                            {768, 1550.0}, {1000, 1943.75}, {1024, 2000.0}, {3000, 2000.0}};
+
+    for (int blockSize : {1, 7, 64, 512, 4096})
+        for (const auto& probe : probes)
+        {
+            SmoothedFilterDesign<BandPass> filter (1024);
+            filter.setParamById (idFrequency, 200.0);
+            filter.setParamById (idFrequency, 2000.0);
+
+            expectSameResponse (probeAt (filter, probe.position, blockSize), referenceImpulse (probe.expectedFrequency),
+                                "sample " + std::to_string (probe.position) + ", blocks of "
+                                    + std::to_string (blockSize));
+        }
+}
+
+TEST (SmoothedFilterDesign, NewTargetMidGlideStartsFromThePresentValue)
+{
+    SmoothedFilterDesign<BandPass> filter (1024);
+    filter.setParamById (idFrequency, 200.0);
+    filter.setParamById (idFrequency, 2000.0);
+
+    auto silence = signals::dc (512, 2, 0.0f);
+    processInBlocks (filter, silence, 128); // now at 1100 Hz
+
+    filter.setParamById (idFrequency, 200.0);
+    expectSameResponse (probeAt (filter, 512, 128), referenceImpulse (650.0), "half way back from 1100 Hz");
+    filter.reset();
+    expectSameResponse (probeAt (filter, 600, 128), referenceImpulse (200.0), "arrived");
+}
+
+TEST (SmoothedFilterDesign, ParametricBandGlidesOver50Samples)
+{
+    SmoothedFilterDesign<Butterworth::Design::BandShelf<2>> band (50), reference (0);
+    band.setParamById (idGain, 0.01);
+    band.setParamById (idGain, 12.0);
+    reference.setParamById (idGain, 12.0);
+
+    auto silence = signals::dc (50, 2, 0.0f);
+    processInBlocks (band, silence, 50);
+
+    auto a = signals::impulse (64, 0, 2), b = signals::impulse (64, 0, 2);
+    processInBlocks (band, a, 64);
+    processInBlocks (reference, b, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (a.getSample (0, i), b.getSample (0, i), 1.0e-6) << i;
+}
+
+TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
+{
+    // A 1 kHz sine through a band pass whose centre sweeps 200 -> 2000 Hz. A smooth output's second difference
+    // stays within amplitude * (2 sin (w / 2))^2; a step in the output would stand far above it.
+    const double fs = 44100.0, sineFrequency = 1000.0, amplitude = 0.5;
+    const double bound = amplitude * std::pow (2.0 * std::sin (pi * sineFrequency / fs), 2.0);
+
+    const auto largestCurvature = [&] (Filter& filter)
+    {
+        auto buffer = signals::sine (sineFrequency, fs, 8192, filter.getNumChannels(), (float) amplitude);
+        const int switchAt = 4000;
+        float* head[2] = {buffer.getWritePointer (0),
+                          filter.getNumChannels() > 1 ? buffer.getWritePointer (1) : nullptr};
+        filter.process (switchAt, head);
+        filter.setParamById (idFrequency, 2000.0);
+        float* tail[2] = {buffer.getWritePointer (0, switchAt),
+                          filter.getNumChannels() > 1 ? buffer.getWritePointer (1, switchAt) : nullptr};
+        filter.process (8192 - switchAt, tail);
+
+        double largest = 0.0;
+        for (int i = switchAt - 64; i < switchAt + 1100; ++i)
+            largest = std::max (largest, (double) std::abs (buffer.getSample (0, i + 1) - 2.0f * buffer.getSample (0, i)
+                                                            + buffer.getSample (0, i - 1)));
+        return largest;
+    };
+
+    SmoothedFilterDesign<BandPass> smoothed (1024);
+    smoothed.setParamById (idFrequency, 200.0);
+    EXPECT_LT (largestCurvature (smoothed), 1.25 * bound);
+
+    // The same switch without a glide does step: the measure sees it.
+    FilterDesign<BandPass> abrupt;
+    abrupt.setParamById (idFrequency, 200.0);
+    EXPECT_GT (largestCurvature (abrupt), 3.0 * bound) << "bound " << bound;
+}
+
+TEST (SmoothedFilterDesign, ValuesSetFromAnotherThreadWhileFilteringReachTheFilter)
+{
+    SmoothedFilterDesign<Butterworth::Design::BandPass<50>> filter (1024);
+    filter.setParamById (idFrequency, 500.0);
+
+    std::atomic<bool> stop{false};
+    std::thread setter (
+        [&]
+        {
+            std::mt19937 random (3);
+            std::uniform_real_distribution<double> frequency (50.0, 15000.0), width (20.0, 5000.0);
+            while (!stop.load())
+            {
+                auto p = filter.getParams();
+                p[filter.findParamId (idFrequency)] = frequency (random);
+                filter.setParams (p);
+                filter.setParamById (idBandwidthHz, width (random));
+                (void) filter.response (0.05);
+            }
+        });
+
+    auto noise = signals::noise (44100, 2, 0.5f);
+    processInBlocks (filter, noise, 256);
+    stop = true;
+    setter.join();
+    EXPECT_TRUE (measure::allFinite (noise));
+
+    // The last values set win once the glide is over.
+    filter.setParamById (idFrequency, 3000.0);
+    filter.setParamById (idBandwidthHz, 400.0);
+    auto settle = signals::noise (4096, 2);
+    processInBlocks (filter, settle, 256);
+    filter.reset();
+
+    FilterDesign<Butterworth::Design::BandPass<50>, 2> reference;
+    reference.setParamById (idFrequency, 3000.0);
+    reference.setParamById (idBandwidthHz, 400.0);
+
+    auto a = signals::impulse (64, 0, 2), b = signals::impulse (64, 0, 2);
+    processInBlocks (filter, a, 64);
+    processInBlocks (reference, b, 64);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_NEAR (a.getSample (1, i), b.getSample (1, i), 1.0e-6) << i;
+}
