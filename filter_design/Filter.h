@@ -1,7 +1,6 @@
 #pragma once
 
 #include "filter_design/Biquad.h"
-#include "filter_design/DesignValues.h"
 #include "filter_design/ParamInfo.h"
 
 #include <atomic>
@@ -90,6 +89,7 @@ protected:
 private:
     void publish();
 
+    // A band design of the highest order has one section per order.
     static constexpr int maxSectionsAnyDesign = maxOrderAnyDesign;
 
     // Written by any setter thread, read by the filtering thread and by response() / getParams().

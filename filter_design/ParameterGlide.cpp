@@ -40,7 +40,8 @@ bool ParameterGlide::setTarget (const Params& newTarget)
         if (!glides (i))
             start[i] = current[i] = target[i];
 
-    position = 0;
+    // A change of sample rate or order alone has nothing to glide.
+    position = start == target ? transitionSamples : 0;
     return true;
 }
 
