@@ -1,4 +1,5 @@
 #include "app/MySharedData.h"
+#include "online/ApiSettings.h"
 
 #include "app/DeploymentSettings.h"
 #include "app/GravikProcessor.h"
@@ -57,10 +58,23 @@ MySharedData::MySharedData()
     loadKnownPluginList();
 
     loadUserData();
+    connectWebClients();
     packInstallReport = installDroppedPacks();
 
     for (const auto& archive : packInstallReport.failed)
         juce::Logger::writeToLog (juce::String (PackInstaller::failureMessage) + ": " + archive);
+}
+
+void MySharedData::connectWebClients()
+{
+    // The web clients read the user and the service address from here; the address may be set in
+    // the settings file ("apiBaseAddress"), and a refused value keeps the built-in one.
+    ApiSettings::setUserData (getUserData());
+    ApiSettings::setLoggedOutEmail (getLoggedOutEmail());
+
+    const auto address = settings->getValue ("apiBaseAddress");
+    if (address.isNotEmpty() && ! ApiSettings::setBaseAddress (address))
+        juce::Logger::writeToLog ("Ignoring the web service address in the settings: it is not https");
 }
 
 MySharedData::~MySharedData()

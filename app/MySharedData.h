@@ -235,6 +235,7 @@ public:
 
 private:
     MySharedData();
+    void connectWebClients();
 
     static uint32_t packMidi (const juce::MidiMessage& message) noexcept;
     void saveDeviceSetup();

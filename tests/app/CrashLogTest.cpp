@@ -1,5 +1,5 @@
 #include "app/CrashLog.h"
-#include "tests/app/TempDataFolders.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST (CrashLog, LineEndsConvertAcrossPieces)
 
 TEST (CrashLog, EmptyBacktraceKeepsTheEarlierLog)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("crashLog");
 
     ASSERT_TRUE (CrashLog::write (file, "0: first\n1: crash"));
@@ -80,13 +80,13 @@ TEST (CrashLog, EmptyBacktraceKeepsTheEarlierLog)
 
 TEST (CrashLog, DefaultFileIsInTheUserDataFolder)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     EXPECT_EQ (CrashLog::getFile(), SharedConstants::userDataFolder().getChildFile ("crashLog"));
 }
 
 TEST (CrashLog, FatalSignalWritesTheBacktraceAndStillEndsTheProcess)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
 
     for (const auto signalNumber : {SIGSEGV, SIGABRT, SIGFPE})
     {

@@ -1,5 +1,5 @@
 #include "app/KnownPlugins.h"
-#include "tests/app/TempDataFolders.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST (KnownPlugins, KnownEffectsAreTheNonInstrumentsReversed)
 
 TEST (KnownPlugins, FileRoundTripKeepsHostedPluginsAndRefreshesBuiltIns)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("plugins.xml");
 
     juce::KnownPluginList stored;
@@ -107,7 +107,7 @@ TEST (KnownPlugins, FileRoundTripKeepsHostedPluginsAndRefreshesBuiltIns)
 
 TEST (KnownPlugins, UnreadableFileLeavesTheBuiltInsOnly)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("plugins.xml");
 
     for (const auto& content : {juce::String(), juce::String ("<KNOWNPLUGINS><unclosed")})

@@ -1,7 +1,7 @@
 #include "app/MySharedData.h"
 #include "app/SettingsFile.h"
 #include "look/StyleSheet.h"
-#include "tests/app/TempDataFolders.h"
+#include "tests/support/TempDataRoot.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessageLoop.h"
 
@@ -16,7 +16,7 @@ namespace
 class MySharedDataTest : public ::testing::Test
 {
 protected:
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
 };
 
 /** An audio device that opens at whatever rate and block size it is asked for and never runs. */

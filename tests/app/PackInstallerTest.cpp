@@ -1,5 +1,5 @@
 #include "app/PackInstaller.h"
-#include "tests/app/TempDataFolders.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE (settingsFile.replaceWithText ("mine"));
     }
 
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const juce::File target = folders.root.getChildFile ("data").getChildFile ("inner");
     const juce::File settingsFile = target.getChildFile ("Settings").getChildFile ("user");
 };

@@ -1,5 +1,5 @@
 #include "app/UserDataStore.h"
-#include "tests/app/TempDataFolders.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +114,7 @@ TEST (UserDataStore, EditorSizesLiveInChildrenNamedAfterTheLegalName)
 
 TEST (UserDataStore, SavedFileHoldsNoSecretsAndReloadsInPlace)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("Settings").getChildFile ("user");
 
     UserDataStore store;
@@ -139,7 +139,7 @@ TEST (UserDataStore, SavedFileHoldsNoSecretsAndReloadsInPlace)
 
 TEST (UserDataStore, UnreadableOrForeignFilesLeaveALoggedOutUser)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("user");
 
     for (const auto& content : {juce::String ("not a tree"), juce::String()})
@@ -167,7 +167,7 @@ TEST (UserDataStore, UnreadableOrForeignFilesLeaveALoggedOutUser)
 
 TEST (UserDataStore, RememberedFolderMustStillExist)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("user");
     const auto gone = folders.root.getChildFile ("gone");
     const auto kept = folders.root.getChildFile ("kept");
@@ -188,7 +188,7 @@ TEST (UserDataStore, RememberedFolderMustStillExist)
 
 TEST (UserDataStore, SaveFailsCleanlyWhenTheFolderCannotBeMade)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto blocker = folders.root.getChildFile ("Settings");
     ASSERT_TRUE (blocker.replaceWithText ("a file where the folder should be"));
 
@@ -200,7 +200,7 @@ TEST (UserDataStore, SaveFailsCleanlyWhenTheFolderCannotBeMade)
 
 TEST (UserDataStore, SaveReplacesThePreviousFileWhole)
 {
-    TempDataFolders folders;
+    gravik::test::TempDataRoot folders;
     const auto file = folders.root.getChildFile ("user");
 
     UserDataStore first;

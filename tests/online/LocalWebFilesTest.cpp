@@ -1,5 +1,5 @@
 #include "plugin_base/LocalWebFiles.h"
-#include "tests/online/TemporaryDataRoots.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -49,34 +49,34 @@ const Case cases[] = {
 
 TEST (LocalWebFiles, MapsAddressesInsideTheirDataFolderOrRefusesThem)
 {
-    TemporaryDataRoots roots;
+    gravik::test::TempDataRoot roots;
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.url);
         auto file = getLocalFileForUrl (juce::URL (c.url), service);
-        EXPECT_EQ (TemporaryDataRoots::relativeToUserData (file), juce::String (c.expected));
+        EXPECT_EQ (gravik::test::TempDataRoot::relativeToUserData (file), juce::String (c.expected));
     }
 }
 
 TEST (LocalWebFiles, PreviewCopyGivesTheFullClipBesideItInListOrder)
 {
-    TemporaryDataRoots roots;
+    gravik::test::TempDataRoot roots;
     const juce::URL preview ("https://api.veltrin.example/clips/loop_p.mp3");
 
     // Without the full clip the preview copy itself is the answer.
-    EXPECT_EQ (TemporaryDataRoots::relativeToUserData (getLocalFileForUrl (preview, service)),
+    EXPECT_EQ (gravik::test::TempDataRoot::relativeToUserData (getLocalFileForUrl (preview, service)),
                "Downloads/clips/loop_p.mp3");
 
     roots.user ("Downloads/clips/loop.mp3").create();
     roots.user ("Downloads/clips/loop.flac").create();
     roots.user ("Downloads/clips/loop.wav").createDirectory(); // a folder is not a clip
 
-    EXPECT_EQ (TemporaryDataRoots::relativeToUserData (getLocalFileForUrl (preview, service)),
+    EXPECT_EQ (gravik::test::TempDataRoot::relativeToUserData (getLocalFileForUrl (preview, service)),
                "Downloads/clips/loop.flac");
 
     // A preview name with nothing before "_p" stays itself.
-    EXPECT_EQ (TemporaryDataRoots::relativeToUserData (
+    EXPECT_EQ (gravik::test::TempDataRoot::relativeToUserData (
                    getLocalFileForUrl (juce::URL ("https://api.veltrin.example/clips/_p.mp3"), service)),
                "Downloads/clips/_p.mp3");
 }

@@ -2,7 +2,7 @@
 
 #include "online/API_Adaptor.h"
 #include "online/ApiSettings.h"
-#include "tests/online/TemporaryDataRoots.h"
+#include "tests/support/TempDataRoot.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInWebService.h"
 
@@ -32,7 +32,7 @@ protected:
         int count = 0;
     };
 
-    TemporaryDataRoots roots;
+    gravik::test::TempDataRoot roots;
     Service service;
     juce::ValueTree user{"userData"};
 };
