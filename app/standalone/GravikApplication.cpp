@@ -1,4 +1,5 @@
 #include "app/GravikProcessor.h"
+#include "app/MySharedData.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -34,14 +35,19 @@ public:
 
     void initialise (const juce::String&) override
     {
-        processor = std::make_unique<GravikProcessor>();
+        // Only the standalone program owns its process, so only it may catch crashes.
+        MySharedData::installCrashHandler();
+        sharedData = MySharedData::getInstance();
+        sharedData->initAudioDevice();
 
-        deviceManager.initialiseWithDefaultDevices (4, 2);
+        auto& deviceManager = sharedData->getDeviceManager();
         juce::AudioDeviceManager::AudioDeviceSetup setup;
         deviceManager.getAudioDeviceSetup (setup);
         setup.sampleRate = 44100.0;
         setup.bufferSize = 512;
         deviceManager.setAudioDeviceSetup (setup, true);
+
+        processor = std::make_unique<GravikProcessor>();
 
         for (const auto& input : juce::MidiInput::getAvailableDevices())
         {
@@ -57,10 +63,14 @@ public:
 
     void shutdown() override
     {
+        auto& deviceManager = sharedData->getDeviceManager();
+        for (const auto& input : juce::MidiInput::getAvailableDevices())
+            deviceManager.removeMidiInputDeviceCallback (input.identifier, &player);
         deviceManager.removeAudioCallback (&player);
         player.setProcessor (nullptr);
         window.reset();
         processor.reset();
+        sharedData.reset();
     }
 
     void anotherInstanceStarted (const juce::String&) override
@@ -70,7 +80,7 @@ public:
     }
 
 private:
-    juce::AudioDeviceManager deviceManager;
+    std::shared_ptr<MySharedData> sharedData;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<GravikProcessor> processor;
     std::unique_ptr<MainWindow> window;
