@@ -18,11 +18,12 @@ function(gravik_subsystem_library name)
     endif()
 endfunction()
 
-# gravik_test_suite(<name> LIBS <targets>...)
-# One gtest executable of every .cpp in the calling folder; each test runs in its own process.
+# gravik_test_suite(<name> [NEEDS_DISPLAY] [SOURCE_DIR <dir>] [PATTERN <glob>] LIBS <targets>...)
+# One gtest executable of the matching .cpp files of a folder (default: every .cpp of the calling
+# folder); each test runs in its own process. NEEDS_DISPLAY labels the tests "display".
 function(gravik_test_suite name)
-    cmake_parse_arguments(ARG "NEEDS_DISPLAY" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SOURCE_DIR;PATTERN" "LIBS" ${ARGN})
+    _gravik_sources(sources "${ARG_SOURCE_DIR}" "${ARG_PATTERN}")
     if(NOT sources)
         return()
     endif()
@@ -34,19 +35,30 @@ function(gravik_test_suite name)
     endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${labels}" TIMEOUT 300
-                   ENVIRONMENT "GRAVIK_TEST_SUITE=${name}")
+        PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
 
-# gravik_bench(<name> LIBS <targets>...)
-# One Google Benchmark executable of every .cpp in the calling folder.
+# gravik_bench(<name> [SOURCE_DIR <dir>] [SOURCES <extra>...] LIBS <targets>...)
+# One Google Benchmark program of every .cpp of a folder (default: the calling folder), registered
+# with the run_benchmarks target.
 function(gravik_bench name)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+    cmake_parse_arguments(ARG "" "SOURCE_DIR" "SOURCES;LIBS" ${ARGN})
+    _gravik_sources(sources "${ARG_SOURCE_DIR}" "")
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources})
+    add_executable(${name} ${sources} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/support/BenchMain.cpp)
     target_link_libraries(${name} PRIVATE gravik_bench_support ${ARG_LIBS})
     set_property(GLOBAL APPEND PROPERTY GRAVIK_BENCHMARKS ${name})
+endfunction()
+
+function(_gravik_sources out dir pattern)
+    if(NOT dir)
+        set(dir "${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+    if(NOT pattern)
+        set(pattern "*.cpp")
+    endif()
+    file(GLOB found CONFIGURE_DEPENDS "${dir}/${pattern}")
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()
