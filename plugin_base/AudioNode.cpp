@@ -1,0 +1,187 @@
+#include "plugin_base/AudioNode.h"
+
+#include "app/MySharedData.h"
+#include "look/StyleSheet.h"
+#include "parameters/MidiParam.h"
+
+#include <cmath>
+
+namespace
+{
+std::unique_ptr<MidiParam> makeUnitParam (const juce::String& name)
+{
+    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+}
+
+float decibelsToGainOrSilence (float decibels)
+{
+    return decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
+}
+} // namespace
+
+AudioNode::AudioNode() : sharedData (MySharedData::getInstance())
+{
+    // The strip takes its colours and icons from the program's look-and-feel.
+    MySharedData::ensureStyleSheet();
+    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+
+    volumeParam = makeUnitParam ("Volume");
+    volumeParam->setRange (-80.0f, 6.0f);
+    volumeParam->setUnits ("dB");
+    volumeParam->setSkew (4.0f);
+    volumeParam->setDefaultValue (0.0f, false);
+
+    panParam = makeUnitParam ("Pan");
+    panParam->setRange (-100.0f, 100.0f);
+    panParam->setUnits ("%");
+    panParam->setDefaultValue (0.5f, true);
+
+    soloParam = makeUnitParam ("Solo");
+    soloParam->setName ("S");
+    soloParam->getValueObject()->colour = look.findColour (Palette::signalLightBlueColourId);
+
+    muteParam = makeUnitParam ("Mute");
+    muteParam->setName ("Mute");
+    muteParam->getValueObject()->colour = look.findColour (Palette::signalYellowColourId);
+    if (auto* styleSheet = dynamic_cast<StyleSheet*> (&look))
+        muteParam->getValueObject()->iconPaths[0] = styleSheet->speakerIcon.getPath();
+
+    for (auto* parameter : {volumeParam.get(), panParam.get(), soloParam.get(), muteParam.get()})
+        if (parameter->getPlainValue() != 0.0f)
+            parameter->setPlainValue (0.0f);
+
+    ownBuffer.clear();
+}
+
+AudioNode::~AudioNode() = default;
+
+void AudioNode::prepareToPlay (double sampleRate, int blockSize, int numChannels)
+{
+    if (ownBuffer.getNumSamples() < blockSize)
+        ownBuffer.setSize (2, blockSize, true, true, false);
+
+    ownBufferLength = ownBuffer.getNumSamples();
+    inputMeters.reserveChannels (numChannels);
+    outputMeters.reserveChannels (numChannels);
+
+    const auto rampLength = (int) std::floor ((double) (int) sampleRate * rampSeconds);
+    leftGain.setRampLength (rampLength);
+    rightGain.setRampLength (rampLength);
+}
+
+void AudioNode::prepare() noexcept
+{
+    const auto rate = (int) sharedData->getSampleRate();
+    const auto rampLength = (int) std::floor ((double) rate * rampSeconds);
+    leftGain.setRampLength (rampLength);
+    rightGain.setRampLength (rampLength);
+}
+
+void AudioNode::meterInput (const juce::AudioBuffer<float>& block) noexcept
+{
+    inputMeters.measure (block, block.getNumSamples(), LevelMeterSet::blockBallistics);
+}
+
+void AudioNode::meterOutput (const juce::AudioBuffer<float>& block) noexcept
+{
+    outputMeters.measure (block, block.getNumSamples(), LevelMeterSet::blockBallistics);
+}
+
+void AudioNode::meterOwnBuffer() noexcept
+{
+    prepare();
+    outputMeters.measure (ownBuffer, ownBufferLength, LevelMeterSet::ownBufferBallistics);
+}
+
+void AudioNode::updateGains() noexcept
+{
+    prepare();
+
+    if (muteParam->getPlainValue() != 0.0f)
+    {
+        leftGain.setTarget (0.0f);
+        rightGain.setTarget (0.0f);
+        return;
+    }
+
+    const auto volumeGain = std::pow (10.0f, volumeParam->getPlainValue() / 20.0f);
+    const auto p = juce::jlimit (0.01f, 0.99f, panParam->getNormalisedValue());
+    const auto leftLevel = 3.0f - 3.0f / (1.0f - p);
+    const auto rightLevel = 3.0f - 3.0f / p;
+
+    leftGain.setTarget (volumeGain * decibelsToGainOrSilence (leftLevel));
+    rightGain.setTarget (volumeGain * decibelsToGainOrSilence (rightLevel));
+}
+
+void AudioNode::applyRamps (juce::AudioBuffer<float>& buffer, int numSamples) noexcept
+{
+    const auto left0 = leftGain.getCurrent();
+    const auto left1 = leftGain.skip (numSamples);
+    const auto right0 = rightGain.getCurrent();
+    const auto right1 = rightGain.skip (numSamples);
+
+    if (buffer.hasBeenCleared())
+        return;
+
+    numSamples = juce::jmin (numSamples, buffer.getNumSamples());
+
+    if (buffer.getNumChannels() > 0)
+        buffer.applyGainRamp (0, 0, numSamples, left0, left1);
+    if (buffer.getNumChannels() > 1)
+        buffer.applyGainRamp (1, 0, numSamples, right0, right1);
+}
+
+void AudioNode::applyGains (juce::AudioBuffer<float>& block) noexcept
+{
+    prepare();
+    if (sharedData->getSampleRate() <= 0.0)
+        return;
+
+    applyRamps (block, block.getNumSamples());
+}
+
+void AudioNode::applyGainsToOwnBuffer() noexcept
+{
+    prepare();
+    if (sharedData->getSampleRate() <= 0.0)
+        return;
+
+    applyRamps (ownBuffer, ownBufferLength);
+}
+
+void AudioNode::applyMidiLearn (const juce::MidiBuffer& midi, juce::MidiBuffer& learnOutput)
+{
+    for (auto* parameter : {volumeParam.get(), panParam.get(), muteParam.get(), soloParam.get()})
+        parameter->handleMidi (midi, learnOutput, {}, -1.0f);
+}
+
+void AudioNode::writeState (juce::ValueTree tree)
+{
+    for (auto* parameter : {volumeParam.get(), panParam.get(), muteParam.get(), soloParam.get()})
+        parameter->writeState (tree);
+}
+
+void AudioNode::readState (juce::ValueTree tree)
+{
+    for (auto* parameter : {volumeParam.get(), panParam.get(), muteParam.get(), soloParam.get()})
+        parameter->readState (tree);
+}
+
+void AudioNode::readMidiMaps (juce::ValueTree tree)
+{
+    for (auto* parameter : {volumeParam.get(), panParam.get(), muteParam.get(), soloParam.get()})
+        parameter->readMidiMap (tree);
+}
+
+float AudioNode::getMeanLevel() const noexcept
+{
+    switch (outputMeters.getNumChannels())
+    {
+        case 0:
+            return 0.0f;
+        case 1:
+            return outputMeters.getRms (0) * 0.5f;
+        default:
+            return (outputMeters.getRms (0) + outputMeters.getRms (1)) * 0.5f;
+    }
+}

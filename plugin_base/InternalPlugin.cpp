@@ -1,0 +1,917 @@
+#include "plugin_base/InternalPlugin.h"
+
+#include "app/MySharedData.h"
+#include "look/StyleSheet.h"
+#include "online/ApiSettings.h"
+#include "parameters/MidiParam.h"
+#include "parameters/ParameterAutomator.h"
+#include "parameters/ParameterContext.h"
+#include "plugin_base/InstanceSettingsFile.h"
+#include "plugin_base/OutputGuard.h"
+#include "plugin_base/PlugLoadSave.h"
+#include "plugin_base/StateBlockCoding.h"
+
+namespace
+{
+constexpr juce::uint32 liveColour = 0xFFADD8E6;
+constexpr juce::uint32 enabledColour = 0xFFFFD700;
+constexpr juce::uint32 enabledStartColour = 0x80FFD700;
+
+constexpr int applyStopWaitMs = 5000;
+constexpr int timingThresholdSamples = 64;
+constexpr int midiReserveBytes = 16384;
+
+/** The editor frame: shows the processor's own view at the view's size. */
+class EffectEditorFrame : public juce::AudioProcessorEditor
+{
+public:
+    EffectEditorFrame (InternalPlugin& owner, juce::Component* view)
+        : juce::AudioProcessorEditor (owner), content (view)
+    {
+        if (content != nullptr)
+        {
+            addAndMakeVisible (*content);
+            setSize (juce::jmax (100, content->getWidth()), juce::jmax (60, content->getHeight()));
+        }
+        else
+        {
+            setSize (200, 100);
+        }
+    }
+
+    void resized() override
+    {
+        if (content != nullptr)
+            content->setBounds (getLocalBounds());
+    }
+
+private:
+    std::unique_ptr<juce::Component> content;
+};
+
+std::unique_ptr<MidiParam> makeUnitParam (const juce::String& name)
+{
+    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f));
+}
+
+bool isOnFlag (const MidiParam& parameter) { return parameter.getPlainValue() != 0.0f; }
+
+// The once-per-process check of the logged-in user's record.
+std::atomic<bool> userCheckStarted{false};
+} // namespace
+
+//==============================================================================
+InternalPlugin::BusesProperties InternalPlugin::stereoBuses()
+{
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+}
+
+InternalPlugin::InternalPlugin (const BusesProperties& buses)
+    : juce::AudioPluginInstance (buses), sharedData (MySharedData::getInstance())
+{
+    // Parameters copy colours and icons from the program's look-and-feel.
+    MySharedData::ensureStyleSheet();
+    auto* styleSheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
+
+    for (int i = 0; i < numFavorites; ++i)
+        favorites.add ({});
+    midiCollector.reset (44100.0);
+
+    enabledParam = makeUnitParam ("intPlugEnabled");
+    enabledParam->setName ("Enabled");
+    enabledParam->setDefaultValue (1.0f, true);
+    enabledParam->setSaveClass (1);
+    enabledParam->setPlainValue (1.0f);
+    enabledParam->getValueObject()->colour = juce::Colour (enabledStartColour);
+
+    mixParam = makeUnitParam ("Mix");
+    mixParam->setRange (0.0f, 100.0f);
+    mixParam->setUnits ("%");
+    mixParam->setDefaultValue (1.0f, true);
+    mixParam->setPlainValue (100.0f);
+
+    liveParam = makeUnitParam ("live");
+    liveParam->setName ("Live");
+    liveParam->getValueObject()->colour = juce::Colour (liveColour);
+
+    if (styleSheet != nullptr)
+    {
+        enabledParam->getValueObject()->iconPaths[0] = styleSheet->lightningIcon.getPath();
+        liveParam->getValueObject()->iconPaths[0] = styleSheet->targetIcon.getPath();
+    }
+
+    loadSaveThread = std::make_unique<PlugLoadSave> (*this);
+
+    webClient.addChangeListener (this);
+    applyTrigger.addChangeListener (this);
+    liveParam->addChangeListener (this);
+    metaTree.addListener (this);
+    stateTree.addListener (this);
+    sharedData->getDeviceManager().addChangeListener (this);
+
+    MessageThreadRequests::add (*this);
+}
+
+InternalPlugin::~InternalPlugin()
+{
+    MessageThreadRequests::remove (*this);
+
+    // The run is asked to end between two of its steps and waited for: killing it could leave the
+    // processor lock held and the trees half written.
+    loadSaveThread->shutDown();
+    loadSaveThread->signalThreadShouldExit();
+    loadSaveThread->waitForThreadToExit (-1);
+
+    masterReference.clear();
+
+    liveParam->removeChangeListener (this);
+    metaTree.removeListener (this);
+    stateTree.removeListener (this);
+
+    if (isTopLevelProcessor())
+        InternalPlugin::saveInstanceSettings();
+
+    removeMidiInputCallbacks();
+    sharedData->getDeviceManager().removeChangeListener (this);
+    applyTrigger.removeChangeListener (this);
+    webClient.removeChangeListener (this);
+
+    for (auto* parameter : hostParams.read())
+        parameter->removeListener (this);
+}
+
+//==============================================================================
+void InternalPlugin::finishConstruction()
+{
+    auto registered = hostParams.read();
+    const auto known = (int) registered.size();
+
+    for (int i = known; i < getNumParams(); ++i)
+    {
+        auto* parameter = getParamAt (i);
+        auto owned = releaseOwnership (i);
+
+        // The framework's parameter index must equal the array index, so registering stops at the
+        // first parameter this processor does not own.
+        if (parameter == nullptr || owned == nullptr)
+        {
+            jassertfalse;
+            break;
+        }
+
+        // Our parameters are plain framework parameters, not hosted ones: registered the processor's way.
+        juce::AudioProcessor::addParameter (owned.release());
+        parameter->addListener (this);
+        registered.push_back (parameter);
+    }
+
+    if (registered.size() != (size_t) known)
+    {
+        gestureCounts = std::make_unique<std::atomic<int>[]> (registered.size());
+        numGestureCounts = (int) registered.size();
+        gesturesInProgress = 0;
+        hostParams.update ([&registered] (std::vector<MidiParam*>& list) { list = registered; });
+    }
+
+    if (sharedData->getUserEmail() != MySharedData::getLoggedOutEmail())
+        if (!userCheckStarted.exchange (true))
+            checkUserAccount();
+}
+
+void InternalPlugin::createEffectsHost()
+{
+    isTopLevel = true;
+    markLoaded();
+}
+
+void InternalPlugin::checkUserAccount()
+{
+    const auto email = sharedData->getUserEmail();
+    if (email.isEmpty() || email == MySharedData::getLoggedOutEmail())
+        return;
+
+    if (sharedData->getUserData().hasProperty ("userId"))
+        return;
+
+    webClient.enqueueRequest (ApiSettings::endpoint ("registration/get_user_info/").withParameter ("user_email", email),
+                              ApiRequestKind::fetch);
+}
+
+//==============================================================================
+void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+
+    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+
+    // Room for the largest block the host may send and every channel of the processor, so the audio
+    // thread only ever copies into it.
+    const auto channels = juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels());
+    const auto samples = (2 * juce::jmax (1, maximumBlockSize) + 3) & ~3;
+    if (dryBuffer.getNumChannels() != channels || dryBuffer.getNumSamples() != samples)
+        dryBuffer.setSize (channels, samples, false, true, false);
+
+    localMidi.ensureSize (midiReserveBytes);
+    learnOutput.ensureSize (midiReserveBytes);
+    midiCollector.reset (sampleRate);
+    audioNode.prepareToPlay (sampleRate, maximumBlockSize, channels);
+    mixGain.setRampLength (0);
+
+    if (isTopLevelProcessor())
+    {
+        if (juce::PluginHostType().isBitwigStudio())
+            MidiParam::setDirectGestureReporting (false);
+
+        sharedData->setSampleRateAndBlockSize (sampleRate, maximumBlockSize);
+        ParameterContext::getShared()->setCurrentSampleRate (sampleRate);
+    }
+
+    prepare (sampleRate, maximumBlockSize);
+}
+
+void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    const juce::ScopedNoDenormals noDenormals;
+
+    if (getSampleRate() <= 0.0)
+        return;
+
+    const auto startTicks = juce::Time::getHighResolutionTicks();
+    const auto numSamples = block.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    audioNode.meterInput (block);
+
+    auto* playHead = getPlayHead();
+    if (playHead == nullptr)
+    {
+        block.clear();
+        return;
+    }
+
+    const bool topLevel = isTopLevelProcessor();
+
+    if (topLevel)
+    {
+        midiCollector.popBlock (midi, numSamples);
+
+        if (autoLoadDefaultPreset && !presetNameKnown.load() && !isBusy() && !stateReceived.load())
+        {
+            stateReceived = true;
+            defaultPresetRequested = true;
+            raiseRequest();
+        }
+
+        moveSharedPlayHead (*playHead, numSamples);
+    }
+
+    localMidi.clear();
+    localMidi.addEvents (midi, 0, -1, 0);
+    processMidiAndAutomation (numSamples, localMidi);
+    midi.clear();
+
+    if (isBusy())
+    {
+        audioNode.clearOwnBuffer();
+        block.clear();
+        return;
+    }
+
+    if (topLevel)
+        OutputGuard::silenceUnsafeChannels (block);
+
+    copyToDryBuffer (block);
+    process (block, localMidi);
+
+    if (topLevel)
+    {
+        OutputGuard::silenceUnsafeChannels (block);
+        applyMix (block);
+    }
+
+    midi.addEvents (localMidi, 0, numSamples, 0);
+    midiOutLevel.addBlock (midi);
+
+    if (topLevel)
+    {
+        // The strip's volume can lift a block past the limit after the guard before the hook; the
+        // output itself is what must never carry a runaway or non-finite channel.
+        OutputGuard::silenceUnsafeChannels (block);
+    }
+
+    audioNode.meterOutput (block);
+
+    const auto elapsedSeconds =
+        juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
+    if (numSamples > timingThresholdSamples)
+        cpuLoad.store ((float) (elapsedSeconds / ((double) numSamples / getSampleRate())), std::memory_order_relaxed);
+}
+
+void InternalPlugin::moveSharedPlayHead (juce::AudioPlayHead& playHead, int numSamples) noexcept
+{
+    auto& shared = sharedData->getPlayHead();
+
+    // In the standalone program the shared play head is the processor's own, and nothing else moves
+    // it; in a plug-in it mirrors the host's.
+    if (&playHead == &shared)
+        shared.advance (numSamples, (float) getSampleRate());
+    else
+        shared.updateFrom (&playHead);
+}
+
+void InternalPlugin::copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept
+{
+    dryBuffer.makeCopyOf (block, true);
+}
+
+void InternalPlugin::processMidiAndAutomation (int numSamples, const juce::MidiBuffer& midi)
+{
+    const bool topLevel = isTopLevelProcessor();
+    const auto& parameters = hostParams.read();
+
+    if (!midi.isEmpty())
+    {
+        if (topLevel)
+        {
+            for (const auto metadata : midi)
+            {
+                if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xc0)
+                {
+                    switch (programChanges.onProgramChange (metadata.data[1]))
+                    {
+                        case ProgramChangeStepper::Step::next:
+                            pendingPresetSteps.fetch_add (1);
+                            raiseRequest();
+                            break;
+                        case ProgramChangeStepper::Step::previous:
+                            pendingPresetSteps.fetch_sub (1);
+                            raiseRequest();
+                            break;
+                        case ProgramChangeStepper::Step::none:
+                            break;
+                    }
+                }
+
+                // Only short messages go into the shared record; building one of those never allocates.
+                if (metadata.numBytes <= 3)
+                    sharedData->storeRecentMidi (metadata.getMessage());
+            }
+        }
+
+        midiInLevel.addBlock (midi);
+
+        learnOutput.clear();
+        for (auto* parameter : parameters)
+            parameter->handleMidi (midi, learnOutput, {}, parameter->getValue());
+    }
+    else
+    {
+        midiInLevel.addBlock (midi);
+    }
+
+    auto* playHead = getPlayHead();
+    for (auto* parameter : parameters)
+        if (auto* automator = parameter->getExistingAutomator();
+            automator != nullptr && parameter->isAutomationRunning())
+            automator->processBlock (numSamples, playHead);
+}
+
+void InternalPlugin::applyMix (juce::AudioBuffer<float>& block)
+{
+    if (isBusyLoading() || isBusySaving() || dryBuffer.getNumChannels() == 0)
+        return;
+
+    auto target = mixParam->getNormalisedValue();
+    auto* enabledValue = enabledParam->getValueObject();
+    if (enabledValue == nullptr || (enabledValue->getValue() == 0.0f) || isBusy())
+        target = 0.0f;
+
+    const auto numSamples = juce::jmin (block.getNumSamples(), dryBuffer.getNumSamples());
+    const auto g0 = mixGain.getCurrent();
+    mixGain.setTarget (target);
+    const auto g1 = mixGain.skip (numSamples);
+
+    const auto dryChannels = dryBuffer.getNumChannels();
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+    {
+        block.applyGainRamp (channel, 0, numSamples, g0, g1);
+        if (channel < dryChannels)
+            block.addFromWithRamp (channel, 0, dryBuffer.getReadPointer (channel), numSamples, 1.0f - g0, 1.0f - g1);
+    }
+
+    audioNode.updateGains();
+    audioNode.applyGains (block);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* InternalPlugin::createEditor() { return new EffectEditorFrame (*this, createEffectUI()); }
+
+void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    if (newPlayHead != nullptr && newPlayHead != getPlayHead())
+        juce::AudioPluginInstance::setPlayHead (newPlayHead);
+}
+
+bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in.size() <= 2 && out.size() <= 2 && in == out && in.size() >= 1;
+}
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+const juce::String InternalPlugin::getParameterName (int index)
+{
+    if (auto* parameter = getParamAt (index))
+        return parameter->getName (1024);
+
+    return {};
+}
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+void InternalPlugin::fillInPluginDescription (juce::PluginDescription& description) const
+{
+    description.name = getName();
+    description.descriptiveName = getName();
+    description.fileOrIdentifier = getName();
+    description.pluginFormatName = "custom";
+    description.category = "Native";
+    description.manufacturerName = "Veltrin Software";
+    description.version = "8.2.9";
+    description.uniqueId = typeId;
+    description.deprecatedUid = typeId;
+    description.lastFileModTime = juce::Time (0);
+    description.numInputChannels = getTotalNumInputChannels();
+    description.numOutputChannels = getTotalNumOutputChannels();
+    description.isInstrument = getTotalNumInputChannels() == 0 || wrapperType == wrapperType_Standalone;
+}
+
+bool InternalPlugin::isBusyLoading() const { return loadSaveThread->isBusy(); }
+
+juce::Component* InternalPlugin::createDebugComponent()
+{
+    sharedData->setDebugMode();
+    return nullptr;
+}
+
+//==============================================================================
+juce::Identifier InternalPlugin::getStateId() const { return StateBlockCoding::makeStateId (getName()); }
+
+void InternalPlugin::getStateInformation (juce::MemoryBlock& destination)
+{
+    StateBlockCoding::writeBlock (createStateTree (true), destination);
+}
+
+void InternalPlugin::setStateInformation (const void* data, int sizeInBytes) { loadState (data, sizeInBytes, true); }
+
+void InternalPlugin::loadState (const void* data, int sizeInBytes, bool fromHost)
+{
+    stateReceived = true;
+    lastStateLoadTime = (juce::int64) juce::Time::getMillisecondCounter();
+
+    if (auto tree = StateBlockCoding::readBlock (data, sizeInBytes); tree.isValid())
+        applyStateTree (tree, fromHost);
+}
+
+juce::ValueTree InternalPlugin::createStateTree (bool withSession)
+{
+    juce::ValueTree tree (getStateId());
+    tree.copyPropertiesAndChildrenFrom (getCurrentPresetTree(), nullptr);
+
+    if (withSession)
+        writeSession (tree.getOrCreateChildWithName ("session", nullptr));
+
+    enabledParam->writeState (tree);
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        if (auto* parameter = getParamAt (i))
+        {
+            const auto saveClass = parameter->getSaveClass();
+            if (saveClass == 0 || (saveClass == 1 && withSession))
+                parameter->writeState (tree);
+        }
+    }
+
+    audioNode.writeState (tree);
+    saveExtraState (tree);
+    return tree;
+}
+
+void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
+{
+    if (!tree.isValid())
+        return;
+
+    if (juce::Thread::getCurrentThread() != loadSaveThread.get())
+        loadSaveThread->stopRun (applyStopWaitMs);
+
+    readPresetMetadata (tree);
+
+    if (auto asset = tree.getChildWithName ("asset"); asset.hasProperty ("id"))
+        applyPresetInfo (asset);
+
+    // A preset's block carries "session" like a host block; loaded as a preset it never applies the
+    // session-only parameters.
+    if (!fromHost)
+        if (auto session = tree.getChildWithName ("session"); session.isValid())
+            tree.removeChild (session, nullptr);
+
+    {
+        const juce::ScopedLock sl (treeLock);
+        stateTree = tree;
+    }
+
+    if (isTopLevelProcessor())
+    {
+        const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
+        if (!(version == MySharedData::getVersion()))
+            requestPresetByName (false);
+    }
+
+    applyTrigger.sendChangeMessage();
+}
+
+void InternalPlugin::applyStateXml (const juce::XmlElement& xml, bool fromHost)
+{
+    applyStateTree (juce::ValueTree::fromXml (xml), fromHost);
+}
+
+void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree parent)
+{
+    // The lock keeps the message thread's views off the inner processor's trees meanwhile; a stopping
+    // thread gives up waiting, and the copy is made all the same.
+    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
+    parent.addChild (processor.createStateTree (false), 0, nullptr);
+}
+
+void InternalPlugin::restoreStateFrom (juce::ValueTree parent)
+{
+    loadSaveThread->stopRun (applyStopWaitMs);
+
+    auto child = parent.getChildWithName (getStateId());
+    resetPresetTrees();
+    readPresetMetadata (child);
+    applyPresetInfo (child.getChildWithName ("asset"));
+
+    if (child.isValid())
+        applyStateTree (child, false);
+}
+
+void InternalPlugin::markLoaded()
+{
+    if (!isTopLevelProcessor())
+        return;
+
+    {
+        const juce::ScopedLock sl (treeLock);
+        if (settingsTree.getNumProperties() > 0)
+            return;
+
+        settingsTree.setProperty ("loaded", true, nullptr);
+    }
+
+    if (!loadSaveThread->isShutDown())
+        loadSaveThread->startInstanceSettings();
+}
+
+//==============================================================================
+void InternalPlugin::loadInstanceSettings()
+{
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto loaded = InstanceSettingsFile::load (getName());
+    if (!loaded.isValid())
+        loaded = juce::ValueTree ("settings");
+
+    {
+        const juce::ScopedLock sl (treeLock);
+        settingsTree = loaded;
+    }
+
+    loaded.setProperty ("pluginName", getName(), nullptr);
+
+    liveParam->readState (loaded);
+    setLive (isOnFlag (*liveParam));
+
+    armToRec = (bool) loaded.getProperty ("armToRec", armToRec.load());
+
+    for (int i = 0; i < numFavorites; ++i)
+        favorites.set (i, loaded.getProperty ("favorite" + juce::String (i), juce::String()).toString());
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* parameter = getParamAt (i))
+            parameter->readSmallState (loaded);
+
+    applyInstanceSettings (loaded);
+}
+
+void InternalPlugin::saveInstanceSettings()
+{
+    auto settings = getSettingsTree();
+
+    for (int i = 0; i < numFavorites; ++i)
+        settings.setProperty ("favorite" + juce::String (i), favorites[i], nullptr);
+
+    liveParam->writeState (settings);
+    settings.setProperty ("armToRec", armToRec.load(), nullptr);
+
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* parameter = getParamAt (i))
+            parameter->writeSmallState (settings);
+
+    // Only settings that were loaded are written back: a file that was never read stays as it is.
+    if (settings.hasProperty ("pluginName"))
+        InstanceSettingsFile::save (settings, settings["pluginName"].toString());
+}
+
+//==============================================================================
+bool InternalPlugin::isDirty() const
+{
+    const auto meta = getCurrentPresetTree();
+    return (bool) meta.getProperty ("dirty", true);
+}
+
+void InternalPlugin::setDirty (bool dirty)
+{
+    juce::ValueTree meta, state;
+    {
+        const juce::ScopedLock sl (treeLock);
+        meta = metaTree;
+        state = stateTree;
+    }
+
+    if (!meta.isValid())
+        return;
+
+    meta.setProperty ("dirty", dirty, nullptr);
+    state.setProperty ("dirty", dirty, nullptr);
+    sendChangeMessage();
+}
+
+void InternalPlugin::resetPresetTrees()
+{
+    const juce::ScopedLock sl (treeLock);
+    metaTree = juce::ValueTree ("meta");
+    stateTree = juce::ValueTree ("state");
+}
+
+juce::ValueTree InternalPlugin::getAsset()
+{
+    return getCurrentPresetTree().getOrCreateChildWithName ("asset", nullptr);
+}
+
+juce::ValueTree InternalPlugin::findPresetByName (const juce::String& name)
+{
+    auto wanted = name;
+    const auto current = getPresetName();
+    if (current.equalsIgnoreCase (wanted))
+        wanted = current;
+
+    auto record = presetIndex.getChildWithProperty ("name", wanted);
+    if (!record.isValid())
+    {
+        record = juce::ValueTree ("Preset");
+        record.setProperty ("name", wanted, nullptr);
+        presetIndex.appendChild (record, nullptr);
+    }
+
+    return record;
+}
+
+juce::ValueTree InternalPlugin::getPresetAsset (const juce::String& name)
+{
+    return findPresetByName (name).getOrCreateChildWithName ("asset", nullptr);
+}
+
+juce::String InternalPlugin::getPresetName() const
+{
+    const auto meta = getCurrentPresetTree();
+    for (const auto* key : {"name", "preset_name", "presetName"})
+        if (auto value = meta.getProperty (key).toString(); value.isNotEmpty())
+            return value;
+
+    return {};
+}
+
+juce::ValueTree InternalPlugin::getCurrentPresetTree() const
+{
+    const juce::ScopedLock sl (treeLock);
+    return metaTree;
+}
+
+juce::ValueTree InternalPlugin::getStateTree() const
+{
+    const juce::ScopedLock sl (treeLock);
+    return stateTree;
+}
+
+juce::ValueTree InternalPlugin::getSettingsTree() const
+{
+    const juce::ScopedLock sl (treeLock);
+    return settingsTree;
+}
+
+void InternalPlugin::rememberAppliedValues()
+{
+    std::vector<float> values;
+    for (auto* parameter : hostParams.read())
+        values.push_back (parameter->getValue());
+
+    appliedValues.update ([&values] (std::vector<float>& list) { list = std::move (values); });
+}
+
+void InternalPlugin::updatePresetNameKnown() { presetNameKnown = getPresetName().isNotEmpty(); }
+
+//==============================================================================
+void InternalPlugin::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
+{
+    midiCollector.push (message);
+}
+
+void InternalPlugin::openMidiInputs()
+{
+    if (juce::JUCEApplicationBase::getInstance() != nullptr)
+        return;
+
+    auto& deviceManager = sharedData->getDeviceManager();
+
+    for (const auto& device : juce::MidiInput::getAvailableDevices())
+    {
+        deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
+        openedMidiInputs.removeString (device.identifier);
+
+        if (deviceManager.isMidiInputDeviceEnabled (device.identifier))
+        {
+            deviceManager.addMidiInputDeviceCallback (device.identifier, this);
+            openedMidiInputs.add (device.identifier);
+        }
+    }
+}
+
+void InternalPlugin::removeMidiInputCallbacks()
+{
+    auto& deviceManager = sharedData->getDeviceManager();
+    for (const auto& identifier : openedMidiInputs)
+        deviceManager.removeMidiInputDeviceCallback (identifier, this);
+
+    openedMidiInputs.clear();
+}
+
+void InternalPlugin::setLive (bool live)
+{
+    auto* enabledValue = enabledParam->getValueObject();
+    if (enabledValue != nullptr)
+        enabledValue->colour = juce::Colour (live ? liveColour : enabledColour);
+
+    // Leaving live mode must not leave the processor switched off by the last released control.
+    const auto* liveValue = liveParam->getValueObject();
+    if (liveValue != nullptr && liveValue->getValue() != 0.0f && !live)
+        if (enabledValue == nullptr || enabledValue->getValue() != 1.0f)
+            enabledParam->setValueNotifying (enabledParam->getNormalisableRange().convertTo0to1 (1.0f), true, 0.0);
+
+    liveParam->setPlainValue (live ? 1.0f : 0.0f);
+    enabledParam->sendChangeMessage();
+}
+
+void InternalPlugin::updateLiveEnabled()
+{
+    if (!isOnFlag (*liveParam))
+        return;
+
+    const bool target = gesturesInProgress.load() > 0;
+    if (isOnFlag (*enabledParam) == target)
+        return;
+
+    enabledParam->beginGesture();
+    enabledParam->setValueNotifying (target ? 1.0f : 0.0f, true, 0.0);
+    enabledParam->endGesture();
+}
+
+//==============================================================================
+void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &sharedData->getDeviceManager())
+        openMidiInputs();
+    else if (source == &applyTrigger)
+    {
+        if (!loadSaveThread->isShutDown())
+            loadSaveThread->startApply (getStateTree());
+    }
+    else if (source == &webClient)
+        processWebResults();
+    else if (source == liveParam.get())
+        setLive (isOnFlag (*liveParam));
+}
+
+void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    updatePresetNameKnown();
+
+    if (isDirty() || isBusyLoading() || isBusySaving())
+        return;
+
+    const auto state = getStateTree();
+    if (tree.getParent() == state)
+    {
+        for (int i = 0; i < getNumParams(); ++i)
+        {
+            auto* parameter = getParamAt (i);
+            if (parameter != nullptr && tree.getType() == parameter->getStateKey() && !parameter->isMetaParameter())
+            {
+                setDirty (true);
+                return;
+            }
+        }
+    }
+
+    if (property == juce::Identifier ("dirty") && (bool) tree.getProperty (property))
+        setDirty (true);
+}
+
+void InternalPlugin::valueTreeRedirected (juce::ValueTree&)
+{
+    updatePresetNameKnown();
+    sendChangeMessage();
+}
+
+void InternalPlugin::parameterValueChanged (int parameterIndex, float newValue)
+{
+    const auto& parameters = hostParams.read();
+    if (!juce::isPositiveAndBelow (parameterIndex, (int) parameters.size()))
+        return;
+
+    if (parameters[(size_t) parameterIndex]->isMetaParameter() || isBusy())
+        return;
+
+    if (const auto& applied = appliedValues.read();
+        (size_t) parameterIndex < applied.size() && applied[(size_t) parameterIndex] == newValue)
+        return; // the late echo of an apply run
+
+    // Hosts and MIDI learn write parameters on the audio thread, where trees must not be touched: the
+    // mark is made on the message thread.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (!isDirty())
+            setDirty (true);
+        return;
+    }
+
+    dirtyRequested = true;
+    raiseRequest();
+}
+
+void InternalPlugin::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
+{
+    if (!juce::isPositiveAndBelow (parameterIndex, numGestureCounts))
+        return;
+
+    auto& count = gestureCounts[(size_t) parameterIndex];
+    if (gestureIsStarting)
+    {
+        count.fetch_add (1);
+        gesturesInProgress.fetch_add (1);
+    }
+    else
+    {
+        auto current = count.load();
+        while (current > 0 && !count.compare_exchange_weak (current, current - 1))
+        {
+        }
+
+        if (current > 0)
+            gesturesInProgress.fetch_sub (1);
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        updateLiveEnabled();
+    else
+    {
+        liveCheckRequested = true;
+        raiseRequest();
+    }
+}
+
+void InternalPlugin::handleRaisedRequests()
+{
+    if (defaultPresetRequested.exchange (false) && getPresetName().isEmpty())
+        loadPreset (defaultPresetName);
+
+    for (auto steps = pendingPresetSteps.exchange (0); steps != 0; steps += (steps > 0 ? -1 : 1))
+    {
+        if (steps > 0)
+            nextPreset();
+        else
+            previousPreset();
+    }
+
+    if (dirtyRequested.exchange (false) && !isDirty() && !isBusy())
+        setDirty (true);
+
+    if (liveCheckRequested.exchange (false))
+        updateLiveEnabled();
+}

@@ -1,0 +1,358 @@
+#pragma once
+
+#include "online/API_Adaptor.h"
+#include "parameters/ObjectWithParamArray.h"
+#include "parameters/PublishedSnapshot.h"
+#include "plugin_base/AudioNode.h"
+#include "plugin_base/DirectMidiQueue.h"
+#include "plugin_base/GainRamp.h"
+#include "plugin_base/MessageThreadRequests.h"
+#include "plugin_base/MidiActivityLevel.h"
+#include "plugin_base/ProgramChangeStepper.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class MySharedData;
+
+/** The base of every processor of the program: the main processor, every deck and sample player,
+    every built-in effect and the processors that effects are built from.
+
+    It is a framework plug-in instance with an ordered parameter array, the channel strip
+    (`AudioNode`), the per-block frame around the subclass's own processing, the state block that a
+    host stores, per-instance settings, a web client, direct MIDI inputs and a load-save thread that
+    applies states off the message and audio threads. Subclasses supply `prepare`, `process` and
+    their editor component, and usually finish their constructor with `finishConstruction`.
+
+    One processor per program is the top-level processor, the one the host or the standalone program
+    holds (marked by `createEffectsHost`). Only it takes MIDI from directly opened inputs, moves the
+    shared play head, loads the default preset, follows program changes, guards and mixes its output
+    and keeps per-instance settings. Every other processor is an inner one and gets the plain frame.
+
+    Threads: construction, set-up, state hand-over, listeners and the web client run on the message
+    thread (the host may hand states over on its own thread); `processBlock` and the functions marked
+    so run on the audio thread and never allocate, lock or wait; states are applied on the processor's
+    own "Plug Load-Save Thread", which starts only when there is something to apply.
+*/
+class InternalPlugin : public juce::AudioPluginInstance,
+                       public juce::Value::Listener,
+                       public juce::ChangeBroadcaster,
+                       public ObjectWithParamArray,
+                       public juce::ChangeListener,
+                       public juce::MidiInputCallback,
+                       public juce::ValueTree::Listener,
+                       public juce::AudioProcessorParameter::Listener,
+                       private MessageThreadRequests::Client
+{
+public:
+    class PlugLoadSave;
+
+    /** Stereo in and out, the layout of effects. */
+    static BusesProperties stereoBuses();
+
+    explicit InternalPlugin (const BusesProperties& buses = stereoBuses());
+    ~InternalPlugin() override;
+
+    //==============================================================================
+    // Construction contract (message thread).
+
+    /** Registers with the framework every parameter of the array it does not know yet, and listens to
+        it; repeatable. The first call of the process that finds a user logged in asks the web service
+        for the user's record (checkUserAccount). */
+    void finishConstruction();
+
+    /** Marks this processor as the top-level one and loads its per-instance settings once (on the
+        load-save thread). Idempotent. */
+    void createEffectsHost();
+
+    /** Queues a request for the logged-in user's record when the shared user data has no "userId". */
+    void checkUserAccount();
+
+    bool isTopLevelProcessor() const noexcept { return isTopLevel.load (std::memory_order_relaxed); }
+
+    //==============================================================================
+    // Framework operations.
+    const juce::String getName() const override { return "Plugin"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+
+    /** The per-block frame around `process`. Audio thread. */
+    void processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
+    /** The block passes unchanged. */
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+
+    double getTailLengthSeconds() const override { return 1.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool supportsMPE() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorParameter* getBypassParameter() const override { return nullptr; }
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 1; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    /** The state tree with session, streamed. Host thread; reads without the processor lock. */
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    /** Takes a host block over (loadState with fromHost). Host thread. */
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Keeps the given play head; a null one is ignored, so a play head once set stays. Any thread. */
+    void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
+
+    /** One or two channels in, the same out. */
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    /** The array parameter's name, as the host sees it. */
+    const juce::String getParameterName (int index) override;
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+
+    /** Format "custom", category "Native" (how chains recognise built-in processors), the type id as
+        unique id. */
+    void fillInPluginDescription (juce::PluginDescription& description) const override;
+
+    //==============================================================================
+    // Hooks of the subclasses.
+
+    /** True while the processor is loading; the frame keeps it silent meanwhile. Audio thread too:
+        an override must be lock-free. */
+    virtual bool isBusyLoading() const;
+    /** The second busy test; the base runs no saving job. Audio thread too. */
+    virtual bool isBusySaving() const { return false; }
+
+    /** The subclass's preparation. Message thread, under the framework's callback lock. */
+    virtual void prepare (double sampleRate, int maximumBlockSize) = 0;
+    /** The subclass's processing of one block; MIDI that it leaves in the buffer is the processor's
+        MIDI output. Audio thread. */
+    virtual void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) = 0;
+
+    /** Called after a preset of this processor was saved, to send what the preset depends on. */
+    virtual void uploadAssets() {}
+    /** The processor's own view, owned by the caller (the editor frame). */
+    virtual juce::Component* createEffectUI() = 0;
+    /** Sets the shared debug flag; returns a view to show, or none. */
+    virtual juce::Component* createDebugComponent();
+    /** Opens a file the user dropped or chose. */
+    virtual void loadFile (const juce::String&) {}
+
+    virtual void applyInstanceSettings (juce::ValueTree) {}
+    virtual void loadInstanceSettings();
+    virtual void saveInstanceSettings();
+    /** The subclass's own children of the state tree (decks, players, chains, inner processors).
+        Load-save thread (load) and host thread (save). */
+    virtual void loadExtraState (juce::ValueTree) {}
+    virtual void saveExtraState (juce::ValueTree) {}
+    virtual void applySession (juce::ValueTree) {}
+    virtual void writeSession (juce::ValueTree) {}
+
+    //==============================================================================
+    // Hooks that the preset handling fills in: loading, stepping and the preset's web record. The base
+    // has no presets, so they do nothing here.
+    virtual void loadPreset (const juce::String& name) { juce::ignoreUnused (name); }
+    virtual void nextPreset() {}
+    virtual void previousPreset() {}
+    virtual void requestPresetByName (bool now) { juce::ignoreUnused (now); }
+    virtual void readPresetMetadata (juce::ValueTree tree) { juce::ignoreUnused (tree); }
+    virtual void applyPresetInfo (juce::ValueTree asset) { juce::ignoreUnused (asset); }
+    /** The pass over the web client's answers, made at each of its change messages. */
+    virtual void processWebResults() {}
+
+    //==============================================================================
+    // State (see the class comment for threads).
+
+    /** The processor's name reduced to letters, digits and "_": the type of its state tree. */
+    juce::Identifier getStateId() const;
+
+    /** Parses a block (binary or legacy XML) and takes its tree over; a block that holds neither
+        changes nothing but the received mark and the load time. */
+    void loadState (const void* data, int sizeInBytes, bool fromHost);
+
+    /** The whole state as a new tree: metadata, "session" (withSession), "Enabled", the array's
+        parameters by save class, the channel strip and the subclass's children. */
+    juce::ValueTree createStateTree (bool withSession);
+
+    /** Takes a tree over at once (metadata; the tree becomes the state tree, without "session"
+        unless it comes from the host) and has the load-save thread apply it. A run in progress is
+        asked to end first, so the newer tree always wins. */
+    void applyStateTree (juce::ValueTree tree, bool fromHost);
+    void applyStateXml (const juce::XmlElement& xml, bool fromHost);
+
+    /** Stores an inner processor's state (without session) as the first child of the parent. */
+    static void copyStateTo (InternalPlugin& processor, juce::ValueTree parent);
+    /** Finds this processor's tree among the parent's children and applies it. */
+    void restoreStateFrom (juce::ValueTree parent);
+
+    /** Top-level only, once: marks the settings as loading and has the load-save thread load them. */
+    void markLoaded();
+
+    /** isBusyLoading or isBusySaving. Audio thread too. */
+    bool isBusy() const { return isBusyLoading() || isBusySaving(); }
+
+    /** True when the state differs from the loaded preset (the "dirty" of the metadata; true when it
+        has none). */
+    bool isDirty() const;
+    void setDirty (bool dirty);
+
+    /** Fresh empty metadata and state trees. */
+    void resetPresetTrees();
+    /** The "asset" child of the metadata, created when missing. */
+    juce::ValueTree getAsset();
+    /** The preset index record of a name, appended when missing. */
+    juce::ValueTree findPresetByName (const juce::String& name);
+    juce::ValueTree getPresetAsset (const juce::String& name);
+    /** The current preset's name: "name", else "preset_name", else "presetName" of the metadata. */
+    juce::String getPresetName() const;
+
+    juce::ValueTree getCurrentPresetTree() const;
+    juce::ValueTree getStateTree() const;
+    juce::ValueTree getSettingsTree() const;
+
+    //==============================================================================
+    // Frame pieces that other processors call for their inner ones.
+
+    /** MIDI learn and automation of the registered parameters; for the top-level processor also
+        program changes and the shared record of recent MIDI. The buffer is only read. Audio thread. */
+    void processMidiAndAutomation (int numSamples, const juce::MidiBuffer& midi);
+
+    /** The Mix stage: crossfades the block with the dry copy by "Mix" (to dry when "Enabled" is off
+        or the processor is busy, within one block), then applies the channel strip. Audio thread. */
+    void applyMix (juce::AudioBuffer<float>& block);
+
+    //==============================================================================
+    // Direct MIDI inputs and the Live switch.
+
+    /** Queues a message of a directly opened input. MIDI input threads. */
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override;
+    /** Follows the shared device manager's enabled MIDI inputs (plug-ins only; the standalone program
+        opens them in its shell). Message thread. */
+    void openMidiInputs();
+    /** Live on: "Enabled" becomes a light-blue momentary switch; off: a gold toggle, switched on if it
+        was off. Message thread (or the load-save thread while loading settings). */
+    void setLive (bool live);
+
+    //==============================================================================
+    // Listeners (whichever thread changes the tree or parameter; see the .cpp).
+    void valueChanged (juce::Value&) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==============================================================================
+    // Readouts and members the subclasses and views use.
+    AudioNode& getAudioNode() noexcept { return audioNode; }
+    MidiParam& getEnabledParam() noexcept { return *enabledParam; }
+    MidiParam& getMixParam() noexcept { return *mixParam; }
+    MidiParam& getLiveParam() noexcept { return *liveParam; }
+    API_Adaptor& getWebClient() noexcept { return webClient; }
+    juce::CriticalSection& getPluginLock() noexcept { return pluginLock; }
+    PlugLoadSave& getLoadSaveThread() noexcept { return *loadSaveThread; }
+
+    /** Time the last block took as a fraction of its real-time length. Any thread. */
+    float getCpuLoad() const noexcept { return cpuLoad.load (std::memory_order_relaxed); }
+    float getMidiInLevel() const noexcept { return midiInLevel.get(); }
+    float getMidiOutLevel() const noexcept { return midiOutLevel.get(); }
+    int getTypeId() const noexcept { return typeId; }
+    bool hasReceivedState() const noexcept { return stateReceived.load(); }
+    juce::int64 getLastStateLoadTime() const noexcept { return lastStateLoadTime.load(); }
+    bool showsAudioContentInBrowser() const noexcept { return showsAudioContent; }
+    int getLastProgramNumber() const noexcept { return programChanges.getLastProgramNumber(); }
+
+    bool isArmedToRecord() const noexcept { return armToRec.load(); }
+    void setArmToRecord (bool shouldArm) noexcept { armToRec.store (shouldArm); }
+    /** The ten favourite preset names (message thread). */
+    juce::StringArray& getFavorites() noexcept { return favorites; }
+
+    static constexpr int numFavorites = 10;
+
+protected:
+    /** Set by subclasses in their constructors. */
+    int typeId = -1;
+    bool autoLoadDefaultPreset = true;
+    juce::String defaultPresetName{"Default"};
+    bool showsAudioContent = false;
+
+    std::shared_ptr<MySharedData> sharedData;
+
+private:
+    friend class PlugLoadSave;
+
+    void handleRaisedRequests() override;
+    void updateLiveEnabled();
+    void updatePresetNameKnown();
+    void moveSharedPlayHead (juce::AudioPlayHead& playHead, int numSamples) noexcept;
+    void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
+    void removeMidiInputCallbacks();
+    void rememberAppliedValues();
+
+    AudioNode audioNode;
+    std::atomic<juce::int64> lastStateLoadTime{0}; // host or message thread writes; any reads
+    MidiActivityLevel midiInLevel, midiOutLevel;   // audio thread writes; views read
+    juce::String pendingPresetName;                // message thread (preset handling)
+    juce::ChangeBroadcaster applyTrigger;          // its message starts an apply run
+    std::atomic<float> cpuLoad{0.0f};              // audio thread writes; views read
+    std::atomic<bool> isTopLevel{false};           // message thread writes; any reads
+    ProgramChangeStepper programChanges;           // audio thread
+    std::atomic<bool> armToRec{false};             // message or load-save thread writes; any reads
+    juce::CriticalSection pluginLock;              // held by the load-save thread for a whole run
+
+    // The trees. Their handles are swapped under treeLock (message, host and load-save threads); the
+    // audio thread never touches them.
+    mutable juce::CriticalSection treeLock;
+    juce::ValueTree packsTree{"packs"};
+    juce::ValueTree presetIndex{"presets"};
+    juce::ValueTree metaTree{"meta"};
+    juce::ValueTree stateTree{"state"};
+    juce::ValueTree settingsTree{"settings"};
+
+    juce::StringArray presetIndexNames, presetNames, favorites; // message thread
+    std::atomic<bool> stateReceived{false};                     // host, message and audio threads
+    std::atomic<bool> presetNameKnown{false};                   // mirrors getPresetName() for the audio thread
+
+    API_Adaptor webClient;
+
+    std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
+    juce::AudioBuffer<float> dryBuffer; // sized in prepare; audio thread copies into it
+    GainRamp mixGain;                   // audio thread
+    DirectMidiQueue midiCollector;      // input threads push; audio thread pops
+    juce::StringArray openedMidiInputs; // message thread
+    juce::MidiBuffer localMidi;         // audio thread; reserved in prepare
+    juce::MidiBuffer learnOutput;       // audio thread; receives nothing
+
+    // The registered parameters, published for the audio thread when finishConstruction adds some.
+    PublishedSnapshot<std::vector<MidiParam*>> hostParams;
+
+    // The registered parameters' host values at the end of the last apply run: the host hears of the
+    // run's changes only later, and those echoes must not mark the new state dirty. The load-save
+    // thread publishes; any thread reads.
+    PublishedSnapshot<std::vector<float>> appliedValues;
+
+    // Change gestures in progress, counted per registered parameter: any thread writes.
+    std::unique_ptr<std::atomic<int>[]> gestureCounts;
+    int numGestureCounts = 0; // message thread sets it in finishConstruction
+    std::atomic<int> gesturesInProgress{0};
+
+    // Requests raised on the audio (or host) thread for the message thread.
+    std::atomic<bool> defaultPresetRequested{false};
+    std::atomic<int> pendingPresetSteps{0}; // + next, - previous
+    std::atomic<bool> dirtyRequested{false};
+    std::atomic<bool> liveCheckRequested{false};
+
+    std::unique_ptr<PlugLoadSave> loadSaveThread;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (InternalPlugin)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InternalPlugin)
+};

@@ -1,0 +1,210 @@
+#include "plugin_base/PlugLoadSave.h"
+
+#include "parameters/MidiParam.h"
+
+InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& ownerToUse)
+    : juce::Thread ("Plug Load-Save Thread"), owner (ownerToUse)
+{
+}
+
+InternalPlugin::PlugLoadSave::~PlugLoadSave()
+{
+    shutDown();
+    cancelPendingUpdate();
+    signalThreadShouldExit();
+    waitForThreadToExit (-1);
+}
+
+void InternalPlugin::PlugLoadSave::shutDown()
+{
+    shuttingDown = true;
+    applyPending = false;
+}
+
+void InternalPlugin::PlugLoadSave::startApply (juce::ValueTree treeToApply)
+{
+    if (shuttingDown)
+        return;
+
+    {
+        const juce::ScopedLock sl (jobLock);
+        tree = treeToApply;
+    }
+
+    mode = applyMode;
+    applyPending = true;
+    kick();
+}
+
+void InternalPlugin::PlugLoadSave::startInstanceSettings()
+{
+    if (shuttingDown)
+        return;
+
+    settingsPending = true;
+
+    // Asked from inside an apply run (its last step): that run loads them before it ends.
+    if (getCurrentThread() != this)
+        kick();
+}
+
+void InternalPlugin::PlugLoadSave::kick()
+{
+    const juce::ScopedLock sl (jobLock);
+    busy = true;
+
+    // A run that is still going picks the job up before it ends, or hands it back to the message
+    // thread on its way out when it has been asked to end.
+    if (runActive)
+        return;
+
+    waitForThreadToExit (-1); // a run that has just finished may still be returning
+    runActive = true;
+    startThread();
+}
+
+bool InternalPlugin::PlugLoadSave::stopRun (int timeoutMs)
+{
+    if (!isThreadRunning())
+        return true;
+
+    signalThreadShouldExit();
+    return waitForThreadToExit (timeoutMs);
+}
+
+void InternalPlugin::PlugLoadSave::run()
+{
+    {
+        const juce::ScopedLock runLock (owner.pluginLock);
+
+        while (!threadShouldExit())
+        {
+            if (applyPending.exchange (false))
+            {
+                juce::ValueTree treeToApply;
+                {
+                    const juce::ScopedLock sl (jobLock);
+                    treeToApply = tree;
+                }
+
+                if (!applyTree (treeToApply))
+                    break;
+
+                continue;
+            }
+
+            if (settingsPending.load() && !shuttingDown)
+            {
+                if (!loadSettings())
+                    break;
+
+                continue;
+            }
+
+            break;
+        }
+    }
+
+    const juce::ScopedLock sl (jobLock);
+    const bool workLeft = !shuttingDown && (applyPending.load() || settingsPending.load());
+    busy = workLeft;
+    runActive = false;
+
+    // A job that came while this run was being stopped starts from the message thread once this run
+    // has ended.
+    if (workLeft)
+        triggerAsyncUpdate();
+}
+
+void InternalPlugin::PlugLoadSave::handleAsyncUpdate()
+{
+    if (!shuttingDown && (applyPending.load() || settingsPending.load()))
+        kick();
+}
+
+bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply)
+{
+    mode = applyMode;
+
+    if (!treeToApply.isValid() || treeToApply.getNumChildren() == 0 || threadShouldExit())
+        return !threadShouldExit();
+
+    if (!owner.isTopLevelProcessor())
+        owner.enabledParam->readState (treeToApply);
+
+    const auto session = treeToApply.getChildWithName ("session");
+
+    for (int i = 0; i < owner.getNumParams(); ++i)
+    {
+        if (threadShouldExit())
+            return false;
+
+        auto* parameter = owner.getParamAt (i);
+        if (parameter == nullptr)
+            continue;
+
+        const auto saveClass = parameter->getSaveClass();
+        if (saveClass == 0 || (saveClass == 1 && session.isValid()))
+            parameter->readState (treeToApply);
+    }
+
+    if (threadShouldExit())
+        return false;
+
+    owner.audioNode.readState (treeToApply);
+
+    if (session.isValid())
+        owner.applySession (session);
+
+    owner.loadExtraState (treeToApply);
+
+    if (threadShouldExit())
+        return false;
+
+    if (owner.isTopLevelProcessor())
+        owner.markLoaded();
+
+    owner.rememberAppliedValues();
+    owner.setDirty (false);
+    owner.sendChangeMessage();
+
+    // Hosts expect this on the message thread.
+    juce::MessageManager::callAsync (
+        [weakOwner = juce::WeakReference<InternalPlugin> (&owner)]
+        {
+            if (weakOwner != nullptr)
+                weakOwner->updateHostDisplay (juce::AudioProcessor::ChangeDetails()
+                                                  .withLatencyChanged (true)
+                                                  .withParameterInfoChanged (true)
+                                                  .withProgramChanged (true));
+        });
+
+    return true;
+}
+
+bool InternalPlugin::PlugLoadSave::loadSettings()
+{
+    mode = instanceSettingsMode;
+
+    juce::ValueTree lastTree;
+    {
+        const juce::ScopedLock sl (jobLock);
+        lastTree = tree;
+    }
+
+    if (lastTree.isValid())
+    {
+        for (int i = 0; i < owner.getNumParams(); ++i)
+            if (auto* parameter = owner.getParamAt (i); parameter != nullptr && parameter->getSaveClass() == 2)
+                parameter->readSmallState (lastTree);
+    }
+
+    owner.loadInstanceSettings();
+
+    if (threadShouldExit())
+        return false; // interrupted: they stay pending and load after the state that interrupted them
+
+    settingsPending = false;
+    owner.sendChangeMessage();
+    return true;
+}
