@@ -2,6 +2,7 @@
 
 #include "plugin_base/DisplayMessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -53,55 +54,77 @@ int MidiLearner::getMidiValue() { return 0; }
 bool MidiLearner::handleMidi (const juce::MidiBuffer& input, juce::MidiBuffer&, const juce::String& device,
                               float currentValue)
 {
-    if (midiIgnored.load())
+    if (!startBlock (currentValue))
         return false;
 
-    lastValue.store (currentValue);
-
-    if (learnState.load() != armedState && mappings.read().empty())
-        return false;
-
+    const auto& list = mappings.read();
     for (const auto metadata : input)
-    {
-        if (!MidiMapping::isLearnable (metadata.data, metadata.numBytes))
-            continue;
-
-        const auto position = (double) metadata.samplePosition;
-        const juce::MidiMessage message (metadata.data[0], metadata.data[1], metadata.data[2], position);
-
-        int expected = armedState;
-        if (learnState.compare_exchange_strong (expected, writing))
-        {
-            // The mapping itself is made on the message thread; later events of this block are
-            // applied as if the learner had not been armed.
-            learntMessage = message;
-            learntDevice = device;
-            learnState.store (learnt);
-            raiseRequests (learntRequest);
-            lastEventTime.store (position);
-            continue;
-        }
-
-        applyMessage (message, device, position);
-    }
+        if (MidiMapping::isLearnable (metadata.data, metadata.numBytes))
+            handleEvent (list, metadata.data, blockKey (metadata.data), metadata.samplePosition, device);
 
     return false;
 }
 
-void MidiLearner::applyMessage (const juce::MidiMessage& message, const juce::String& device, double position)
+bool MidiLearner::handleMidi (const MidiLearnBlock& block, const juce::String& device, float currentValue)
 {
-    if (findMatch (message, device, false, false))
+    if (block.isEmpty() || !startBlock (currentValue))
+        return false;
+
+    const auto& list = mappings.read();
+    for (const auto& event : block)
+        if (list.mayMatch[event.key] || learnState.load (std::memory_order_relaxed) == armedState)
+            handleEvent (list, event.data, event.key, event.position, device);
+
+    return false;
+}
+
+bool MidiLearner::startBlock (float currentValue) noexcept
+{
+    if (midiIgnored.load())
+        return false;
+
+    lastValue.store (currentValue);
+    return learnState.load() == armedState || !mappings.read().items.empty();
+}
+
+void MidiLearner::handleEvent (const MappingList& list, const juce::uint8* data, int key, int samplePosition,
+                               const juce::String& device)
+{
+    const auto position = (double) samplePosition;
+
+    int expected = armedState;
+    if (learnState.load (std::memory_order_relaxed) == armedState
+        && learnState.compare_exchange_strong (expected, writing))
     {
-        const auto v = normalisedValueOf (message);
+        // The mapping itself is made on the message thread; later events of this block are
+        // applied as if the learner had not been armed.
+        learntMessage = juce::MidiMessage (data[0], data[1], data[2], position);
+        learntDevice = device;
+        learnState.store (learnt);
+        raiseRequests (learntRequest);
+        lastEventTime.store (position);
+        return;
+    }
+
+    if (list.mayMatch[(size_t) key])
+        applyMessage (list, data, 3, device, position);
+}
+
+void MidiLearner::applyMessage (const MappingList& list, const juce::uint8* data, int numBytes,
+                                const juce::String& device, double position)
+{
+    if (findMatch (list, data, numBytes, device, false, false))
+    {
+        const auto v = normalisedValueOf (data, numBytes);
         lastValue.store (v);
         valueReceived (v, position);
         lastEventTime.store (position);
     }
-    else if (findMatch (message, device, false, true))
+    else if (list.anyFine && findMatch (list, data, numBytes, device, false, true))
     {
         // A fine mapping keeps the coarse step of the reference value and moves within it.
         const auto reference = lastValue.load();
-        const auto v = normalisedValueOf (message);
+        const auto v = normalisedValueOf (data, numBytes);
         valueReceived (reference - std::fmod (reference, fineStep) + v / 127.0f, position);
         lastEventTime.store (position);
     }
@@ -110,16 +133,23 @@ void MidiLearner::applyMessage (const juce::MidiMessage& message, const juce::St
 bool MidiLearner::findMatch (const juce::MidiMessage& message, const juce::String& device, bool compareAllBytes,
                              bool includeFine)
 {
-    for (const auto& mapping : mappings.read())
+    return findMatch (mappings.read(), message.getRawData(), message.getRawDataSize(), device, compareAllBytes,
+                      includeFine);
+}
+
+bool MidiLearner::findMatch (const MappingList& list, const juce::uint8* data, int numBytes, const juce::String& device,
+                             bool compareAllBytes, bool includeFine) const noexcept
+{
+    for (const auto& mapping : list.items)
     {
         if (mapping.fine && !includeFine)
             continue;
         if (device.isNotEmpty() && device != mapping.device)
             continue;
 
-        if (mapping.matches (message, compareAllBytes))
+        if (mapping.matches (data, numBytes, compareAllBytes))
         {
-            mapping.lastValue.store (normalisedValueOf (message));
+            mapping.lastValue.store (normalisedValueOf (data, numBytes));
             return true;
         }
     }
@@ -129,7 +159,7 @@ bool MidiLearner::findMatch (const juce::MidiMessage& message, const juce::Strin
 
 bool MidiLearner::isHeld() const noexcept
 {
-    for (const auto& mapping : mappings.read())
+    for (const auto& mapping : mappings.read().items)
         if (mapping.lastValue.load() == 1.0f)
             return true;
 
@@ -138,16 +168,55 @@ bool MidiLearner::isHeld() const noexcept
 
 float MidiLearner::normalisedValueOf (const juce::MidiMessage& message) noexcept
 {
-    const auto* data = message.getRawData();
-    if (message.isController())
-        return (float) data[2] / 127.0f;
-    if (message.isNoteOn (false))
-        return (float) data[2] * (1.0f / 127.0f);
-    if (message.isProgramChange())
-        return (float) data[1];
-    if (message.isPitchWheel())
-        return (float) (data[2] * 128 + data[1]) / 16129.0f;
-    return 0.0f;
+    return normalisedValueOf (message.getRawData(), message.getRawDataSize());
+}
+
+float MidiLearner::normalisedValueOf (const juce::uint8* data, int numBytes) noexcept
+{
+    if (numBytes < 2)
+        return 0.0f;
+
+    const auto second = (float) data[1];
+    const auto third = numBytes > 2 ? (float) data[2] : 0.0f;
+
+    switch (data[0] & 0xF0)
+    {
+        case 0xB0:
+            return third / 127.0f;
+        case 0x90:
+            return third * (1.0f / 127.0f); // velocity 0 is a note off: 0
+        case 0xC0:
+            return second;
+        case 0xE0:
+            return (third * 128.0f + second) / 16129.0f;
+        default:
+            return 0.0f;
+    }
+}
+
+int MidiLearner::blockKey (const juce::uint8* data) noexcept
+{
+    const auto channel = data[0] & 0x0F;
+    const auto kind = isNoteStatus (data[0]) ? 0 : (data[0] >> 4);
+    return (kind * 37 + channel * 11 + data[1]) & 0xFF;
+}
+
+template <typename Edit>
+void MidiLearner::editMappings (Edit&& edit)
+{
+    mappings.update (
+        [&] (MappingList& list)
+        {
+            edit (list.items);
+            list.anyFine = false;
+            list.mayMatch.fill (false);
+            for (const auto& m : list.items)
+            {
+                list.anyFine = list.anyFine || m.fine;
+                if (m.message.getRawDataSize() >= 2)
+                    list.mayMatch[(size_t) blockKey (m.message.getRawData())] = true;
+            }
+        });
 }
 
 //==============================================================================
@@ -184,14 +253,14 @@ void MidiLearner::takeLearntMessage()
 
 void MidiLearner::clearMappings()
 {
-    mappings.update ([] (std::vector<MidiMapping>& list) { list.clear(); });
+    editMappings ([] (std::vector<MidiMapping>& list) { list.clear(); });
     getMidiMapNode().removeAllChildren (nullptr);
     disarm();
 }
 
 void MidiLearner::addMapping (const MidiMapping& mapping)
 {
-    mappings.update ([&] (std::vector<MidiMapping>& list) { list.push_back (mapping); });
+    editMappings ([&] (std::vector<MidiMapping>& list) { list.push_back (mapping); });
     disarm();
     deviceNames.addIfNotAlreadyThere (mapping.device);
     writeMapEntry (mapping);
@@ -237,7 +306,7 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
     const auto node = getMidiMapNode();
 
     juce::StringArray newDevices;
-    mappings.update (
+    editMappings (
         [&] (std::vector<MidiMapping>& list)
         {
             for (const auto& entry : node)
@@ -282,7 +351,7 @@ void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
     const int number = data[1];
     int changed = 0;
 
-    mappings.update (
+    editMappings (
         [&] (std::vector<MidiMapping>& list)
         {
             for (auto& mapping : list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "parameters/MidiLearnBlock.h"
 #include "parameters/MidiMapping.h"
 #include "parameters/ParameterContext.h"
 #include "parameters/PublishedSnapshot.h"
@@ -8,6 +9,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -45,6 +47,9 @@ public:
     bool handleMidi (const juce::MidiBuffer& input, juce::MidiBuffer& output, const juce::String& device,
                      float currentValue);
 
+    /** The same for a block whose messages the processor picked out once for all its parameters. */
+    bool handleMidi (const MidiLearnBlock& block, const juce::String& device, float currentValue);
+
     /** Arms learning: the next note or controller message becomes a mapping. */
     void startLearning();
 
@@ -80,13 +85,13 @@ public:
 
     //==============================================================================
     bool isArmed() const noexcept { return learnState.load() == armedState; }
-    bool isMapped() const noexcept { return !mappings.read().empty(); }
+    bool isMapped() const noexcept { return !mappings.read().items.empty(); }
     /** Some mapping's last value is exactly 1 (a held note or a controller at the top). Any thread. */
     bool isHeld() const noexcept;
 
     /** A copy of the mappings, in the order added. */
-    std::vector<MidiMapping> getMappings() const { return mappings.read(); }
-    int getNumMappings() const noexcept { return (int) mappings.read().size(); }
+    std::vector<MidiMapping> getMappings() const { return mappings.read().items; }
+    int getNumMappings() const noexcept { return (int) mappings.read().items.size(); }
     juce::StringArray getDeviceNames() const { return deviceNames; }
 
     /** The display name, "none" when empty. Any thread but the audio thread. */
@@ -110,6 +115,11 @@ public:
     /** The message value: controller value / 127, note-on velocity / 127, program number, pitch
         wheel / 16129; note off and everything else 0. */
     static float normalisedValueOf (const juce::MidiMessage& message) noexcept;
+    static float normalisedValueOf (const juce::uint8* data, int numBytes) noexcept;
+
+    /** A byte that messages equal by the matching rule share: notes by channel and number, others by
+        status and first data byte. Takes a learnable (three-byte) message. */
+    static int blockKey (const juce::uint8* data) noexcept;
 
     /** The name reduced to a-z, A-Z, 0-9 and underscore. */
     static juce::String reduceToIdentifier (const juce::String& name);
@@ -149,23 +159,40 @@ protected:
     std::shared_ptr<ParameterContext> sharedContext = ParameterContext::getShared();
 
 private:
+    /** The published mappings, with what the block path asks of them before every message. */
+    struct MappingList
+    {
+        std::vector<MidiMapping> items;
+        bool anyFine = false;
+        std::array<bool, 256> mayMatch{}; // by blockKey: false means no mapping takes such a message
+    };
+
+    template <typename Edit>
+    void editMappings (Edit&& edit);
+    bool findMatch (const MappingList& list, const juce::uint8* data, int numBytes, const juce::String& device,
+                    bool compareAllBytes, bool includeFine) const noexcept;
+
     void handleRaisedRequests() override;
     void takeLearntMessage();
     void disarm() noexcept;
     void writeMapEntry (const MidiMapping& mapping);
     juce::ValueTree getMidiMapNode();
-    void applyMessage (const juce::MidiMessage& message, const juce::String& device, double position);
+    bool startBlock (float currentValue) noexcept;
+    void handleEvent (const MappingList& list, const juce::uint8* data, int key, int samplePosition,
+                      const juce::String& device);
+    void applyMessage (const MappingList& list, const juce::uint8* data, int numBytes, const juce::String& device,
+                       double position);
 
-    std::atomic<double> lastEventTime{0.0};               // audio thread writes; any thread reads
-    PublishedSnapshot<std::vector<MidiMapping>> mappings; // message/load-save thread publish; audio reads
-    juce::StringArray deviceNames;                        // message or load-save thread
-    std::atomic<float> lastValue{-1.0f};                  // audio thread writes; any thread reads
-    juce::Identifier identifier{"none"};                  // message or load-save thread
-    juce::ValueTree mapTree{"settings"};                  // message or load-save thread; never the audio thread
-    juce::String name{"none"};                            // guarded by nameLock
-    juce::CriticalSection nameLock;                       // never taken on the audio thread
-    std::atomic<bool> inverted{false};                    // any thread
-    std::atomic<bool> midiIgnored{false};                 // any thread
+    std::atomic<double> lastEventTime{0.0};  // audio thread writes; any thread reads
+    PublishedSnapshot<MappingList> mappings; // message/load-save thread publish; audio reads
+    juce::StringArray deviceNames;           // message or load-save thread
+    std::atomic<float> lastValue{-1.0f};     // audio thread writes; any thread reads
+    juce::Identifier identifier{"none"};     // message or load-save thread
+    juce::ValueTree mapTree{"settings"};     // message or load-save thread; never the audio thread
+    juce::String name{"none"};               // guarded by nameLock
+    juce::CriticalSection nameLock;          // never taken on the audio thread
+    std::atomic<bool> inverted{false};       // any thread
+    std::atomic<bool> midiIgnored{false};    // any thread
 
     // Learning: idle, armed, the audio thread writing the learnt message, and the learnt message
     // waiting for the message thread. Only the audio thread moves armed -> writing -> learnt, only

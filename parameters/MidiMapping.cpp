@@ -43,18 +43,24 @@ MidiMapping& MidiMapping::operator= (const MidiMapping& other)
 
 bool MidiMapping::matches (const juce::MidiMessage& other, bool compareAllBytes) const noexcept
 {
+    return matches (other.getRawData(), other.getRawDataSize(), compareAllBytes);
+}
+
+bool MidiMapping::matches (const juce::uint8* data, int numBytes, bool compareAllBytes) const noexcept
+{
     const auto size = message.getRawDataSize();
-    if (size != other.getRawDataSize() || size < 1)
+    if (size != numBytes || size < 1)
         return false;
 
-    const auto* a = message.getRawData();
-    const auto* b = other.getRawData();
+    const auto* mine = message.getRawData();
 
-    if (isNoteStatus (a[0]) && isNoteStatus (b[0]))
-        return size >= 2 && (a[0] & 0x0F) == (b[0] & 0x0F) && a[1] == b[1];
+    if (isNoteStatus (mine[0]) && isNoteStatus (data[0]))
+        return size >= 2 && (mine[0] & 0x0F) == (data[0] & 0x0F) && mine[1] == data[1];
 
-    const auto count = compareAllBytes ? size : juce::jmin (size, 2);
-    return std::equal (a, a + count, b);
+    if (mine[0] != data[0] || (size >= 2 && mine[1] != data[1]))
+        return false;
+
+    return !compareAllBytes || size <= 2 || std::equal (mine + 2, mine + size, data + 2);
 }
 
 juce::String MidiMapping::getTypeName() const

@@ -29,6 +29,8 @@ public:
     /** Same length, and: for note on/off both, same channel and note whatever the velocity; otherwise
         the same first two bytes (all bytes with compareAllBytes). Any thread. */
     bool matches (const juce::MidiMessage& other, bool compareAllBytes) const noexcept;
+    /** The same test on a message's raw bytes. */
+    bool matches (const juce::uint8* data, int numBytes, bool compareAllBytes) const noexcept;
 
     /** "NoteOn" (note on and off), "Control", "Program", "PitchWheel", or empty. */
     juce::String getTypeName() const;

@@ -1,0 +1,293 @@
+#include "parameters/MidiParam.h"
+#include "parameters/ParameterAutomator.h"
+#include "tests/parameters/ParameterTestProcessor.h"
+#include "tests/support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+/** A length parameter as processors build one: plain seconds, a beat mode in measures and a pitch
+    mode in semitones. */
+std::unique_ptr<MidiParam> makeLength (const juce::String& name = "Length")
+{
+    auto parameter = std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 10.0f));
+    parameter->setUnits ("s");
+    parameter->setQuantisation (ParameterValueObject::beatMode, {0.25f, 4.0f}, false);
+    parameter->setQuantisation (ParameterValueObject::pitchMode, {-24.0f, 24.0f}, true);
+    return parameter;
+}
+
+juce::ValueTree childOf (const juce::ValueTree& parent, const char* name) { return parent.getChildWithName (name); }
+} // namespace
+
+TEST (ParameterState, FullFormRoundTripsValueRangesUnitsAndQuantisation)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (MidiParam&)> configure;
+    };
+
+    const Case cases[] = {
+        {"plain",
+         [] (MidiParam& p)
+         {
+             p.setRange (2.0f, 8.0f);
+             p.setPlainValue (6.5f);
+         }},
+        {"beat",
+         [] (MidiParam& p)
+         {
+             p.getValueObject()->setBeatType (3);
+             p.setRange (0.5f, 2.0f);
+             p.setPlainValue (2.0f);
+         }},
+        {"pitch",
+         [] (MidiParam& p)
+         {
+             p.setPitchMode (2741);
+             p.setRange (-5.0f, 7.0f);
+             p.setPlainValue (4.0f);
+         }},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree state ("state");
+        auto original = makeLength();
+        c.configure (*original);
+        original->writeState (state);
+
+        auto restored = makeLength();
+        restored->readState (state);
+
+        const auto* a = original->getValueObject();
+        const auto* b = restored->getValueObject();
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            EXPECT_EQ (b->getRecord (mode).currentRange.start, a->getRecord (mode).currentRange.start)
+                << c.what << ", mode " << mode;
+            EXPECT_EQ (b->getRecord (mode).currentRange.end, a->getRecord (mode).currentRange.end)
+                << c.what << ", mode " << mode;
+        }
+        EXPECT_EQ (b->getBeatType(), a->getBeatType()) << c.what;
+        EXPECT_EQ (b->getPitchMask(), a->getPitchMask()) << c.what;
+        EXPECT_EQ (b->getActiveMode(), a->getActiveMode()) << c.what;
+        EXPECT_EQ (b->getUnitText(), a->getUnitText()) << c.what;
+        EXPECT_EQ (restored->getPlainValue(), original->getPlainValue()) << c.what;
+        EXPECT_EQ ((double) restored->getParamState()["value"], (double) original->getPlainValue()) << c.what;
+    }
+}
+
+TEST (ParameterState, AutomatorIsStoredWhileItRunsAndRestoredFirst)
+{
+    juce::ValueTree state ("state");
+    auto original = makeLength ("Cutoff");
+    original->setPlainValue (3.0f);
+    original->getAutomator().setEnabled (true);
+    original->setValue (0.7f); // moves the automator's base
+    original->getAutomator().getSkewValue().setValue (25.0f);
+    original->writeState (state);
+
+    const auto child = childOf (state, "Cutoff");
+    EXPECT_NEAR ((double) child["value"], 0.7, 1e-6); // the base, normalised
+    ASSERT_TRUE (childOf (child, "Automator").isValid());
+
+    auto restored = makeLength ("Cutoff");
+    restored->readState (state);
+    ASSERT_TRUE (restored->isAutomationRunning());
+    EXPECT_NEAR (restored->getExistingAutomator()->getBaseValue(), 0.7f, 1e-6f);
+    EXPECT_EQ (restored->getExistingAutomator()->getSkewValue().getValue(), 25.0f);
+    EXPECT_EQ (restored->getPlainValue(), 0.0f); // the plain value is left to the ticks
+
+    // Saved again once automation is off, the stale child goes and the plain value is stored.
+    restored->getAutomator().setEnabled (false);
+    restored->setPlainValue (5.0f);
+    restored->writeState (state);
+    EXPECT_FALSE (childOf (childOf (state, "Cutoff"), "Automator").isValid());
+    EXPECT_EQ ((double) childOf (state, "Cutoff")["value"], 5.0);
+
+    // Read back without the child: the automator is switched off.
+    auto again = makeLength ("Cutoff");
+    again->getAutomator().setEnabled (true);
+    again->readState (state);
+    EXPECT_FALSE (again->isAutomationRunning());
+    EXPECT_EQ (again->getPlainValue(), 5.0f);
+}
+
+TEST (ParameterState, MixAmountsAndPercentagesNeverTakeABeatType)
+{
+    for (const char* name : {"Dry Mix", "Feedback"})
+    {
+        juce::ValueTree state ("state");
+        auto parameter = makeLength (name);
+        if (juce::String (name) == "Feedback")
+            parameter->setUnits ("%");
+
+        auto child = state.getOrCreateChildWithName (parameter->getStateKey(), nullptr);
+        child.setProperty ("QIndex", 3, nullptr);
+        child.setProperty ("value", 1.0, nullptr);
+
+        parameter->readState (state);
+        EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0) << name;
+    }
+}
+
+TEST (ParameterState, StoredUnitsOfAnUnconfiguredModeAreIgnored)
+{
+    juce::ValueTree state ("state");
+    MidiParam parameter ("Gain", {0.0f, 2.0f});
+    parameter.setUnits ("dB");
+    auto child = state.getOrCreateChildWithName ("Gain", nullptr);
+    child.setProperty ("units", "meas", nullptr);
+    child.setProperty ("value", 1.0, nullptr);
+
+    parameter.readState (state);
+    EXPECT_EQ (parameter.getLabel(), "dB");
+}
+
+TEST (ParameterState, StateWithoutValueResetsToTheDefaultThroughTheWritePath)
+{
+    ParameterTestProcessor processor;
+    HostEventRecorder host;
+    processor.addListener (&host);
+
+    auto* parameter =
+        processor.addRegistered (std::make_unique<MidiParam> ("Level", juce::NormalisableRange<float> (0.0f, 10.0f)));
+    parameter->setDefaultValue (2.0f, false);
+    parameter->setInverted (true); // the write path mirrors: the default lands at 8
+    parameter->setPlainValue (5.0f);
+    host.events.clear();
+
+    juce::ValueTree state ("state");
+    parameter->readState (state);
+
+    EXPECT_NEAR (parameter->getPlainValue(), 8.0f, 1e-5f);
+    EXPECT_TRUE (gravik::test::pumpUntil ([&] { return host.count (HostEventRecorder::Event::valueChanged) > 0; }));
+    processor.removeListener (&host);
+}
+
+TEST (ParameterState, StoredValuesAreHeldInsideTheFullRange)
+{
+    struct Case
+    {
+        double stored;
+        float expected;
+    };
+
+    const Case cases[] = {
+        {7.5, 7.5f},
+        {25.0, 10.0f}, // above the full range
+        {-3.0, 0.0f},
+        {std::numeric_limits<double>::quiet_NaN(), 2.0f}, // the default
+        {std::numeric_limits<double>::infinity(), 2.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiParam parameter ("Level", {0.0f, 10.0f});
+        parameter.setDefaultValue (0.2f, true);
+        juce::ValueTree state ("state");
+        state.getOrCreateChildWithName ("Level", nullptr).setProperty ("value", c.stored, nullptr);
+
+        parameter.readState (state);
+        EXPECT_EQ (parameter.getPlainValue(), c.expected) << c.stored;
+    }
+}
+
+TEST (ParameterState, RangesAreTrustedOnlyAsFarAsTheyAreSound)
+{
+    // The plain range is clamped into the full range.
+    {
+        juce::ValueTree state ("state");
+        auto child = state.getOrCreateChildWithName ("Length", nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_min", -5.0, nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_max", 4.0, nullptr);
+        child.setProperty ("value", 3.0, nullptr);
+
+        auto parameter = makeLength();
+        parameter->readState (state);
+        EXPECT_EQ (parameter->getCurrentRangeStart(), 0.0f);
+        EXPECT_EQ (parameter->getCurrentRangeEnd(), 4.0f);
+    }
+
+    // An empty or inverted plain range gives the active mode its full range back.
+    {
+        juce::ValueTree state ("state");
+        auto child = state.getOrCreateChildWithName ("Length", nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_min", 6.0, nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_max", 6.0, nullptr);
+        child.setProperty ("value", 3.0, nullptr);
+
+        auto parameter = makeLength();
+        parameter->readState (state);
+        EXPECT_EQ (parameter->getCurrentRangeStart(), 0.0f);
+        EXPECT_EQ (parameter->getCurrentRangeEnd(), 10.0f);
+    }
+}
+
+TEST (ParameterState, InstanceSettingParametersTakeOnlyValueAndAutomator)
+{
+    juce::ValueTree state ("state");
+    auto stored = makeLength();
+    stored->getValueObject()->setBeatType (3);
+    stored->setRange (0.5f, 1.0f);
+    stored->setPlainValue (1.0f);
+    stored->writeState (state);
+
+    auto parameter = makeLength();
+    parameter->setSaveClass (2);
+    parameter->readState (state);
+    EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0);
+    EXPECT_EQ (parameter->getLabel(), "s");
+    EXPECT_EQ (parameter->getCurrentRangeEnd(), 10.0f);
+    EXPECT_EQ (parameter->getPlainValue(), 1.0f);
+}
+
+TEST (ParameterState, ShortFormCarriesInversionMapAndInstanceState)
+{
+    juce::ValueTree settings ("settings");
+
+    MidiParam original ("Pitch Bend", {-1.0f, 1.0f});
+    original.setSaveClass (2);
+    original.setInverted (true);
+    original.setPlainValue (0.5f);
+    EXPECT_EQ (original.getPlainValue(), -0.5f); // an inverted parameter stores the mirror
+    original.readMidiMap (settings.getOrCreateChildWithName ("PitchBend", nullptr));
+    original.addMapping (MidiMapping (juce::MidiMessage::controllerEvent (1, 74, 0), {}));
+    original.writeSmallState (settings);
+
+    // The map sits under the parameter's own child: settings / id / id / midiMap / mapEntry.
+    const auto child = childOf (settings, "PitchBend");
+    EXPECT_TRUE ((bool) child["inverted"]);
+    EXPECT_EQ (childOf (childOf (child, "PitchBend"), "midiMap").getNumChildren(), 1);
+    EXPECT_TRUE (child.hasProperty ("value")); // class 2: the full form as well
+
+    MidiParam restored ("Pitch Bend", {-1.0f, 1.0f});
+    restored.setSaveClass (2);
+    restored.readSmallState (settings);
+    EXPECT_TRUE (restored.isInverted());
+    EXPECT_EQ (restored.getNumMappings(), 1);
+    EXPECT_EQ (restored.getPlainValue(), -0.5f);
+
+    // Class 0 parameters keep only inversion and map in the short form.
+    juce::ValueTree small ("settings");
+    MidiParam plain ("Level", {0.0f, 1.0f});
+    plain.writeSmallState (small);
+    EXPECT_FALSE (childOf (small, "Level").hasProperty ("value"));
+}
+
+TEST (ParameterState, MetaParametersDoNotReadState)
+{
+    juce::ValueTree state ("state");
+    state.getOrCreateChildWithName ("Macro", nullptr).setProperty ("value", 0.9, nullptr);
+
+    MidiParam parameter ("Macro", {0.0f, 1.0f});
+    parameter.setMeta (true);
+    parameter.setPlainValue (0.1f);
+    parameter.readState (state);
+    EXPECT_EQ (parameter.getPlainValue(), 0.1f);
+}
