@@ -165,7 +165,16 @@ bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply
         owner.markLoaded();
 
     owner.rememberAppliedValues();
-    owner.setDirty (false);
+
+    {
+        // The views read the metadata on the message thread; the clean mark is written while it waits.
+        const juce::MessageManagerLock messageLock (this);
+        if (!messageLock.lockWasGained())
+            return false;
+
+        owner.setDirty (false);
+    }
+
     owner.sendChangeMessage();
 
     // Hosts expect this on the message thread.
