@@ -2,6 +2,7 @@
 
 #include "parameters/MidiParam.h"
 #include "parameters/ParameterAutomator.h"
+#include "parameters/ValueQuantiser.h"
 
 #include <cmath>
 
@@ -124,8 +125,13 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
                                 });
         }
 
+        // Quantisation settings that no version wrote mean none.
         auto beatType = (int) child.getProperty ("QIndex", 0);
-        const auto pitchMask = (int) child.getProperty ("pitch_QIndex", 1);
+        if (beatType < 0 || beatType == 1 || beatType > ValueQuantiser::beatFiveSteps)
+            beatType = 0;
+        auto pitchMask = (int) child.getProperty ("pitch_QIndex", 1);
+        if (pitchMask < 1 || pitchMask > 4095)
+            pitchMask = 1;
 
         // Mix amounts and percentages are never beat lengths.
         if (object->getUnitText() == "%" || parameter.MidiLearner::getName().contains ("Mix"))

@@ -198,6 +198,23 @@ TEST (ParameterState, StoredValuesAreHeldInsideTheFullRange)
     }
 }
 
+TEST (ParameterState, UnknownQuantisationSettingsMeanNone)
+{
+    juce::ValueTree state ("state");
+    auto child = state.getOrCreateChildWithName ("Length", nullptr);
+    child.setProperty ("QIndex", 99, nullptr);
+    child.setProperty ("pitch_QIndex", -7, nullptr);
+    child.setProperty ("value", 3.0, nullptr);
+
+    auto parameter = makeLength();
+    parameter->getValueObject()->setBeatType (3);
+    parameter->readState (state);
+    EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0);
+    EXPECT_EQ (parameter->getValueObject()->getPitchMask(), 1);
+    EXPECT_EQ (parameter->getValueObject()->getActiveMode(), ParameterValueObject::plainMode);
+    EXPECT_EQ (parameter->getPlainValue(), 3.0f);
+}
+
 TEST (ParameterState, RangesAreTrustedOnlyAsFarAsTheyAreSound)
 {
     // The plain range is clamped into the full range.
