@@ -1,0 +1,483 @@
+#include "effect_chain/PluginEffect.h"
+
+#include "app/KnownPlugins.h"
+#include "app/MySharedData.h"
+#include "effect_chain/EffectsHost.h"
+#include "effect_chain/HexStateText.h"
+#include "parameters/MidiParam.h"
+#include "plugin_base/InternalPlugin.h"
+
+namespace
+{
+constexpr juce::uint32 enabledColour = 0x80FFD700;
+constexpr juce::uint32 liveColour = 0xFFADD8E6;
+
+std::unique_ptr<MidiParam> makeParam (const juce::String& name, float start, float end)
+{
+    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (start, end));
+}
+
+bool isOn (const MidiParam& parameter) noexcept { return parameter.getPlainValue() != 0.0f; }
+
+/** Switches a 0..1 parameter, telling its listeners and the host. */
+void setSwitch (MidiParam& parameter, bool on) { parameter.setPlainValue (on ? 1.0f : 0.0f); }
+
+void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old)
+{
+    if (old == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (old->getCallbackLock());
+        old->suspendProcessing (true);
+    }
+
+    old->releaseResources();
+    old.reset();
+}
+} // namespace
+
+PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (MySharedData::getInstance())
+{
+    mixRamp.setRampLength (mixRampSamples);
+    mixRamp.setCurrentAndTarget (0.0f);
+
+    enabledParam = makeParam ("enabled", 0.0f, 1.0f);
+    enabledParam->setDefaultValue (1.0f, true);
+    enabledParam->getValueObject()->colour = juce::Colour (enabledColour);
+    enabledParam->getValueObject()->setOnFlag (true);
+    enabledParam->setPlainValue (1.0f);
+
+    mixParam = makeParam ("Mix", 0.0f, 100.0f);
+    mixParam->setUnits ("%");
+    mixParam->setDefaultValue (1.0f, true);
+    mixParam->setPlainValue (100.0f);
+
+    liveParam = makeParam ("Live", 0.0f, 1.0f);
+    liveParam->getValueObject()->colour = juce::Colour (liveColour);
+
+    for (int i = 0; i < numGeneralParams; ++i)
+        addParam (makeParam ("plugEffectParam" + juce::String (i), 0.0f, 1.0f))->setName ("p" + juce::String (i));
+
+    enabledParam->addChangeListener (this);
+    liveParam->addChangeListener (this);
+    publishParams();
+
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    getSetup (sampleRate, blockSize);
+    strip.prepareToPlay (sampleRate, blockSize, 2);
+    sizeWorkBuffer (2, blockSize);
+    midiCopy.ensureSize (midiReserveBytes);
+}
+
+PluginEffect::~PluginEffect()
+{
+    enabledParam->removeChangeListener (this);
+    liveParam->removeChangeListener (this);
+    for (int i = 0; i < getNumParams(); ++i)
+        if (auto* parameter = getParamAt (i))
+            parameter->removeChangeListener (this);
+
+    if (processor != nullptr)
+        processor->removeListener (this);
+
+    deleteProcessor (std::move (processor));
+}
+
+//==============================================================================
+void PluginEffect::getSetup (double& sampleRate, int& blockSize) const
+{
+    if (auto* owner = chain.get(); owner != nullptr && owner->getPreparedSampleRate() > 0.0)
+    {
+        sampleRate = owner->getPreparedSampleRate();
+        blockSize = owner->getPreparedBlockSize();
+        return;
+    }
+
+    sampleRate = juce::jmax (sharedData->getSampleRate(), 44100.0);
+    blockSize = juce::jmax (1, sharedData->getBlockSize());
+}
+
+void PluginEffect::sizeWorkBuffer (int numChannels, int blockSize)
+{
+    numChannels = juce::jmax (2, numChannels);
+    if (workBuffer.getNumChannels() < numChannels || workBuffer.getNumSamples() < blockSize)
+        workBuffer.setSize (juce::jmax (numChannels, workBuffer.getNumChannels()),
+                            juce::jmax (blockSize, workBuffer.getNumSamples()), false, true, true);
+}
+
+void PluginEffect::prepare (double sampleRate, int blockSize)
+{
+    const juce::ScopedLock content (contentLock);
+
+    int numChannels = 2;
+    if (processor != nullptr)
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        numChannels = juce::jmax (processor->getTotalNumInputChannels(), processor->getTotalNumOutputChannels());
+    }
+
+    strip.prepareToPlay (sampleRate, blockSize, numChannels);
+    mixRamp.setCurrentAndTarget (mixRamp.getTarget());
+
+    const juce::ScopedLock processing (processLock);
+    sizeWorkBuffer (numChannels, blockSize);
+    midiCopy.ensureSize (midiReserveBytes);
+}
+
+void PluginEffect::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    const juce::ScopedTryLock processing (processLock);
+    if (processing.isLocked() && processor != nullptr)
+        processor->setPlayHead (playHead);
+}
+
+//==============================================================================
+void PluginEffect::updateLiveSwitch() noexcept
+{
+    auto* enabledObject = enabledParam->getValueObject();
+    if (!isOn (*liveParam) || enabledObject == nullptr || enabledObject->isGestureActive())
+        return;
+
+    bool touched = false;
+    for (auto* parameter : audioParams.read())
+    {
+        auto* object = parameter->getValueObject();
+        if (object != nullptr && object != enabledObject && object->isGestureActive())
+        {
+            touched = true;
+            break;
+        }
+    }
+
+    if (isOn (*enabledParam) != touched)
+        enabledParam->setValueNotifying (touched ? 1.0f : 0.0f, true, 0.0);
+}
+
+void PluginEffect::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto numSamples = buffer.getNumSamples();
+    if (numSamples == 0)
+        return;
+
+    // The message thread holds this only for the moment it exchanges the processor; that block
+    // passes as it came rather than waiting.
+    const juce::ScopedTryLock processing (processLock);
+    if (!processing.isLocked())
+        return;
+
+    midiCopy.clear();
+    midiCopy.addEvents (midi, 0, numSamples, 0);
+    midi.clear();
+
+    mixParam->handleMidi (midiCopy, midi, {}, -1.0f);
+    enabledParam->handleMidi (midiCopy, midi, {}, -1.0f);
+    for (auto* parameter : audioParams.read())
+        parameter->handleMidi (midiCopy, midi, {}, -1.0f);
+
+    updateLiveSwitch();
+
+    // A block longer than the prepared size breaks the owner's own contract; growing once beats
+    // dropping the effect.
+    sizeWorkBuffer (workBuffer.getNumChannels(), numSamples);
+
+    const auto numWorkChannels = workBuffer.getNumChannels();
+    for (int channel = 0; channel < numWorkChannels; ++channel)
+    {
+        if (channel < buffer.getNumChannels())
+            workBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+        else
+            workBuffer.clear (channel, 0, numSamples);
+    }
+
+    juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), numWorkChannels, numSamples);
+
+    if (processor != nullptr)
+    {
+        processor->processBlock (wet, midiCopy);
+        midi.addEvents (midiCopy, 0, numSamples, 0);
+    }
+
+    auto target = mixParam->getNormalisedValue();
+    if (!isOn (*enabledParam) || (builtIn != nullptr && builtIn->isBusyLoading()))
+        target = 0.0f;
+
+    const auto start = mixRamp.getCurrent();
+    mixRamp.setTarget (target);
+    const auto end = mixRamp.skip (numSamples);
+
+    const auto numMixed = juce::jmin (2, buffer.getNumChannels(), numWorkChannels);
+    for (int channel = 0; channel < numMixed; ++channel)
+    {
+        buffer.applyGainRamp (channel, 0, numSamples, 1.0f - start, 1.0f - end);
+        buffer.addFromWithRamp (channel, 0, wet.getReadPointer (channel), numSamples, start, end);
+    }
+
+    strip.meterOutput (wet);
+}
+
+//==============================================================================
+juce::String PluginEffect::identifierFor (juce::AudioPluginInstance& instance) const
+{
+    const auto own = instance.getPluginDescription();
+
+    // The known list's own entry names a built-in as stored chains look it up, even where the list's
+    // display name differs from the name the processor reports.
+    if (own.category == KnownPlugins::builtInCategory)
+        for (const auto& known : sharedData->getKnownPluginList().getTypes())
+            if (known.category == KnownPlugins::builtInCategory && known.uniqueId == own.uniqueId)
+                return known.createIdentifierString();
+
+    return own.createIdentifierString();
+}
+
+std::unique_ptr<juce::AudioPluginInstance>
+PluginEffect::setBuiltInProcessor (std::unique_ptr<InternalPlugin> newBuiltIn)
+{
+    if (newBuiltIn == nullptr)
+        return nullptr;
+
+    // Everything slow happens before the exchange, while the audio thread still runs the old one.
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    getSetup (sampleRate, blockSize);
+
+    auto* owner = chain.get();
+    auto* playHead = owner != nullptr ? owner->getPlayHead() : nullptr;
+    newBuiltIn->setPlayHead (playHead != nullptr ? playHead : &sharedData->getPlayHead());
+    newBuiltIn->prepareToPlay (sampleRate, blockSize);
+    newBuiltIn->addListener (this);
+
+    const auto numChannels =
+        juce::jmax (newBuiltIn->getTotalNumInputChannels(), newBuiltIn->getTotalNumOutputChannels());
+    strip.prepareToPlay (sampleRate, blockSize, numChannels);
+
+    auto* incoming = newBuiltIn.get();
+    const auto newIdentifier = identifierFor (*incoming);
+    std::unique_ptr<juce::AudioPluginInstance> previous;
+
+    {
+        const juce::ScopedLock content (contentLock);
+        const juce::ScopedLock processing (processLock);
+
+        previous = std::move (processor);
+        processor = std::move (newBuiltIn);
+        builtIn = incoming;
+        identifier = newIdentifier;
+        sizeWorkBuffer (numChannels, blockSize);
+    }
+
+    holdsProcessor = true;
+    holdsBuiltIn = true;
+
+    if (previous != nullptr)
+        previous->removeListener (this);
+
+    incoming->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    refreshParameters();
+    enabledParam->setFlagAsync (true);
+    return previous;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> PluginEffect::unloadProcessor()
+{
+    std::unique_ptr<juce::AudioPluginInstance> removed;
+
+    {
+        const juce::ScopedLock content (contentLock);
+        if (processor == nullptr)
+            return nullptr;
+
+        const juce::ScopedLock processing (processLock);
+        const juce::ScopedLock callback (processor->getCallbackLock());
+        processor->removeListener (this);
+
+        removed = std::move (processor);
+        builtIn = nullptr;
+        identifier.clear();
+    }
+
+    holdsProcessor = false;
+    holdsBuiltIn = false;
+
+    setSwitch (*enabledParam, false);
+    enabledParam->setFlagAsync (false);
+    resetGeneralParams();
+    sendChangeMessage();
+    return removed;
+}
+
+void PluginEffect::resetGeneralParams()
+{
+    copyParamsFrom (nullptr);
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* parameter = getParamAt (i);
+        parameter->setName ("p" + juce::String (i));
+        parameter->setRange (0.0f, 1.0f);
+        parameter->setUnits ({});
+        parameter->sendChangeMessage();
+    }
+
+    publishParams();
+}
+
+void PluginEffect::refreshParameters()
+{
+    auto* current = builtIn;
+    if (current == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock callback (current->getCallbackLock());
+
+        enabledParam->shareValueObject (&current->getEnabledParam(), false);
+        mixParam->shareValueObject (&current->getMixParam(), false);
+
+        // Entries the built-in does not fill must not keep values of an effect that has left.
+        resetGeneralParams();
+        copyParamsFrom (current);
+        publishParams();
+
+        current->sendChangeMessage();
+    }
+
+    current->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+}
+
+void PluginEffect::publishParams()
+{
+    std::vector<MidiParam*> entries;
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        auto* parameter = getParamAt (i);
+        parameter->addChangeListener (this);
+        entries.push_back (parameter);
+    }
+
+    audioParams.update ([&entries] (std::vector<MidiParam*>& published) { published = std::move (entries); });
+}
+
+void PluginEffect::refreshContent()
+{
+    if (builtIn == nullptr)
+        return;
+
+    refreshParameters();
+
+    const auto stored = getStoredState();
+
+    // A stored slot tree belongs to the effect it names; a request that could not be carried out
+    // must not pour another effect's settings into the one that stayed.
+    const auto storedName = stored["pluginName"].toString();
+    if (stored.isValid() && (storedName.isEmpty() || storedName == getIdentifier()))
+        loadState (stored);
+    else if (!stored.isValid())
+        if (const auto presetName = builtIn->getPresetName(); presetName.isNotEmpty())
+            builtIn->loadPreset (presetName);
+
+    sendChangeMessage();
+}
+
+//==============================================================================
+juce::PluginDescription PluginEffect::getDescription() const
+{
+    if (processor != nullptr)
+        return processor->getPluginDescription();
+
+    return {};
+}
+
+juce::String PluginEffect::getIdentifier() const
+{
+    const juce::ScopedLock content (contentLock);
+    return identifier;
+}
+
+int PluginEffect::getSlotIndex() const
+{
+    if (auto* owner = chain.get())
+        for (int i = 0; i < owner->getNumSlots(); ++i)
+            if (auto* slot = owner->getExistingSlot (i); slot != nullptr && &slot->getEffect() == this)
+                return i;
+
+    return -1;
+}
+
+ParameterValueObject* PluginEffect::getParamValueObject (int index) const
+{
+    return hasProcessor() ? ObjectWithParamArray::getParamValueObject (index) : nullptr;
+}
+
+void PluginEffect::setLive (bool on)
+{
+    // Leaving live mode must not leave the effect switched off by the last released control.
+    if (!on && liveApplied && !(enabledParam->getPlainValue() == 1.0f))
+        setSwitch (*enabledParam, true);
+
+    liveApplied = on;
+    setSwitch (*liveParam, on);
+
+    if (auto* object = enabledParam->getValueObject())
+        object->colour = juce::Colour (on ? liveColour : enabledColour);
+
+    enabledParam->sendChangeMessage();
+}
+
+//==============================================================================
+void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == liveParam.get())
+    {
+        if (isOn (*liveParam) != liveApplied)
+            setLive (isOn (*liveParam));
+    }
+    else if (source == enabledParam.get())
+    {
+        const bool on = isOn (*enabledParam);
+        for (int i = 0; i < getNumParams(); ++i)
+            if (auto* parameter = getParamAt (i);
+                parameter->getValueObject() != nullptr && parameter->getValueObject()->getOnFlag() != on)
+                parameter->setFlagAsync (on);
+    }
+}
+
+void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) { sendChangeMessage(); }
+
+//==============================================================================
+void PluginEffect::saveState (juce::ValueTree slotTree) const
+{
+    const juce::ScopedLock content (contentLock);
+    if (processor == nullptr)
+        return;
+
+    enabledParam->writeState (slotTree);
+    mixParam->writeState (slotTree);
+    liveParam->writeState (slotTree);
+
+    if (identifier.isEmpty())
+        return;
+
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    slotTree.setProperty ("pluginName", identifier, nullptr);
+    slotTree.setProperty ("state", HexStateText::fromBytes (block), nullptr);
+}
+
+void PluginEffect::loadState (const juce::ValueTree& slotTree)
+{
+    enabledParam->readState (slotTree);
+    mixParam->readState (slotTree);
+    liveParam->readState (slotTree);
+    setLive (isOn (*liveParam));
+
+    const auto text = slotTree["state"].toString();
+    if (text.isEmpty() || processor == nullptr)
+        return;
+
+    const auto block = HexStateText::toBytes (text);
+    if (block.getSize() > 0)
+        processor->setStateInformation (block.getData(), (int) block.getSize());
+}

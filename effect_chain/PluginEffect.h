@@ -1,0 +1,178 @@
+#pragma once
+
+#include "effect_chain/LockedValue.h"
+#include "parameters/ObjectWithParamArray.h"
+#include "parameters/PublishedSnapshot.h"
+#include "plugin_base/AudioNode.h"
+#include "plugin_base/GainRamp.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class EffectsHost;
+class InternalPlugin;
+class MySharedData;
+
+/** The processor wrapper inside a chain slot: it holds the processor that actually runs (a built-in
+    effect, or later a hosted VST3 plug-in, both framework plug-in instances), and around it a
+    channel strip for the meters, an "enabled" switch, a "Mix" control with a 1000-sample ramp, a
+    "Live" mode in which the effect sounds only while one of its controls is held, and a general
+    parameter array ("p0" to "p9", then whatever the processor has beyond them) that the chain's
+    parameter ids and the slot's proxies bind to.
+
+    A disabled effect keeps processing, so its tails and state go on, while its output fades to dry.
+
+    Threads: `process` runs on the audio thread under the processing lock, which it only tries: while
+    the message thread is exchanging the processor the block passes as it came, so the audio thread
+    never waits. The message thread prepares a new processor before the exchange and deletes the old
+    one only after it, so the exchange itself is two pointer moves. Savers on other threads read the
+    processor under the content lock, which the audio thread never takes.
+*/
+class PluginEffect : public juce::ReferenceCountedObject,
+                     public juce::ChangeBroadcaster,
+                     public ObjectWithParamArray,
+                     private juce::ChangeListener,
+                     private juce::AudioProcessorListener
+{
+public:
+    using Ptr = juce::ReferenceCountedObjectPtr<PluginEffect>;
+
+    explicit PluginEffect (EffectsHost& chain);
+    /** Deletes the processor it holds, after suspending and releasing it. */
+    ~PluginEffect() override;
+
+    //==============================================================================
+    // Audio.
+
+    /** Prepares the held processor and sizes the work buffers. The chain's prepare thread, never
+        during `process`. */
+    void prepare (double sampleRate, int blockSize);
+
+    /** Runs the processor on a copy of the block and crossfades channels 0 and 1 by "Mix"; the MIDI
+        buffer becomes the processor's MIDI output. Audio thread. */
+    void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** Hands the play head to the held processor unless it is being exchanged at that moment (the
+        next processor takes the chain's play head anyway). Any thread; never waits. */
+    void setPlayHead (juce::AudioPlayHead* playHead);
+
+    //==============================================================================
+    // Content. Message thread.
+
+    /** Prepares the built-in at the chain's set-up, hands it the play head and exchanges it for the
+        held processor, then binds the parameters. Returns the previous processor, for the caller to
+        delete once it has released any lock of that processor it holds. */
+    std::unique_ptr<juce::AudioPluginInstance> setBuiltInProcessor (std::unique_ptr<InternalPlugin> builtIn);
+
+    /** Takes the processor out ("enabled" off, identifier emptied, the general parameters back to
+        "p<i>") and returns it for the caller to delete. */
+    std::unique_ptr<juce::AudioPluginInstance> unloadProcessor();
+
+    /** Binds "enabled" and "Mix" to the built-in's own and the general parameters to its array. */
+    void refreshParameters();
+
+    /** Refreshes the parameters, applies the stored slot tree when it belongs to the held processor
+        (else reloads the built-in's last preset) and sends a change message. */
+    void refreshContent();
+
+    //==============================================================================
+    /** Any thread. */
+    bool hasProcessor() const noexcept { return holdsProcessor.load(); }
+    /** A processor is held and it is a built-in ("Native") one. Any thread. */
+    bool isNative() const noexcept { return holdsBuiltIn.load(); }
+
+    /** The held processor's description, or an empty one (unique id 0). Message thread. */
+    juce::PluginDescription getDescription() const;
+    /** The held processor, or null. Message thread. */
+    juce::AudioPluginInstance* getProcessor() const noexcept { return processor.get(); }
+    /** The held built-in, or null. Message thread. */
+    InternalPlugin* getBuiltIn() const noexcept { return builtIn; }
+
+    /** The identifier string of what is loaded (the known list's own identifier for a built-in);
+        empty when nothing is. Message thread, or under the content lock. */
+    juce::String getIdentifier() const;
+
+    /** The position of this effect's slot in its chain, or -1. Message thread. */
+    int getSlotIndex() const;
+
+    /** Live on: "enabled" follows the touching of the effect's controls; off: switched back on if the
+        last release left it off. Message thread. */
+    void setLive (bool on);
+
+    /** The value object of array parameter i while a processor is held; null otherwise. */
+    ParameterValueObject* getParamValueObject (int index) const override;
+
+    MidiParam& getEnabledParam() noexcept { return *enabledParam; }
+    MidiParam& getMixParam() noexcept { return *mixParam; }
+    MidiParam& getLiveParam() noexcept { return *liveParam; }
+
+    /** The strip that meters the processed signal. */
+    AudioNode& getStrip() noexcept { return strip; }
+
+    //==============================================================================
+    // State.
+
+    /** The slot tree read from a chain or preset, applied when a built-in is refreshed in the slot; no
+        tree after a request with enable or an empty-slot request. Any thread but the audio thread. */
+    void setStoredState (const juce::ValueTree& tree) { storedState.set (tree); }
+    juce::ValueTree getStoredState() const { return storedState.get(); }
+
+    /** Writes "enabled", "Mix", "Live", "pluginName" and "state" (lower-case hex bytes separated by
+        single spaces) when a processor is held. Any thread but the audio thread. */
+    void saveState (juce::ValueTree slotTree) const;
+
+    /** Reads the three switches and hands the "state" bytes, when there are any, to the processor.
+        Message thread. */
+    void loadState (const juce::ValueTree& slotTree);
+
+    static constexpr int numGeneralParams = 10;
+    static constexpr int mixRampSamples = 1000;
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+
+    /** The general parameters back to fresh "p<i>" values (range 0 to 1, no unit). */
+    void resetGeneralParams();
+    /** Publishes the array for the audio thread and listens to every entry. */
+    void publishParams();
+    /** The set-up a new processor is prepared with: the chain's, else the shared one (at least
+        44100 Hz). */
+    void getSetup (double& sampleRate, int& blockSize) const;
+    /** Makes the work buffer fit a processor's channels and a block. Under the processing lock. */
+    void sizeWorkBuffer (int numChannels, int blockSize);
+    juce::String identifierFor (juce::AudioPluginInstance& instance) const;
+    void updateLiveSwitch() noexcept;
+
+    juce::WeakReference<EffectsHost> chain;
+    std::shared_ptr<MySharedData> sharedData;
+    AudioNode strip;
+
+    GainRamp mixRamp;                              // audio thread
+    LockedValue<juce::ValueTree> storedState{juce::ValueTree ("plugEffectNode")}; // message and load-save threads
+
+    juce::CriticalSection processLock;         // the audio thread only tries it; held briefly elsewhere
+    mutable juce::CriticalSection contentLock; // exchanges and savers; never the audio thread
+
+    std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
+    bool liveApplied = false; // message thread: the Live state the switches were last set up for
+
+    std::unique_ptr<juce::AudioPluginInstance> processor; // exchanged under both locks
+    InternalPlugin* builtIn = nullptr;                    // as processor
+    juce::String identifier;                              // message thread writes under contentLock
+    std::atomic<bool> holdsProcessor{false};              // message thread writes; any thread reads
+    std::atomic<bool> holdsBuiltIn{false};                // message thread writes; any thread reads
+
+    PublishedSnapshot<std::vector<MidiParam*>> audioParams; // message thread publishes; audio thread reads
+
+    juce::AudioBuffer<float> workBuffer; // audio thread, under processLock; sized under it elsewhere
+    juce::MidiBuffer midiCopy;           // audio thread, under processLock
+
+    static constexpr int midiReserveBytes = 4096;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)
+};

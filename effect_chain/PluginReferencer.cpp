@@ -1,0 +1,286 @@
+#include "effect_chain/PluginReferencer.h"
+
+#include "app/KnownPlugins.h"
+#include "app/MySharedData.h"
+#include "effect_chain/EffectsHost.h"
+#include "parameters/MidiParam.h"
+#include "plugin_base/InternalPlugin.h"
+#include "plugin_base/InternalPluginFactory.h"
+
+namespace
+{
+bool isBuiltInDescription (const juce::PluginDescription& description)
+{
+    return description.category == KnownPlugins::builtInCategory;
+}
+} // namespace
+
+PluginReferencer::PluginReferencer (EffectsHost& chain, int number)
+    : effect (new PluginEffect (chain)), sharedData (MySharedData::getInstance()), slotNumber (number)
+{
+    ownerName.set (chain.getOwnerName());
+
+    for (int i = 0; i < numProxies; ++i)
+    {
+        const auto suffix = juce::String (slotNumber) + "." + juce::String (i);
+        auto proxy = std::make_unique<MidiParam> ("FX" + suffix, juce::NormalisableRange<float> (0.0f, 1.0f));
+        proxy->setName ("Param " + suffix);
+        proxies[(size_t) i] = addParam (std::move (proxy));
+    }
+
+    descriptionChanged.addChangeListener (this);
+    effect->addChangeListener (this);
+}
+
+PluginReferencer::~PluginReferencer()
+{
+    masterReference.clear();
+    stopTimer();
+    descriptionChanged.removeChangeListener (this);
+    effect->removeChangeListener (this);
+}
+
+//==============================================================================
+void PluginReferencer::setDescription (const juce::PluginDescription& description, bool enable)
+{
+    if (description.name.isEmpty())
+        return;
+
+    if (enable)
+    {
+        effect->setStoredState ({});
+        effect->getEnabledParam().setPlainValue (1.0f);
+    }
+
+    requested.set (description);
+
+    if (isBuiltInDescription (description) && description.uniqueId == 0)
+        MySharedData::addBuiltInPluginDescriptions (sharedData->getKnownPluginList());
+
+    descriptionChanged.sendChangeMessage();
+}
+
+void PluginReferencer::emptySlot()
+{
+    // A slot still waiting for content counts as occupied: emptying it cancels that request.
+    if (!effect->hasProcessor() && getRequestedDescription().uniqueId == 0)
+        return;
+
+    clearing = true;
+    effect->getEnabledParam().setPlainValue (0.0f);
+
+    requested.set ({});
+
+    effect->setStoredState ({});
+    descriptionChanged.sendChangeMessage();
+}
+
+void PluginReferencer::chooseFromMenu (int menuResultId)
+{
+    const auto effects = sharedData->getKnownEffects();
+    const auto index = menuResultId - menuIdBase;
+
+    if (juce::isPositiveAndBelow (index, effects.size()))
+        setDescription (effects.getReference (index), true);
+}
+
+bool PluginReferencer::isFree() const { return !effect->hasProcessor() && getRequestedDescription().uniqueId == 0; }
+
+//==============================================================================
+std::unique_ptr<juce::ScopedTryLock> PluginReferencer::tryOutgoingPresetLock (bool& busy) const
+{
+    busy = false;
+    auto* outgoing = effect->getBuiltIn();
+    if (outgoing == nullptr)
+        return nullptr;
+
+    auto lock = std::make_unique<juce::ScopedTryLock> (outgoing->getPluginLock());
+    busy = !lock->isLocked();
+    return busy ? nullptr : std::move (lock);
+}
+
+void PluginReferencer::applyDescription()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    stopTimer();
+
+    const auto wanted = getRequestedDescription();
+    const auto current = effect->getDescription();
+    const bool wantsBuiltIn = isBuiltInDescription (wanted);
+    const bool sameContent =
+        wanted.uniqueId == current.uniqueId && (wanted.uniqueId == 0 || wantsBuiltIn == effect->isNative());
+
+    if (sameContent)
+    {
+        if (!effect->hasProcessor())
+        {
+            resetProxies();
+            clearing = false;
+            sendChangeMessage();
+            return;
+        }
+
+        refreshAndBind();
+        return;
+    }
+
+    if (wanted.uniqueId == 0)
+    {
+        clearNow();
+        return;
+    }
+
+    // Hosting of other makers' plug-ins is not available yet: such a request, like a type id the
+    // factory does not know, leaves the slot as it is.
+    if (!wantsBuiltIn || !swapInBuiltIn (wanted.uniqueId))
+    {
+        revertRequestToContent();
+        return;
+    }
+
+    refreshAndBind();
+}
+
+bool PluginReferencer::swapInBuiltIn (int typeId)
+{
+    // The outgoing effect may be applying a state or saving a preset on its own thread; it is
+    // replaced once that is over, without the message thread waiting for it.
+    bool busy = false;
+    auto presetLock = tryOutgoingPresetLock (busy);
+    if (busy)
+    {
+        startTimer (retryIntervalMs);
+        return true;
+    }
+
+    auto incoming = createInternalPlugin (typeId);
+    if (incoming == nullptr)
+        return false;
+
+    auto previous = effect->setBuiltInProcessor (std::move (incoming));
+    presetLock.reset();
+    previous.reset();
+    return true;
+}
+
+void PluginReferencer::refreshAndBind()
+{
+    if (isTimerRunning())
+        return; // the change itself is still to come
+
+    effect->refreshContent();
+    bindProxies();
+    updateProxyFlags();
+    sendChangeMessage();
+}
+
+void PluginReferencer::clearNow()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    bool busy = false;
+    auto presetLock = tryOutgoingPresetLock (busy);
+    if (busy)
+    {
+        startTimer (retryIntervalMs);
+        return;
+    }
+
+    auto removed = effect->unloadProcessor();
+    resetProxies();
+    sendChangeMessage();
+    clearing = false;
+
+    presetLock.reset();
+    removed.reset();
+}
+
+void PluginReferencer::revertRequestToContent()
+{
+    requested.set (effect->getDescription());
+
+    clearing = false;
+    sendChangeMessage();
+}
+
+void PluginReferencer::bindProxies() { copyParamsFrom (effect.get()); }
+
+void PluginReferencer::resetProxies()
+{
+    for (int i = 0; i < numProxies; ++i)
+    {
+        auto* proxy = proxies[(size_t) i];
+        proxy->shareValueObject (nullptr, false);
+        proxy->setName ("p." + juce::String (i));
+        proxy->setRange (0.0f, 1.0f);
+        proxy->setUnits ({});
+        proxy->sendChangeMessage();
+    }
+}
+
+void PluginReferencer::updateProxyFlags()
+{
+    const bool active = effect->hasProcessor() && effect->getEnabledParam().getPlainValue() != 0.0f;
+
+    for (auto* proxy : proxies)
+        if (auto* object = proxy->getValueObject(); object != nullptr && object->getOnFlag() != active)
+            proxy->setFlagAsync (active);
+}
+
+void PluginReferencer::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source == &descriptionChanged)
+    {
+        applyDescription();
+        return;
+    }
+
+    if (source == effect.get())
+    {
+        updateProxyFlags();
+        sendChangeMessage();
+    }
+}
+
+void PluginReferencer::timerCallback() { applyDescription(); }
+
+//==============================================================================
+void PluginReferencer::saveState (juce::ValueTree slotTree) const
+{
+    effect->saveState (slotTree);
+    slotTree.getOrCreateChildWithName ("linkages", nullptr).removeAllProperties (nullptr);
+}
+
+void PluginReferencer::loadState (juce::ValueTree slotTree)
+{
+    const auto pluginName = slotTree["pluginName"].toString();
+
+    if (pluginName.isEmpty())
+    {
+        emptySlot();
+    }
+    else if (const auto known = sharedData->getKnownPluginList().getTypeForIdentifierString (pluginName))
+    {
+        effect->setStoredState (slotTree);
+        setDescription (*known, false);
+    }
+    // A plug-in the known list does not hold leaves the slot and its stored tree as they are.
+
+    if (!effect->hasProcessor())
+        effect->getEnabledParam().setPlainValue (0.0f);
+}
+
+void PluginReferencer::saveShortState (juce::ValueTree slotTree) const
+{
+    auto node =
+        slotTree.getOrCreateChildWithName ("plugRefNode", nullptr).getOrCreateChildWithName ("plugEffectNode", nullptr);
+    // The node carries what the load reads back, so the short form makes a round trip.
+    effect->getEnabledParam().writeSmallState (node);
+}
+
+void PluginReferencer::loadShortState (juce::ValueTree slotTree)
+{
+    auto node =
+        slotTree.getOrCreateChildWithName ("plugRefNode", nullptr).getOrCreateChildWithName ("plugEffectNode", nullptr);
+    effect->getEnabledParam().readSmallState (node);
+}
