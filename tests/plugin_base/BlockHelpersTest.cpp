@@ -1,6 +1,10 @@
+#include "plugin_base/MessageThreadRequests.h"
 #include "plugin_base/MidiActivityLevel.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 TEST (MidiActivityLevel, LevelJumpsToNewEventsAndFallsBackWithoutThem)
 {
@@ -46,4 +50,54 @@ TEST (MidiActivityLevel, QuietLevelsDropToZero)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 6), 0); // 0.047 is under 0.05 with events
     level.addBlock (midi);
     EXPECT_EQ (level.get(), 0.0f);
+}
+
+namespace
+{
+struct CountingClient : MessageThreadRequests::Client
+{
+    explicit CountingClient (int& counter) : calls (counter) { MessageThreadRequests::add (*this); }
+    ~CountingClient() override { MessageThreadRequests::remove (*this); }
+
+    void handleRaisedRequests() override
+    {
+        ++calls;
+        onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    int& calls;
+    bool onMessageThread = false;
+};
+} // namespace
+
+TEST (MessageThreadRequests, ARequestRaisedOnAnotherThreadIsCarriedOutOnceOnTheMessageThread)
+{
+    int calls = 0;
+    CountingClient client (calls);
+    std::thread audio (
+        [&client]
+        {
+            for (int i = 0; i < 3; ++i)
+                client.raiseRequest();
+        });
+    audio.join();
+
+    EXPECT_TRUE (gravik::test::pumpUntil ([&calls] { return calls > 0; }, 1000));
+    gravik::test::pumpMessages (60);
+    EXPECT_EQ (calls, 1) << "raised three times before the tick: carried out once";
+    EXPECT_TRUE (client.onMessageThread);
+}
+
+TEST (MessageThreadRequests, AClientThatLeavesWithARaisedRequestIsNeverCalled)
+{
+    int stayingCalls = 0, leavingCalls = 0;
+    CountingClient staying (stayingCalls);
+    auto leaving = std::make_unique<CountingClient> (leavingCalls);
+
+    leaving->raiseRequest();
+    staying.raiseRequest();
+    leaving.reset();
+
+    EXPECT_TRUE (gravik::test::pumpUntil ([&stayingCalls] { return stayingCalls > 0; }, 1000));
+    EXPECT_EQ (leavingCalls, 0);
 }

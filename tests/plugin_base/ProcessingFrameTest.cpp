@@ -98,10 +98,10 @@ TEST_F (ProcessingFrameTest, UnpreparedEmptyOrPlayHeadlessBlocksFollowTheFrameRu
     processor.prepareToPlay (44100.0, 512);
     EXPECT_EQ (measure::peak (run (input), 0), 0.0) << "no play head: silence";
 
-    juce::AudioBuffer<float> empty (2, 0);
+    juce::AudioBuffer<float> empty (3, 0);
     run (empty);
     EXPECT_EQ (processor.getAudioNode().getInputMeters().getNumChannels(), 2)
-        << "only the silent block was metered, not the empty one";
+        << "a block without samples returns before it is metered";
 }
 
 TEST_F (ProcessingFrameTest, ANonFiniteOrOverloadedChannelIsSilencedAloneAndRecovers)
@@ -333,4 +333,27 @@ TEST_F (ProcessingFrameTest, WarmedUpBlocksAllocateNothingWithMidiLearnAndAutoma
 
     pumpMessages (50);
     EXPECT_NEAR (learnt.getPlainValue(), 71.0f / 127.0f, 1.0e-4f) << "the learnt controller drove the parameter";
+}
+
+TEST_F (ProcessingFrameTest, IdleProcessorsStartNoThreads)
+{
+    auto threadsInProcess = []
+    {
+        const auto status = juce::File ("/proc/self/status").loadFileAsString();
+        return status.fromFirstOccurrenceOf ("Threads:", false, false).trim().getIntValue();
+    };
+
+    pumpMessages (50);
+    const auto before = threadsInProcess();
+    ASSERT_GT (before, 0);
+
+    std::vector<std::unique_ptr<TestProcessor>> chain;
+    for (int i = 0; i < 40; ++i)
+    {
+        chain.push_back (std::make_unique<TestProcessor> (8));
+        prepareForHost (*chain.back(), playHead);
+    }
+    pumpMessages (50);
+
+    EXPECT_EQ (threadsInProcess(), before) << "forty prepared processors that load nothing";
 }
