@@ -109,7 +109,9 @@ void PluginEffect::sizeWorkBuffer (int numChannels, int blockSize)
 
 void PluginEffect::prepare (double sampleRate, int blockSize)
 {
+    // The owner does not process while it prepares; should it still, the slot sits that block out.
     const juce::ScopedLock content (contentLock);
+    const juce::ScopedLock processing (processLock);
 
     int numChannels = 2;
     if (processor != nullptr)
@@ -120,8 +122,6 @@ void PluginEffect::prepare (double sampleRate, int blockSize)
 
     strip.prepareToPlay (sampleRate, blockSize, numChannels);
     mixRamp.setCurrentAndTarget (mixRamp.getTarget());
-
-    const juce::ScopedLock processing (processLock);
     sizeWorkBuffer (numChannels, blockSize);
     midiCopy.ensureSize (midiReserveBytes);
 }
@@ -369,10 +369,12 @@ void PluginEffect::refreshContent()
 
     const auto stored = getStoredState();
 
-    // A stored slot tree belongs to the effect it names; a request that could not be carried out
-    // must not pour another effect's settings into the one that stayed.
+    // A stored slot tree belongs to the effect it names: a request that could not be carried out
+    // must not pour another effect's settings into the one that stayed. A tree that carries nothing
+    // must not reset the switches of an effect that is only being refreshed.
     const auto storedName = stored["pluginName"].toString();
-    if (stored.isValid() && (storedName.isEmpty() || storedName == getIdentifier()))
+    const bool carriesState = stored.getNumProperties() > 0 || stored.getNumChildren() > 0;
+    if (carriesState && (storedName.isEmpty() || storedName == getIdentifier()))
         loadState (stored);
     else if (!stored.isValid())
         if (const auto presetName = builtIn->getPresetName(); presetName.isNotEmpty())

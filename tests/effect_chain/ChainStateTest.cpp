@@ -249,3 +249,33 @@ TEST (HexStateText, WritesLowerCaseBytesWithSingleSpacesAndReadsLeniently)
             << c.text;
     }
 }
+
+TEST_F (ChainStateTest, SlotTreeOfAnEffectThatCannotLoadIsNotPouredIntoTheEffectThatStayed)
+{
+    auto& gain = loadGain (*chain, 0, 4.0f);
+
+    // The known list offers this effect, but this build cannot make it yet.
+    juce::ValueTree deck ("deck");
+    juce::ValueTree stored ("effectsChain");
+    stored.setProperty ("numOfEffects", 1, nullptr);
+    juce::ValueTree slotTree ("effect0");
+    slotTree.setProperty ("pluginName", KnownPlugins::describeBuiltIn ({"Reverb", 10}).createIdentifierString(),
+                          nullptr);
+    juce::ValueTree mix ("Mix");
+    mix.setProperty ("value", 10.0, nullptr);
+    slotTree.appendChild (mix, nullptr);
+    stored.appendChild (slotTree, nullptr);
+    deck.appendChild (stored, nullptr);
+
+    ASSERT_TRUE (chain->loadChain (deck));
+    pumpMessages (50);
+    EXPECT_EQ (chain->getSlotProcessor (0), &gain);
+    EXPECT_EQ (chain->getSlot (0)->getRequestedDescription().uniqueId, GainProcessor::gainTypeId);
+
+    // A later refresh of the gain leaves its settings alone.
+    chain->getSlot (0)->setDescription (gainDescription(), false);
+    pumpMessages (50);
+    EXPECT_EQ (chain->getSlotProcessor (0), &gain);
+    EXPECT_FLOAT_EQ (chain->getSlot (0)->getEffect().getMixParam().getPlainValue(), 100.0f);
+    EXPECT_FLOAT_EQ (gain.getGainParam().getPlainValue(), 4.0f);
+}

@@ -186,14 +186,18 @@ TEST_F (EffectsHostTest, FirstEmptySlotSkipsOccupiedAndWaitingSlotsAndGrowsTheCh
 
 TEST_F (EffectsHostTest, RequestingTheHeldTypeKeepsItsProcessor)
 {
-    loadGain (*chain, 0, 2.0f);
+    // Loaded without enabling, as a dropped effect is: the slot keeps its (empty) stored tree.
+    auto* slot = chain->getFirstEmptySlot (gainDescription());
+    ASSERT_TRUE (pumpUntil ([slot] { return slot->hasProcessor(); }));
     auto* held = chain->getSlotProcessor (0);
-    auto* slot = chain->getSlot (0);
+    dynamic_cast<GainProcessor*> (held)->getGainParam().setPlainValue (2.0f);
+    slot->getEffect().getMixParam().setPlainValue (40.0f);
 
     slot->setDescription (gainDescription(), false);
     pumpMessages (50);
     EXPECT_EQ (chain->getSlotProcessor (0), held);
     EXPECT_FLOAT_EQ (dynamic_cast<GainProcessor*> (held)->getGainParam().getPlainValue(), 2.0f);
+    EXPECT_FLOAT_EQ (slot->getEffect().getMixParam().getPlainValue(), 40.0f);
 }
 
 TEST_F (EffectsHostTest, EmptyingGivesPlainProxiesAndFailedLoadsKeepTheEffectInStep)
