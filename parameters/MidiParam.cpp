@@ -181,12 +181,13 @@ void MidiParam::setDefaultValue (float value, bool isNormalised)
     if (object == nullptr)
         return;
 
-    if (!isNormalised)
-    {
-        const auto& full = getNormalisableRange();
-        const auto length = full.end - full.start;
-        value = length != 0.0f ? (value - full.start) / length : 0.0f;
-    }
+    // The record keeps a linear proportion of the full range.
+    const auto& full = getNormalisableRange();
+    if (isNormalised)
+        value = denormalise (full, value);
+
+    const auto length = full.end - full.start;
+    value = length != 0.0f ? (value - full.start) / length : 0.0f;
 
     object->editRecord (defaultRecordMode (*object),
                         [=] (ParameterValueObject::ModeRecord& r) { r.defaultValue = value; });
@@ -362,10 +363,19 @@ float MidiParam::toNormalised (float proportion) const noexcept
     return std::isfinite (result) ? result : 0.0f;
 }
 
-float MidiParam::getDefaultValue() const
+float MidiParam::getDefaultPlainValue() const noexcept
 {
     auto* object = getValueObject();
-    return object != nullptr ? object->getRecord (defaultRecordMode (*object)).defaultValue : 0.0f;
+    const auto& full = getNormalisableRange();
+    const auto proportion = object != nullptr ? object->getRecord (defaultRecordMode (*object)).defaultValue : 0.0f;
+    return full.snapToLegalValue (full.start + juce::jlimit (0.0f, 1.0f, proportion) * (full.end - full.start));
+}
+
+float MidiParam::getDefaultValue() const
+{
+    // Through the range like every host value: with a skewed range the proportion is not the
+    // position a host must write to land on the default.
+    return normalise (getNormalisableRange(), getDefaultPlainValue());
 }
 
 juce::String MidiParam::getLabel() const

@@ -91,7 +91,10 @@ public:
     /** A linear proportion of the full range (0..1) as a normalised value (skew applied). */
     float toNormalised (float proportion) const noexcept;
 
+    /** The default as a host value: the default's plain value normalised through the full range. */
     float getDefaultValue() const override;
+    /** The default as a plain value of the active full range. */
+    float getDefaultPlainValue() const noexcept;
     juce::String getLabel() const override;
     juce::String getText (float normalisedValue, int maximumLength) const override;
     float getValueForText (const juce::String& text) const override;

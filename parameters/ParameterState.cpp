@@ -32,12 +32,6 @@ float readFinite (const juce::ValueTree& tree, const char* key, float fallback)
 
 bool shouldStop() { return juce::Thread::currentThreadShouldExit(); }
 
-/** The default value as a plain value of the active full range. */
-float defaultPlainValue (MidiParam& parameter)
-{
-    const auto& full = parameter.getNormalisableRange();
-    return full.snapToLegalValue (full.convertFrom0to1 (parameter.toNormalised (parameter.getDefaultValue())));
-}
 } // namespace
 
 void ParameterState::write (MidiParam& parameter, juce::ValueTree parent)
@@ -92,7 +86,7 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
 
     if (!child.hasProperty ("value"))
     {
-        parameter.setValueNotifying (parameter.toNormalised (parameter.getDefaultValue()), true, 0.0);
+        parameter.setValueNotifying (parameter.getDefaultValue(), true, 0.0);
         if (auto* automator = parameter.getExistingAutomator())
             automator->setEnabled (false);
         return;
@@ -161,13 +155,13 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
 
     if (parameter.isAutomationRunning())
     {
-        const auto base = std::isfinite (value) ? (float) value : parameter.toNormalised (parameter.getDefaultValue());
+        const auto base = std::isfinite (value) ? (float) value : parameter.getDefaultValue();
         parameter.getExistingAutomator()->setBaseValue (juce::jlimit (0.0f, 1.0f, base));
     }
     else
     {
         const auto& full = parameter.getNormalisableRange();
-        const auto plainValue = std::isfinite (value) ? (float) value : defaultPlainValue (parameter);
+        const auto plainValue = std::isfinite (value) ? (float) value : parameter.getDefaultPlainValue();
         object->setValue (juce::jlimit (std::min (full.start, full.end), std::max (full.start, full.end), plainValue));
     }
 

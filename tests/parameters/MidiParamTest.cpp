@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <thread>
 
 namespace
@@ -122,9 +123,55 @@ TEST (MidiParam, RangesAndUnitsOfTheActiveMode)
     parameter.setSkewFromCentre (10.0f);
     EXPECT_NEAR (parameter.getNormalisableRange().convertFrom0to1 (0.5f), 10.0f, 1e-4f);
 
-    // The default is kept as a linear proportion of the full range.
     parameter.setDefaultValue (17.5f, false);
-    EXPECT_EQ (parameter.getDefaultValue(), 0.5f);
+    EXPECT_NEAR (parameter.getDefaultPlainValue(), 17.5f, 1e-4f);
+}
+
+TEST (MidiParam, HostResetToDefaultLandsOnTheDefault)
+{
+    struct Case
+    {
+        const char* what;
+        juce::NormalisableRange<float> range;
+        std::optional<float> centre; // the skew puts this value in the middle
+        float defaultValue;
+        bool isNormalised;
+        float expectedPlain;
+    };
+
+    const Case cases[] = {
+        {"linear", rangeOf (0.0f, 10.0f), {}, 2.0f, false, 2.0f},
+        {"gain, 0 dB in the middle", rangeOf (-100.0f, 24.0f), 0.0f, 0.0f, false, 0.0f},
+        {"volume, skewed", rangeOf (-80.0f, 6.0f, 0.0f, 3.0f), {}, 0.0f, false, 0.0f},
+        {"frequency, skewed", rangeOf (20.0f, 20000.0f, 0.0f, 0.3f), {}, 1000.0f, false, 1000.0f},
+        {"normalised default, skewed", rangeOf (20.0f, 20000.0f, 0.0f, 0.3f), {}, 0.5f, true,
+         20.0f + 19980.0f * std::pow (0.5f, 1.0f / 0.3f)},
+        {"above the range", rangeOf (0.0f, 10.0f, 0.0f, 0.5f), {}, 15.0f, false, 10.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        MidiParam parameter ("Level", c.range);
+        if (c.centre.has_value())
+            parameter.setSkewFromCentre (*c.centre);
+        parameter.setDefaultValue (c.defaultValue, c.isNormalised);
+
+        const auto& full = parameter.getNormalisableRange();
+        const auto tolerance = 1e-4f * (full.end - full.start);
+        EXPECT_NEAR (parameter.getDefaultPlainValue(), c.expectedPlain, tolerance);
+        EXPECT_NEAR (parameter.getDefaultValue(), full.convertTo0to1 (c.expectedPlain), 1e-5f);
+
+        // What a host does for "reset to default".
+        parameter.setPlainValue (full.start);
+        parameter.setValue (parameter.getDefaultValue());
+        EXPECT_NEAR (parameter.getPlainValue(), c.expectedPlain, tolerance);
+
+        // A stored state without a value resets the same way.
+        parameter.setPlainValue (full.end);
+        parameter.readState (juce::ValueTree ("state"));
+        EXPECT_NEAR (parameter.getPlainValue(), c.expectedPlain, tolerance);
+    }
 }
 
 TEST (MidiParam, IdentifierKeepsOnlyLettersDigitsAndUnderscore)

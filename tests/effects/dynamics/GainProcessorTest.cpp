@@ -115,7 +115,7 @@ TEST_F (GainProcessorTest, FactoryMakesIndependentGainsThatDescribeThemselves)
     EXPECT_FLOAT_EQ (parameter->getPlainValue(), 0.0f);
     EXPECT_NEAR (parameter->getNormalisedValue(), 0.5f, 1.0e-4f); // 0 dB in the middle of the control
     const auto& range = parameter->getNormalisableRange();
-    EXPECT_NEAR (range.convertFrom0to1 (parameter->toNormalised (parameter->getDefaultValue())), 0.0f, 1.0e-3f);
+    EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), 0.0f, 1.0e-3f);
     EXPECT_EQ (first->getTotalNumInputChannels(), 2);
     EXPECT_EQ (first->getBus (true, 0)->getName(), "In");
     EXPECT_EQ (first->getBus (false, 0)->getName(), "Out");
