@@ -1,6 +1,7 @@
 #include "plugin_base/InternalPlugin.h"
 
 #include "app/MySharedData.h"
+#include "effect_chain/EffectsHost.h"
 #include "look/StyleSheet.h"
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
@@ -20,6 +21,13 @@ constexpr juce::uint32 enabledStartColour = 0x80FFD700;
 constexpr int applyStopWaitMs = 5000;
 constexpr int timingThresholdSamples = 64;
 constexpr int midiReserveBytes = 16384;
+
+// The master chain of the top-level processor.
+constexpr const char* masterChainName = "FXHost";
+constexpr const char* masterChainLabel = "Effects Host";
+constexpr int masterChainSlots = 4;
+// Slots whose effects lend their name to the host's parameter names.
+constexpr int namedChainSlots = 4;
 
 /** The editor frame: shows the processor's own view at the view's size. */
 class EffectEditorFrame : public juce::AudioProcessorEditor
@@ -126,6 +134,12 @@ InternalPlugin::~InternalPlugin()
 
     masterReference.clear();
 
+    // The chain goes while its owner is still whole: its slots' effects may refer to the shared state
+    // and post to this processor's listeners until they are gone.
+    if (auto* chain = activeChain.exchange (nullptr))
+        chain->removeChangeListener (this);
+    effectsHost.reset();
+
     liveParam->removeChangeListener (this);
     metaTree.removeListener (this);
     stateTree.removeListener (this);
@@ -183,7 +197,108 @@ void InternalPlugin::finishConstruction()
 void InternalPlugin::createEffectsHost()
 {
     isTopLevel = true;
+
+    if (effectsHost == nullptr)
+    {
+        auto chain = std::make_unique<EffectsHost>();
+        chain->setName (masterChainName);
+        chain->setOwnerName (masterChainLabel);
+        while (chain->getNumSlots() < masterChainSlots)
+            if (chain->addSlot() == nullptr)
+                break;
+
+        installChain (std::move (chain));
+    }
+
     markLoaded();
+}
+
+EffectsHost& InternalPlugin::getOrCreateEffectsHost()
+{
+    if (effectsHost == nullptr)
+        installChain (std::make_unique<EffectsHost>());
+
+    return *effectsHost;
+}
+
+void InternalPlugin::setEffectsHost (std::unique_ptr<EffectsHost> chain)
+{
+    if (chain == nullptr || chain == effectsHost)
+        return;
+
+    std::unique_ptr<EffectsHost> previous;
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        if (auto* old = activeChain.exchange (nullptr))
+            old->removeChangeListener (this);
+        previous = std::move (effectsHost);
+        installChain (std::move (chain));
+    }
+}
+
+void InternalPlugin::installChain (std::unique_ptr<EffectsHost> chain)
+{
+    jassert (effectsHost == nullptr);
+
+    // A chain made while the processor runs is ready before the audio thread can see it.
+    if (getSampleRate() > 0.0)
+        chain->prepare (getSampleRate(), getBlockSize(),
+                        juce::jmax (2, getTotalNumInputChannels(), getTotalNumOutputChannels()));
+
+    if (auto* playHead = getPlayHead())
+        chain->setPlayHead (playHead);
+
+    chain->addChangeListener (this);
+    effectsHost = std::move (chain);
+    activeChain.store (effectsHost.get(), std::memory_order_release);
+}
+
+bool InternalPlugin::addPluginToChain (std::unique_ptr<juce::PluginDescription> description)
+{
+    if (description == nullptr)
+        return false;
+
+    return getOrCreateEffectsHost().getFirstEmptySlot (*description) != nullptr;
+}
+
+bool InternalPlugin::frameRunsChain() const noexcept { return !runsEffectsHostItself(); }
+
+void InternalPlugin::processEffectsHost (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept
+{
+    auto* chain = getEffectsHost();
+    if (chain == nullptr || !frameRunsChain())
+        return;
+
+    // The slots hear the block's MIDI on a copy: what they put out would only repeat what the
+    // processor passes on itself.
+    chainMidi.clear();
+    chainMidi.addEvents (midi, 0, block.getNumSamples(), 0);
+    learnOutput.clear();
+    chain->applyMidiLearn (chainMidi, learnOutput);
+    chain->process (block, chainMidi);
+}
+
+bool InternalPlugin::loadEffectsChain (juce::ValueTree tree)
+{
+    if (!frameRunsChain())
+        return true;
+
+    const bool stored = tree.getChildWithName ("effectsChain").isValid();
+    if (getEffectsHost() == nullptr)
+    {
+        if (!stored)
+            return true;
+
+        // A processor that had a chain when it was saved gets one back; its slots are added under the
+        // message-manager lock, which a stopping thread does not gain.
+        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+        if (!lock.lockWasGained())
+            return false;
+
+        getOrCreateEffectsHost();
+    }
+
+    return getEffectsHost()->loadChain (tree);
 }
 
 void InternalPlugin::checkUserAccount()
@@ -218,6 +333,10 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
     midiCollector.reset (sampleRate);
     audioNode.prepareToPlay (sampleRate, maximumBlockSize, channels);
     mixGain.setRampLength (0);
+    chainMidi.ensureSize (midiReserveBytes);
+
+    if (auto* chain = getEffectsHost(); chain != nullptr && frameRunsChain())
+        chain->prepare (sampleRate, maximumBlockSize, channels);
 
     if (isTopLevelProcessor())
     {
@@ -285,6 +404,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
 
     copyToDryBuffer (block);
     process (block, localMidi);
+    processEffectsHost (block, localMidi);
 
     if (topLevel)
     {
@@ -411,8 +531,14 @@ juce::AudioProcessorEditor* InternalPlugin::createEditor() { return new EffectEd
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    if (newPlayHead != nullptr && newPlayHead != getPlayHead())
-        juce::AudioPluginInstance::setPlayHead (newPlayHead);
+    if (newPlayHead == nullptr || newPlayHead == getPlayHead())
+        return;
+
+    juce::AudioPluginInstance::setPlayHead (newPlayHead);
+
+    // The slots' effects must never keep a play head the host may have deleted.
+    if (auto* chain = getEffectsHost())
+        chain->setPlayHead (newPlayHead);
 }
 
 bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -425,10 +551,37 @@ bool InternalPlugin::isBusesLayoutSupported (const BusesLayout& layouts) const
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 const juce::String InternalPlugin::getParameterName (int index)
 {
-    if (auto* parameter = getParamAt (index))
-        return parameter->getName (1024);
+    auto* parameter = getParamAt (index);
+    if (parameter == nullptr)
+        return {};
 
-    return {};
+    auto name = parameter->getName (1024);
+    auto* chain = getEffectsHost();
+    if (chain == nullptr)
+        return name;
+
+    // A parameter "belongs" to a slot when it drives one of the slot's parameters: they share the
+    // value object.
+    const auto* value = parameter->getValueObject();
+    for (int slotIndex = 0; slotIndex < juce::jmin (namedChainSlots, chain->getNumSlots()); ++slotIndex)
+    {
+        auto* slot = chain->getExistingSlot (slotIndex);
+        auto* effect = chain->getSlotProcessor (slotIndex);
+        if (slot == nullptr || effect == nullptr)
+            continue;
+
+        for (int i = 0; i < slot->getNumParams(); ++i)
+        {
+            auto* shown = slot->getParamAt (i);
+            if (shown == parameter || (shown != nullptr && value != nullptr && shown->getValueObject() == value))
+            {
+                name = "(" + effect->getName() + ") " + name;
+                break;
+            }
+        }
+    }
+
+    return name;
 }
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -497,6 +650,10 @@ juce::ValueTree InternalPlugin::createStateTree (bool withSession)
     }
 
     audioNode.writeState (tree);
+
+    if (auto* chain = getEffectsHost(); chain != nullptr && frameRunsChain())
+        chain->saveChain (tree);
+
     saveExtraState (tree);
     return tree;
 }
@@ -806,6 +963,11 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         processWebResults();
     else if (source == liveParam.get())
         setLive (isOnFlag (*liveParam));
+    else if (auto* chain = getEffectsHost(); chain != nullptr && source == chain)
+    {
+        if (auto* playHead = getPlayHead())
+            chain->setPlayHead (playHead);
+    }
 }
 
 void InternalPlugin::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class EffectsHost;
 class MySharedData;
 
 /** The base of every processor of the program: the main processor, every deck and sample player,
@@ -27,6 +28,12 @@ class MySharedData;
     host stores, per-instance settings, a web client, direct MIDI inputs and a load-save thread that
     applies states off the message and audio threads. Subclasses supply `prepare`, `process` and
     their editor component, and usually finish their constructor with `finishConstruction`.
+
+    A processor may own an effect chain (`EffectsHost`): the top-level processor gets the four-slot
+    master chain from `createEffectsHost`, any other gets a one-slot chain on demand
+    (`getOrCreateEffectsHost`). Unless the subclass runs the chain itself (`runsEffectsHostItself`),
+    the frame prepares it, runs it on the hook's result before the Mix stage, and stores it in the
+    state tree as "effectsChain".
 
     One processor per program is the top-level processor, the one the host or the standalone program
     holds (marked by `createEffectsHost`). Only it takes MIDI from directly opened inputs, moves the
@@ -65,9 +72,27 @@ public:
         for the user's record (checkUserAccount). */
     void finishConstruction();
 
-    /** Marks this processor as the top-level one and loads its per-instance settings once (on the
-        load-save thread). Idempotent. */
+    /** Marks this processor as the top-level one, gives it the master chain when it has no chain yet
+        ("FXHost", labelled "Effects Host", four slots) and loads its per-instance settings once (on
+        the load-save thread). Idempotent. */
     void createEffectsHost();
+
+    /** The processor's own chain, made with the chain's defaults (one slot) on first use; never null.
+        Message thread (the load-save thread while it restores a stored chain). */
+    EffectsHost& getOrCreateEffectsHost();
+
+    /** The processor's chain, or null while it has none. Any thread; the chain lives as long as the
+        processor (or until setEffectsHost replaces it). */
+    EffectsHost* getEffectsHost() const noexcept { return activeChain.load (std::memory_order_acquire); }
+
+    /** Installs a chain of the subclass's own kind in place of the present one (which is deleted).
+        Message thread; waits for the framework's callback lock, so never during a block. */
+    void setEffectsHost (std::unique_ptr<EffectsHost> chain);
+
+    /** Puts the described plug-in into the first empty slot of the processor's chain (made when
+        missing), adding a slot when every slot is occupied; false when no slot could be had. Message
+        thread. */
+    virtual bool addPluginToChain (std::unique_ptr<juce::PluginDescription> description);
 
     /** Queues a request for the logged-in user's record when the shared user data has no "userId". */
     void checkUserAccount();
@@ -106,14 +131,16 @@ public:
     /** Takes a host block over (loadState with fromHost). Host thread. */
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Keeps the given play head; a null one is ignored, so a play head once set stays. Any thread. */
+    /** Keeps the given play head and hands it to the chain; a null one is ignored, so a play head
+        once set stays. Any thread. */
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
 
     /** One or two channels in, the same out. */
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    /** The array parameter's name, as the host sees it. */
+    /** The array parameter's name, as the host sees it; a parameter that one of the first four chain
+        slots shows for its effect is prefixed "(<effect name>) ". Message thread. */
     const juce::String getParameterName (int index) override;
     JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -129,6 +156,11 @@ public:
     virtual bool isBusyLoading() const;
     /** The second busy test; the base runs no saving job. Audio thread too. */
     virtual bool isBusySaving() const { return false; }
+
+    /** True for a processor that prepares, runs and stores its chain at a place of its own (a deck
+        runs it on its own buffer, a sample player inside its own state child); the frame and the
+        state tree then leave the chain alone. Audio thread too. */
+    virtual bool runsEffectsHostItself() const { return false; }
 
     /** The subclass's preparation. Message thread, under the framework's callback lock. */
     virtual void prepare (double sampleRate, int maximumBlockSize) = 0;
@@ -297,6 +329,14 @@ private:
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
     void removeMidiInputCallbacks();
     void rememberAppliedValues();
+    /** Publishes a new chain, prepared and with the play head, and listens to it. */
+    void installChain (std::unique_ptr<EffectsHost> chain);
+    /** Restores a stored "effectsChain" (making the chain when the tree has one and the processor
+        none); false when the calling thread was asked to stop. Load-save thread. */
+    bool loadEffectsChain (juce::ValueTree tree);
+    /** Runs the chain on the hook's result. Audio thread. */
+    void processEffectsHost (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept;
+    bool frameRunsChain() const noexcept;
 
     AudioNode audioNode;
     std::atomic<juce::int64> lastStateLoadTime{0}; // host or message thread writes; any reads
@@ -323,6 +363,11 @@ private:
     std::atomic<bool> presetNameKnown{false};                   // mirrors getPresetName() for the audio thread
 
     API_Adaptor webClient;
+
+    // The chain: owned here, published for the audio thread. Replaced only under the callback lock.
+    std::unique_ptr<EffectsHost> effectsHost; // message thread
+    std::atomic<EffectsHost*> activeChain{nullptr};
+    juce::MidiBuffer chainMidi; // audio thread; reserved in prepare
 
     std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
     juce::AudioBuffer<float> dryBuffer; // sized in prepare; audio thread copies into it

@@ -153,6 +153,9 @@ bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply
 
     owner.audioNode.readState (treeToApply);
 
+    if (!owner.loadEffectsChain (treeToApply))
+        return false;
+
     if (session.isValid())
         owner.applySession (session);
 
