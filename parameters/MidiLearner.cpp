@@ -398,17 +398,7 @@ bool MidiLearner::handleLearnClick (juce::Component& target)
         return false;
 
     juce::PopupMenu menu;
-    menu.addItem (addTriggerItem, "Add Midi Trigger");
-    menu.addItem (clearShortcutsItem, "Clear Shortcuts");
-
-    const auto list = getMappings();
-    if (!list.empty())
-    {
-        menu.addSectionHeader ("Mapped:");
-        for (int i = (int) list.size(); --i >= 0;)
-            menu.addColouredItem (firstMappingItem + i, list[(size_t) i].message.getDescription(),
-                                  juce::Colour (0xFF008000));
-    }
+    fillLearnMenu (menu, true);
 
     juce::WeakReference<MidiLearner> weakThis (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&target),
@@ -420,17 +410,25 @@ bool MidiLearner::handleLearnClick (juce::Component& target)
     return true;
 }
 
-void MidiLearner::getLearnMenu (juce::PopupMenu& menu)
+void MidiLearner::getLearnMenu (juce::PopupMenu& menu) { fillLearnMenu (menu, false); }
+
+void MidiLearner::fillLearnMenu (juce::PopupMenu& menu, bool colourMappings)
 {
     menu.addItem (addTriggerItem, "Add Midi Trigger");
     menu.addItem (clearShortcutsItem, "Clear Shortcuts");
 
     const auto list = getMappings();
-    if (!list.empty())
+    if (list.empty())
+        return;
+
+    menu.addSectionHeader ("Mapped:");
+    for (int i = (int) list.size(); --i >= 0;)
     {
-        menu.addSectionHeader ("Mapped:");
-        for (int i = (int) list.size(); --i >= 0;)
-            menu.addItem (firstMappingItem + i, list[(size_t) i].message.getDescription());
+        const auto text = list[(size_t) i].message.getDescription();
+        if (colourMappings)
+            menu.addColouredItem (firstMappingItem + i, text, juce::Colour (0xFF008000));
+        else
+            menu.addItem (firstMappingItem + i, text);
     }
 }
 

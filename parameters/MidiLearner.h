@@ -159,6 +159,7 @@ protected:
     std::shared_ptr<ParameterContext> sharedContext = ParameterContext::getShared();
 
 private:
+    void fillLearnMenu (juce::PopupMenu& menu, bool colourMappings);
     /** The published mappings, with what the block path asks of them before every message. */
     struct MappingList
     {
