@@ -41,9 +41,10 @@ public:
         return file.getRelativePathFrom (SharedConstants::userDataFolder()).replaceCharacter ('\\', '/');
     }
 
-    /** The folder that holds both roots; nothing a test does should land outside it. */
+    /** The folder that holds both roots; nothing a test does should land outside it. Its name is
+        unique, as tests run in parallel processes that must never share one. */
     const juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("gravik-data", {}, false);
+                                .getChildFile ("gravik-data-" + juce::Uuid().toDashedString());
 
     TempDataRoot (const TempDataRoot&) = delete;
     TempDataRoot& operator= (const TempDataRoot&) = delete;
