@@ -128,9 +128,19 @@ void PluginEffect::prepare (double sampleRate, int blockSize)
 
 void PluginEffect::setPlayHead (juce::AudioPlayHead* playHead)
 {
+    // The host may delete the old play head soon after, so a busy moment must not lose the update.
+    pendingPlayHead.store (playHead, std::memory_order_relaxed);
+    playHeadPending.store (true, std::memory_order_release);
+
     const juce::ScopedTryLock processing (processLock);
-    if (processing.isLocked() && processor != nullptr)
-        processor->setPlayHead (playHead);
+    if (processing.isLocked())
+        applyPendingPlayHead();
+}
+
+void PluginEffect::applyPendingPlayHead() noexcept
+{
+    if (playHeadPending.exchange (false, std::memory_order_acquire) && processor != nullptr)
+        processor->setPlayHead (pendingPlayHead.load (std::memory_order_relaxed));
 }
 
 //==============================================================================
@@ -166,6 +176,8 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     const juce::ScopedTryLock processing (processLock);
     if (!processing.isLocked())
         return;
+
+    applyPendingPlayHead();
 
     midiCopy.clear();
     midiCopy.addEvents (midi, 0, numSamples, 0);

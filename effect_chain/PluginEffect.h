@@ -55,8 +55,8 @@ public:
         buffer becomes the processor's MIDI output. Audio thread. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
-    /** Hands the play head to the held processor unless it is being exchanged at that moment (the
-        next processor takes the chain's play head anyway). Any thread; never waits. */
+    /** Hands the play head to the held processor: at once when no block is running, otherwise at the
+        start of the next block. Any thread; never waits. */
     void setPlayHead (juce::AudioPlayHead* playHead);
 
     //==============================================================================
@@ -162,6 +162,10 @@ private:
     bool liveApplied = false; // message thread: the Live state the switches were last set up for
 
     std::unique_ptr<juce::AudioPluginInstance> processor; // exchanged under both locks
+
+    // A play head that arrived while a block held processLock; the next holder hands it on.
+    std::atomic<juce::AudioPlayHead*> pendingPlayHead{nullptr}; // any thread writes; processLock holder reads
+    std::atomic<bool> playHeadPending{false};                   // as pendingPlayHead
     InternalPlugin* builtIn = nullptr;                    // as processor
     juce::String identifier;                              // message thread writes under contentLock
     std::atomic<bool> holdsProcessor{false};              // message thread writes; any thread reads
@@ -173,6 +177,9 @@ private:
     juce::MidiBuffer midiCopy;           // audio thread, under processLock
 
     static constexpr int midiReserveBytes = 4096;
+
+    /** Hands a waiting play head to the processor. Caller holds processLock. */
+    void applyPendingPlayHead() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginEffect)
 };

@@ -30,7 +30,7 @@ void DirectMidiQueue::push (const juce::MidiMessage& message)
     slot.timeStampSeconds = message.getTimeStamp() > 0.0 ? message.getTimeStamp() : nowSeconds();
 }
 
-void DirectMidiQueue::popBlock (juce::MidiBuffer& destination, int numSamples)
+void DirectMidiQueue::popBlock (juce::MidiBuffer& destination, int numSamples, int maxBytes)
 {
     const auto now = nowSeconds();
     const auto blockStart = lastPopSeconds;
@@ -44,7 +44,27 @@ void DirectMidiQueue::popBlock (juce::MidiBuffer& destination, int numSamples)
     // same proportion, so their spacing survives at block resolution.
     const auto span = juce::jmax (now - blockStart, (double) numSamples / sampleRate.load (std::memory_order_relaxed));
 
-    const auto scope = fifo.read (ready);
+    // A MidiBuffer stores each event as its sample position, its size and its bytes.
+    auto bytesFree = maxBytes;
+    int numToMove = 0;
+    {
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToRead (ready, start1, size1, start2, size2);
+        for (int n = 0; n < size1 + size2; ++n)
+        {
+            const auto& slot = slots[(size_t) (n < size1 ? start1 + n : start2 + n - size1)];
+            const auto needed = (int) (sizeof (juce::int32) + sizeof (juce::uint16)) + slot.numBytes;
+            if (needed > bytesFree)
+                break;
+            bytesFree -= needed;
+            ++numToMove;
+        }
+    }
+
+    if (numToMove == 0)
+        return;
+
+    const auto scope = fifo.read (numToMove);
     auto place = [&] (int start, int count)
     {
         for (int i = start; i < start + count; ++i)

@@ -28,9 +28,11 @@ public:
         inputs stamp them). MIDI input threads. */
     void push (const juce::MidiMessage& message);
 
-    /** Moves every waiting message into the block, spread over its numSamples by arrival time since
-        the previous call. Audio thread; lock-free, allocates only if the destination must grow. */
-    void popBlock (juce::MidiBuffer& destination, int numSamples);
+    /** Moves the waiting messages into the block, spread over its numSamples by arrival time since
+        the previous call. Only as many as take up at most maxBytes of the destination's storage are
+        moved; the rest wait for the next block. Audio thread; lock-free; allocates nothing when the
+        destination has maxBytes free in its reserved space. */
+    void popBlock (juce::MidiBuffer& destination, int numSamples, int maxBytes);
 
     /** Messages waiting. Any thread. */
     int getNumReady() const noexcept { return fifo.getNumReady(); }

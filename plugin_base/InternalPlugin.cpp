@@ -12,6 +12,8 @@
 #include "plugin_base/PlugLoadSave.h"
 #include "plugin_base/StateBlockCoding.h"
 
+#include <cstring>
+
 namespace
 {
 constexpr juce::uint32 liveColour = 0xFFADD8E6;
@@ -329,6 +331,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
         dryBuffer.setSize (channels, samples, false, true, false);
 
     localMidi.ensureSize (midiReserveBytes);
+    deviceMidi.ensureSize (midiReserveBytes);
     learnOutput.ensureSize (midiReserveBytes);
     midiCollector.reset (sampleRate);
     audioNode.prepareToPlay (sampleRate, maximumBlockSize, channels);
@@ -346,6 +349,10 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
         sharedData->setSampleRateAndBlockSize (sampleRate, maximumBlockSize);
         ParameterContext::getShared()->setCurrentSampleRate (sampleRate);
     }
+
+    for (auto* parameter : hostParams.read())
+        if (auto* automator = parameter->getExistingAutomator())
+            automator->prepare (sampleRate);
 
     prepare (sampleRate, maximumBlockSize);
 }
@@ -373,9 +380,15 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
 
     const bool topLevel = isTopLevelProcessor();
 
+    // The host's buffer was sized for its own events; the device events join only the reserved copy.
+    localMidi.clear();
+    localMidi.addEvents (midi, 0, -1, 0);
+    deviceMidi.clear();
+
     if (topLevel)
     {
-        midiCollector.popBlock (midi, numSamples);
+        midiCollector.popBlock (deviceMidi, numSamples, midiReserveBytes - localMidi.data.size());
+        localMidi.addEvents (deviceMidi, 0, -1, 0);
 
         if (autoLoadDefaultPreset && !presetNameKnown.load() && !isBusy() && !stateReceived.load())
         {
@@ -387,8 +400,6 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         moveSharedPlayHead (*playHead, numSamples);
     }
 
-    localMidi.clear();
-    localMidi.addEvents (midi, 0, -1, 0);
     processMidiAndAutomation (numSamples, localMidi);
     midi.clear();
 
@@ -412,7 +423,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         applyMix (block);
     }
 
-    midi.addEvents (localMidi, 0, numSamples, 0);
+    returnMidiToHost (midi, numSamples);
     midiOutLevel.addBlock (midi);
 
     if (topLevel)
@@ -445,6 +456,34 @@ void InternalPlugin::moveSharedPlayHead (juce::AudioPlayHead& playHead, int numS
 void InternalPlugin::copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept
 {
     dryBuffer.makeCopyOf (block, true);
+}
+
+void InternalPlugin::returnMidiToHost (juce::MidiBuffer& hostMidi, int numSamples) noexcept
+{
+    // Both buffers are sorted by position, so one pass pairs each device event with its copy.
+    auto device = deviceMidi.cbegin();
+
+    for (const auto event : localMidi)
+    {
+        if (event.samplePosition >= numSamples)
+            break;
+
+        while (device != deviceMidi.cend() && (*device).samplePosition < event.samplePosition)
+            ++device;
+
+        if (device != deviceMidi.cend())
+        {
+            const auto candidate = *device;
+            if (candidate.samplePosition == event.samplePosition && candidate.numBytes == event.numBytes
+                && std::memcmp (candidate.data, event.data, (size_t) event.numBytes) == 0)
+            {
+                ++device;
+                continue;
+            }
+        }
+
+        hostMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+    }
 }
 
 void InternalPlugin::processMidiAndAutomation (int numSamples, const juce::MidiBuffer& midi)
@@ -745,20 +784,29 @@ void InternalPlugin::loadInstanceSettings()
     if (!loaded.isValid())
         loaded = juce::ValueTree ("settings");
 
+    // Complete before publishing: readers of the shared tree never see it half-written.
+    loaded.setProperty ("pluginName", getName(), nullptr);
+
     {
         const juce::ScopedLock sl (treeLock);
         settingsTree = loaded;
     }
 
-    loaded.setProperty ("pluginName", getName(), nullptr);
-
-    liveParam->readState (loaded);
-    setLive (isOnFlag (*liveParam));
-
     armToRec = (bool) loaded.getProperty ("armToRec", armToRec.load());
 
-    for (int i = 0; i < numFavorites; ++i)
-        favorites.set (i, loaded.getProperty ("favorite" + juce::String (i), juce::String()).toString());
+    {
+        // The favourites and the live colour belong to the message thread's views; a stopping
+        // thread does not gain the lock and leaves them as they are.
+        const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
+        if (!messageLock.lockWasGained())
+            return;
+
+        liveParam->readState (loaded);
+        setLive (isOnFlag (*liveParam));
+
+        for (int i = 0; i < numFavorites; ++i)
+            favorites.set (i, loaded.getProperty ("favorite" + juce::String (i), juce::String()).toString());
+    }
 
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* parameter = getParamAt (i))

@@ -336,6 +336,9 @@ private:
     bool loadEffectsChain (juce::ValueTree tree);
     /** Runs the chain on the hook's result. Audio thread. */
     void processEffectsHost (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept;
+    /** Writes the block's MIDI back to the host, leaving out the events of the processor's own MIDI
+        inputs. Audio thread. */
+    void returnMidiToHost (juce::MidiBuffer& hostMidi, int numSamples) noexcept;
     bool frameRunsChain() const noexcept;
 
     AudioNode audioNode;
@@ -375,6 +378,7 @@ private:
     DirectMidiQueue midiCollector;      // input threads push; audio thread pops
     juce::StringArray openedMidiInputs; // message thread
     juce::MidiBuffer localMidi;         // audio thread; reserved in prepare
+    juce::MidiBuffer deviceMidi;        // audio thread; reserved in prepare; this block's device events
     juce::MidiBuffer learnOutput;       // audio thread; receives nothing
 
     // The registered parameters, published for the audio thread when finishConstruction adds some.

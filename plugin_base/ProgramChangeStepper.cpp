@@ -2,8 +2,7 @@
 
 ProgramChangeStepper::Step ProgramChangeStepper::onProgramChange (int programNumber) noexcept
 {
-    const auto last = lastProgramNumber;
-    lastProgramNumber = programNumber;
+    const auto last = lastProgramNumber.exchange (programNumber, std::memory_order_relaxed);
 
     if (last < 0)
         return Step::none;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 /** Turns MIDI program changes into preset steps: a program number a little above the previous one
     selects the next preset, a little below it the previous one.
 
@@ -20,12 +22,12 @@ public:
 
     static constexpr int window = 10;
 
-    /** Takes a program number and says which step it asks for. */
+    /** Takes a program number and says which step it asks for. Audio thread. */
     Step onProgramChange (int programNumber) noexcept;
 
-    /** The last program number seen; -1 before the first. */
-    int getLastProgramNumber() const noexcept { return lastProgramNumber; }
+    /** The last program number seen; -1 before the first. Any thread. */
+    int getLastProgramNumber() const noexcept { return lastProgramNumber.load (std::memory_order_relaxed); }
 
 private:
-    int lastProgramNumber = -1;
+    std::atomic<int> lastProgramNumber{-1}; // audio thread writes; views read
 };

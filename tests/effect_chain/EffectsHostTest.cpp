@@ -4,6 +4,8 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
+#include <thread>
+
 using namespace gravik::test;
 
 namespace
@@ -121,6 +123,47 @@ TEST_F (EffectsHostTest, MergedMidiIsTimeOrderedAndEachSlotHearsOnlyTheInput)
     EXPECT_TRUE (std::is_sorted (positions.begin(), positions.end()));
     std::sort (notes.begin(), notes.end());
     EXPECT_EQ (notes, (std::vector<int>{60, 60, 61, 61, 70, 71}));
+}
+
+TEST_F (EffectsHostTest, APlayHeadSetWhileABlockRunsReachesTheEffectAtTheNextBlock)
+{
+    // A built-in that holds its block until the test lets it go.
+    struct HeldProbe : public MidiProbe
+    {
+        HeldProbe() : MidiProbe (0, 60) {}
+        void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override
+        {
+            entered.signal();
+            release.wait (5000);
+            MidiProbe::process (block, midi);
+        }
+        juce::WaitableEvent entered, release;
+    };
+
+    struct StillPlayHead : public juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+    };
+
+    auto* probe = new HeldProbe();
+    auto& effect = chain->getSlot (0)->getEffect();
+    effect.setBuiltInProcessor (std::unique_ptr<InternalPlugin> (probe));
+    ASSERT_NE (probe->getPlayHead(), nullptr);
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    block.clear();
+    juce::MidiBuffer midi;
+    std::thread audio ([&] { effect.process (block, midi); });
+    ASSERT_TRUE (probe->entered.wait (5000));
+
+    StillPlayHead replacement;
+    effect.setPlayHead (&replacement);
+    probe->release.signal();
+    audio.join();
+
+    probe->release.signal();
+    effect.process (block, midi);
+    EXPECT_EQ (probe->getPlayHead(), &replacement) << "the update made during the block was not lost";
 }
 
 TEST_F (EffectsHostTest, ChainParameterIdsResolveToSlotEffectParameters)

@@ -301,6 +301,55 @@ TEST_F (ProcessingFrameTest, DirectMidiInputsReachTheTopLevelHookInOrder)
     EXPECT_EQ (seen, juce::Array<int> ({40, 41, 42, 43}));
 }
 
+TEST_F (ProcessingFrameTest, ADirectMidiBurstNeverGrowsTheHostBufferAndOverflowWaitsForTheNextBlock)
+{
+    makeSteadyTopLevel();
+
+    int deviceEvents = 0, hostEvents = 0;
+    processor.processHook = [&] (juce::AudioBuffer<float>&, juce::MidiBuffer& midi)
+    {
+        for (const auto metadata : midi)
+            ++(metadata.data[0] == 0xf0 ? deviceEvents : hostEvents);
+    };
+
+    // More bytes than one block's reserve holds: 600 system-exclusive messages of 32 bytes each.
+    constexpr int burst = 600;
+    juce::uint8 sysex[32] = {};
+    sysex[0] = 0xf0;
+    sysex[31] = 0xf7;
+    for (int i = 0; i < burst; ++i)
+    {
+        sysex[1] = (juce::uint8) (i & 0x7f);
+        juce::MidiMessage message (sysex, (int) sizeof (sysex));
+        message.setTimeStamp (juce::Time::getMillisecondCounterHiRes() * 0.001);
+        processor.handleIncomingMidiMessage (nullptr, message);
+    }
+
+    // The host's buffer holds room for its own single event only.
+    juce::MidiBuffer hostMidi;
+    hostMidi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0);
+    auto block = signals::dc (256, 2, 0.5f);
+
+    {
+        ScopedAllocationCounter counter;
+        processor.processBlock (block, hostMidi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (hostEvents, 1);
+    EXPECT_GT (deviceEvents, 0);
+    EXPECT_LT (deviceEvents, burst) << "one block takes only what fits its reserve";
+    ASSERT_EQ (hostMidi.getNumEvents(), 1) << "device events are not handed back to the host";
+    EXPECT_TRUE ((*hostMidi.begin()).getMessage().isNoteOn());
+
+    {
+        ScopedAllocationCounter counter;
+        processor.processBlock (block, hostMidi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_EQ (deviceEvents, burst) << "the rest arrived with the next block";
+    EXPECT_EQ (hostMidi.getNumEvents(), 1);
+}
+
 TEST_F (ProcessingFrameTest, WarmedUpBlocksAllocateNothingWithMidiLearnAndAutomation)
 {
     auto& learnt = processor.param (0);
