@@ -414,10 +414,19 @@ void MidiParam::beginGesture()
     if (object == nullptr || object->isGestureActive())
         return;
 
-    if (directGestures.load() && belongsToProcessor())
+    // The framework's gesture calls take a blocking lock, so only the message thread makes them
+    // directly; a gesture from any other thread is counted and reported by handleFlagChange.
+    if (directGestures.load() && belongsToProcessor() && juce::MessageManager::existsAndIsCurrentThread()
+        && !hostGestureOpen)
+    {
         beginChangeGesture();
+        directGestureOpen = true;
+    }
+    else
+    {
+        gestureStarts.fetch_add (1);
+    }
 
-    gestureStarts.fetch_add (1);
     object->setGestureActive (true);
 }
 
@@ -427,8 +436,11 @@ void MidiParam::endGesture()
     if (object == nullptr || !object->isGestureActive())
         return;
 
-    if (directGestures.load() && belongsToProcessor())
+    if (directGestureOpen && juce::MessageManager::existsAndIsCurrentThread())
+    {
         endChangeGesture();
+        directGestureOpen = false;
+    }
 
     object->setGestureActive (false);
 }
@@ -466,26 +478,38 @@ void MidiParam::valueObjectFlagsChanged (ParameterValueObject& changed)
 
 void MidiParam::handleFlagChange()
 {
-    if (!directGestures.load() && belongsToProcessor())
+    if (belongsToProcessor())
     {
         const auto* object = getValueObject();
         const bool active = object != nullptr && object->isGestureActive();
+        const bool direct = directGestures.load();
 
         // A gesture may have begun and ended before this thread looked; it is still reported.
         const auto starts = gestureStarts.load();
         const bool startedSinceLastLook = starts != reportedGestureStarts;
         reportedGestureStarts = starts;
 
-        if ((active || startedSinceLastLook) && !hostGestureOpen)
+        // A gesture begun directly here but ended on another thread is closed here.
+        if (directGestureOpen && !active)
         {
-            beginChangeGesture();
-            hostGestureOpen = true;
+            endChangeGesture();
+            directGestureOpen = false;
         }
 
-        if (active)
-            stopTimer();
-        else if (hostGestureOpen)
-            startTimer (10);
+        // With direct reporting on, only gestures begun on other threads take the deferred path.
+        if (!direct || startedSinceLastLook || hostGestureOpen)
+        {
+            if ((startedSinceLastLook || (active && !direct)) && !hostGestureOpen && !directGestureOpen)
+            {
+                beginChangeGesture();
+                hostGestureOpen = true;
+            }
+
+            if (active)
+                stopTimer();
+            else if (hostGestureOpen)
+                startTimer (10);
+        }
     }
 
     sendChangeMessage();

@@ -108,13 +108,15 @@ public:
     //==============================================================================
     // Gestures, flags and notifications.
 
-    /** Begins a change gesture (at most once until it ends). Any thread. */
+    /** Begins a change gesture (at most once until it ends). Any thread; off the message thread the
+        host hears of it later from the message thread (the framework's gesture calls lock). */
     void beginGesture();
     void endGesture();
 
-    /** The process-wide switch between reporting gestures to the host as they happen (on, the
-        default) and reporting them from the message thread with the end held back until 100 ms after
-        the last write (off; for hosts that mishandle gestures from the audio thread). */
+    /** The process-wide switch between reporting message-thread gestures to the host as they happen
+        (on, the default) and reporting every gesture from the message thread with the end held back
+        until 100 ms after the last write (off). Gestures from other threads always take the held-back
+        path. */
     static void setDirectGestureReporting (bool direct) noexcept;
     static bool isDirectGestureReporting() noexcept;
 
@@ -239,7 +241,8 @@ private:
     std::atomic<int> midiValueMode{0};                          // message thread writes; audio reads
     std::atomic<unsigned> gestureStarts{0};                     // any thread counts gesture starts
     unsigned reportedGestureStarts = 0;                         // message thread
-    bool hostGestureOpen = false;                               // message thread
+    bool hostGestureOpen = false;                               // message thread: deferred gesture open
+    bool directGestureOpen = false;                             // message thread: gesture begun directly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
 };

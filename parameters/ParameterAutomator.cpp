@@ -94,13 +94,17 @@ void ParameterAutomator::valueObjectChanged (ParameterValueObject& changed)
     }
     else if (&changed == phaseValue.get())
     {
-        // Preparing resizes the oscillator's buffers, so it only happens while no tick can run.
-        const auto rate = sharedContext->getCurrentSampleRate();
-        if (rate > 0.0 && (double) oscillator.sampleRate.load() != rate && !isEnabled())
-            oscillator.prepare (rate);
-
         oscillator.phaseOffset.store (phaseValue->getValue() / 180.0f * juce::MathConstants<float>::pi);
     }
+}
+
+void ParameterAutomator::prepare (double sampleRate)
+{
+    // Preparing resizes the oscillator's buffers; only done when the rate really changed.
+    if (std::isfinite (sampleRate) && sampleRate > 0.0 && (double) oscillator.sampleRate.load() != sampleRate)
+        oscillator.prepare (sampleRate);
+
+    updateRate();
 }
 
 //==============================================================================

@@ -18,7 +18,8 @@ class MidiParam;
 
     Threads: `processBlock` runs on the audio thread and allocates nothing. The value objects'
     callbacks, `setEnabled` and the state run on the message thread (or a load-save thread). The
-    oscillator's rate, warp and phase target are single atomics, so either side may set them.
+    oscillator's rate, warp and phase target are single atomics, so either side may set them; its
+    buffers are resized only by `prepare`, from the processor's prepare step.
 */
 class ParameterAutomator : public ParameterValueObject::Listener, public juce::ChangeBroadcaster
 {
@@ -37,6 +38,10 @@ public:
     /** The normalised value (0..1) around which the parameter moves. Any thread. */
     void setBaseValue (float normalisedValue) noexcept;
     float getBaseValue() const noexcept { return baseValue.load(); }
+
+    /** The owner's prepare step (no tick runs, no view reads the oscillator's display): re-prepares
+        the oscillator when the rate differs from its own, then recomputes the rate. */
+    void prepare (double sampleRate);
 
     /** Recomputes the oscillator's increment from the cycle length (or frequency), the shared tempo
         and time signature, and the shared sample rate; nothing while that rate is 0. */

@@ -321,6 +321,36 @@ TEST (MidiParam, GesturesAreReportedDirectlyWhileTheSwitchIsOn)
     processor.removeListener (&host);
 }
 
+TEST (MidiParam, GesturesFromAnotherThreadReachTheHostOnlyOnTheMessageThread)
+{
+    using Kind = HostEventRecorder::Event;
+    ParameterTestProcessor processor;
+    HostEventRecorder host;
+    processor.addListener (&host);
+    auto* parameter = processor.addRegistered (std::make_unique<MidiParam> ("Level", rangeOf (0.0f, 1.0f)));
+
+    // The framework's gesture calls lock, so a MIDI control on the audio thread must not make them.
+    std::thread audio ([parameter] { parameter->valueReceived (0.9f, 0.0); });
+    audio.join();
+    EXPECT_TRUE (host.events.empty());
+
+    ASSERT_TRUE (gravik::test::pumpUntil ([&] { return host.count (Kind::gestureEnd) == 1; }, 2000));
+    EXPECT_EQ (host.count (Kind::gestureBegin), 1);
+    EXPECT_LE (host.last (Kind::gestureBegin)->timeMs, host.last (Kind::gestureEnd)->timeMs);
+
+    // A gesture on the message thread afterwards is still reported as it happens.
+    host.events.clear();
+    parameter->beginGesture();
+    EXPECT_EQ (host.count (Kind::gestureBegin), 1);
+    parameter->endGesture();
+    EXPECT_EQ (host.count (Kind::gestureEnd), 1);
+    gravik::test::pumpMessages (150);
+    EXPECT_EQ (host.count (Kind::gestureBegin), 1);
+    EXPECT_EQ (host.count (Kind::gestureEnd), 1);
+
+    processor.removeListener (&host);
+}
+
 TEST (MidiParam, WithoutDirectGesturesTheHostGestureEndsAtLeast100msAfterTheLastWrite)
 {
     using Kind = HostEventRecorder::Event;

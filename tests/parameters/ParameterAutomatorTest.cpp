@@ -1,6 +1,7 @@
 #include "parameters/ParameterAutomator.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/CustomPlayHead.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,27 @@ TEST (ParameterAutomator, TempoChangeIsPickedUpByTheNextBlockOnly)
     head.setBpm (90.0f);
     automator.processBlock (64, &head);
     EXPECT_NEAR (automator.getOscillator().getBaseIncrement(), twoPi * 0.375f / 96000.0f, 1e-9f);
+}
+
+TEST (ParameterAutomator, OnlyPrepareResizesTheOscillatorForANewRate)
+{
+    TimedAutomator t;
+    auto& [head, timing, parameter, automator] = t;
+    auto& oscillator = automator.getOscillator();
+    timing.context->setCurrentSampleRate (96000.0); // the device changed after the automator was made
+
+    // A phase change may come from a state load while a tick or a view reads the oscillator.
+    {
+        gravik::test::ScopedAllocationCounter counter;
+        automator.getPhaseValue().setValue (90.0f);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_NEAR (oscillator.phaseOffset.load(), juce::MathConstants<float>::halfPi, 1e-6f);
+    EXPECT_EQ (oscillator.sampleRate.load(), 48000.0f);
+
+    automator.prepare (96000.0);
+    EXPECT_EQ (oscillator.sampleRate.load(), 96000.0f);
+    EXPECT_NEAR (oscillator.getBaseIncrement(), twoPi * 0.5f / 96000.0f, 1e-9f); // one measure at 120 bpm: 0.5 Hz
 }
 
 TEST (ParameterAutomator, DepthAndBaseSwingTheParameterThroughItsSkew)
