@@ -1,6 +1,8 @@
 #include "app/CrashLog.h"
 
-#include "plugin_base/SharedConstants.h"
+#include "core/AtomicFile.h"
+
+#include "core/SharedConstants.h"
 
 #include <atomic>
 
@@ -46,24 +48,10 @@ bool CrashLog::write (const juce::File& file, const juce::String& backtrace)
 {
     const auto text = toLogText (backtrace);
 
-    if (text.isEmpty() || !file.getParentDirectory().createDirectory())
+    if (text.isEmpty())
         return false;
 
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (out.failedToOpen() || !out.write (text.toRawUTF8(), text.getNumBytesAsUTF8()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFile::replaceWithText (file, text);
 }
 
 void CrashLog::installHandler() { installHandler (getFile()); }

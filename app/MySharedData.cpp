@@ -4,8 +4,9 @@
 #include "app/DeploymentSettings.h"
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
+#include "plugin_base/InstanceSettingsFile.h"
 #include "look/StyleSheet.h"
-#include "plugin_base/SharedConstants.h"
+#include "core/SharedConstants.h"
 
 namespace
 {
@@ -39,8 +40,18 @@ std::shared_ptr<MySharedData> MySharedData::getInstance()
     return made;
 }
 
+void MySharedData::installAsSharedSource()
+{
+    ProcessorServices::setSharedSource ([] { return std::shared_ptr<ProcessorServices> (getInstance()); });
+    ParameterContext::setSharedSource ([] { return std::shared_ptr<ParameterContext> (getInstance()); });
+}
+
 MySharedData::MySharedData()
 {
+    // The parameters' tempo-synced automation and their gesture timing read these.
+    setCurrentSampleRate (44100.0);
+    setSharedPlayHead (&playHead);
+
     // The look is the message thread's; a first request from another thread installs it from there.
     if (juce::MessageManager::existsAndIsCurrentThread())
         ensureStyleSheet();
@@ -130,31 +141,9 @@ bool MySharedData::isStaffUser() const
 }
 
 //==============================================================================
-juce::File MySharedData::getMidiMapFile (const juce::String& name)
-{
-    if (name.isEmpty() || name.containsAnyOf ("/\\") || name.contains (".."))
-        return {};
+juce::File MySharedData::getMidiMapFile (const juce::String& name) { return InstanceSettingsFile::fileFor (name); }
 
-    const auto folder = SharedConstants::midiMapsFolder();
-    const auto file = folder.getChildFile (name);
-
-    return file.getParentDirectory() == folder ? file : juce::File();
-}
-
-juce::ValueTree MySharedData::loadMidiMap (const juce::String& name) const
-{
-    const auto file = getMidiMapFile (name);
-
-    if (file == juce::File() || !file.existsAsFile())
-        return {};
-
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
-        return {};
-
-    return juce::ValueTree::readFromStream (in);
-}
+juce::ValueTree MySharedData::loadMidiMap (const juce::String& name) const { return InstanceSettingsFile::load (name); }
 
 //==============================================================================
 PackInstaller::Report MySharedData::installDroppedPacks()
@@ -237,7 +226,7 @@ void MySharedData::installCrashHandler() { CrashLog::installHandler(); }
 //==============================================================================
 void MySharedData::setSampleRateAndBlockSize (double newSampleRate, int newBlockSize) noexcept
 {
-    sampleRate.store (newSampleRate, std::memory_order_relaxed);
+    setCurrentSampleRate (newSampleRate);
     blockSize.store (newBlockSize, std::memory_order_relaxed);
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "app/CrashLog.h"
-#include "app/KnownPlugins.h"
 #include "app/PackInstaller.h"
 #include "app/UserDataStore.h"
-#include "plugin_base/CustomPlayHead.h"
+#include "core/CustomPlayHead.h"
+#include "core/SharedConstants.h"
+#include "effect_chain/KnownPlugins.h"
+#include "parameters/ParameterContext.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -26,17 +29,30 @@
     destroyed (saving its data) on that holder's thread, and the next request builds a new one, which
     loads the stored data again. In a plug-in host every instance loaded into the process shares it.
 
+    The lower folders never ask for it by name: `installAsSharedSource` makes it the source of the
+    processors' services (`ProcessorServices`) and of the parameters' context (`ParameterContext`),
+    and it hands its user data and service address to the web clients (`ApiSettings`) when it is made.
+    The program's entry points install it before they construct the main processor.
+
     Threads: `getInstance` from any thread. The play head, the current sample rate and block size and
     the MIDI ring are read and written as atomics (the audio thread moves the play head and stores
     MIDI). Everything else (user data, settings, device manager, plug-in list, commands) belongs to the
     message thread.
 */
-class MySharedData : public juce::ChangeListener, public juce::ApplicationCommandTarget
+class MySharedData : public ProcessorServices,
+                     public ParameterContext,
+                     public juce::ChangeListener,
+                     public juce::ApplicationCommandTarget
 {
 public:
     /** The one shared object, created when nobody holds one. Any thread; a caller that asks while
         another thread builds the object waits for it and gets the same one. */
     static std::shared_ptr<MySharedData> getInstance();
+
+    /** Makes the shared object (made on demand through getInstance) the source of the processors'
+        services and the parameters' context. Idempotent; called by the program's entry points before
+        they construct a processor. */
+    static void installAsSharedSource();
 
     ~MySharedData() override;
 
@@ -46,7 +62,7 @@ public:
     static juce::String getProductName();
 
     /** The program version, 8.29. */
-    static float getVersion() noexcept { return 8.29f; }
+    static float getVersion() noexcept { return SharedConstants::productVersion; }
 
     /** Makes a StyleSheet the framework's default look-and-feel unless one already is. Message thread. */
     static void ensureStyleSheet();
@@ -123,8 +139,8 @@ public:
     //==============================================================================
     // Known plug-ins.
 
-    juce::AudioPluginFormatManager& getFormatManager() { return formatManager; }
-    juce::KnownPluginList& getKnownPluginList() { return knownPluginList; }
+    juce::AudioPluginFormatManager& getFormatManager() override { return formatManager; }
+    juce::KnownPluginList& getKnownPluginList() override { return knownPluginList; }
 
     /** The file of the known plug-ins: "plugins.xml" in the data folder. */
     static juce::File getKnownPluginsFile();
@@ -175,16 +191,16 @@ public:
     //==============================================================================
     // Play head and processing set-up.
 
-    CustomPlayHead& getPlayHead() noexcept { return playHead; }
+    CustomPlayHead& getPlayHead() noexcept override { return playHead; }
 
     /** Samples in one bar at the current rate and tempo (44100 without a rate). Any thread. */
     int getSamplesPerMeasure() const { return playHead.getSamplesPerMeasure (getSampleRate()); }
 
     /** The rate and block size the top-level processor was prepared with (44100 and 512 until then).
         Written by the prepare of the processor that owns the rate and by device changes; any thread. */
-    double getSampleRate() const noexcept { return sampleRate.load (std::memory_order_relaxed); }
-    int getBlockSize() const noexcept { return blockSize.load (std::memory_order_relaxed); }
-    void setSampleRateAndBlockSize (double newSampleRate, int newBlockSize) noexcept;
+    double getSampleRate() const noexcept override { return getCurrentSampleRate(); }
+    int getBlockSize() const noexcept override { return blockSize.load (std::memory_order_relaxed); }
+    void setSampleRateAndBlockSize (double newSampleRate, int newBlockSize) noexcept override;
 
     /** The audio set-up record (device names and channels; rate and block size as above). Message thread. */
     juce::AudioDeviceManager::AudioDeviceSetup getDeviceSetup() const;
@@ -196,6 +212,7 @@ public:
     /** The shared audio device manager, made on first use (no device opened). Message thread; the first
         request must not come from two threads at once. */
     juce::AudioDeviceManager& getDeviceManager();
+    juce::AudioDeviceManager* getMidiDeviceManager() override { return &getDeviceManager(); }
 
     /** Opens the audio device from the stored set-up ("DEVICESETUP"), else the default device
         (standalone program only). Message thread. */
@@ -211,7 +228,7 @@ public:
 
     /** Stores a message at the write position and moves the position on (modulo 20); messages longer
         than three bytes are skipped. Audio thread: no allocation, no lock. */
-    void storeRecentMidi (const juce::MidiMessage& message) noexcept;
+    void storeRecentMidi (const juce::MidiMessage& message) noexcept override;
 
     /** The ring as messages, oldest slot first as stored (the newest sits just before the write
         position). Any thread. */
@@ -230,7 +247,7 @@ public:
 
     //==============================================================================
     /** Set by the base debug-view hook, read by the editor frame to show debug controls. Any thread. */
-    void setDebugMode() noexcept { debugMode.store (true, std::memory_order_relaxed); }
+    void setDebugMode() noexcept override { debugMode.store (true, std::memory_order_relaxed); }
     bool isDebugMode() const noexcept { return debugMode.load (std::memory_order_relaxed); }
 
 private:
@@ -249,7 +266,6 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     CustomPlayHead playHead;
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
-    std::atomic<double> sampleRate{44100.0}; // prepare or device change writes, any thread reads
     std::atomic<int> blockSize{512};         // prepare or device change writes, any thread reads
     juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;

@@ -1,6 +1,6 @@
 #include "app/SettingsFile.h"
 
-#include "plugin_base/SharedConstants.h"
+#include "core/SharedConstants.h"
 
 juce::File SettingsFile::getFile (const juce::String& productName)
 {

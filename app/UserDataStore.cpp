@@ -1,5 +1,7 @@
 #include "app/UserDataStore.h"
 
+#include "core/AtomicFile.h"
+
 #include <map>
 
 namespace
@@ -106,25 +108,7 @@ bool UserDataStore::save (const juce::File& file)
 {
     userData.setProperty (directoryKey, directory.getFullPathName(), nullptr);
 
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary (file);
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-
-        if (out.failedToOpen())
-            return false;
-
-        withoutSecrets (userData).writeToStream (out);
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFile::replaceWithTree (file, withoutSecrets (userData));
 }
 
 juce::String UserDataStore::getUserEmail (const juce::String& loggedOutEmail) const

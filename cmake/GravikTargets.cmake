@@ -2,7 +2,8 @@
 
 # gravik_subsystem_library(<name> [DEPENDS <targets>...])
 # Makes a static library of every .cpp in the calling folder (not its subfolders). A folder with
-# headers only makes an interface library. Every library links gravik_juce.
+# headers only makes an interface library. Every library links gravik_juce. Symbols are hidden, so a
+# plug-in built from the libraries exports only its entry points.
 function(gravik_subsystem_library name)
     cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
@@ -10,7 +11,10 @@ function(gravik_subsystem_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC gravik_juce ${ARG_DEPENDS})
-        set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE TRUE)
+        set_target_properties(${name} PROPERTIES
+            POSITION_INDEPENDENT_CODE TRUE
+            CXX_VISIBILITY_PRESET hidden
+            VISIBILITY_INLINES_HIDDEN TRUE)
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,8 +1,7 @@
 #include "effect_chain/EffectsHost.h"
 
-#include "app/MySharedData.h"
+#include "core/SharedConstants.h"
 #include "parameters/MidiParam.h"
-#include "plugin_base/SharedConstants.h"
 
 #include <cmath>
 
@@ -13,9 +12,18 @@ std::atomic<int> chainsConstructed{0};
 
 constexpr int midiReserveBytes = 4096;
 constexpr double mixRampSeconds = 0.05;
+
+// Programs that use chains make them through their processors; linking this file is enough.
+[[maybe_unused]] const bool installedAsProcessorChain = EffectsHost::installAsProcessorChain();
 } // namespace
 
-EffectsHost::EffectsHost() : sharedData (MySharedData::getInstance())
+bool EffectsHost::installAsProcessorChain()
+{
+    ProcessorChain::setMaker ([] { return std::make_unique<EffectsHost>(); });
+    return true;
+}
+
+EffectsHost::EffectsHost() : sharedData (ProcessorServices::getShared())
 {
     name = "Effect Host " + juce::String (++chainsConstructed);
 
@@ -76,6 +84,12 @@ void EffectsHost::applyMidiLearn (const juce::MidiBuffer& midi, juce::MidiBuffer
             slot->getProxy (i)->handleMidi (midi, context, {}, -1.0f);
 }
 
+void EffectsHost::processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::MidiBuffer& learnOutput)
+{
+    applyMidiLearn (midi, learnOutput);
+    process (block, midi);
+}
+
 void EffectsHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const auto numSamples = buffer.getNumSamples();
@@ -101,22 +115,13 @@ void EffectsHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
         mergedMidi.addEvents (slotMidi, 0, numSamples, 0);
     }
 
-    const auto target = enabled ? mixParam->getNormalisedValue() : 0.0f;
-    const auto start = mixRamp.getCurrent();
-    mixRamp.setTarget (target);
-    const auto end = mixRamp.skip (numSamples);
-
-    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-    {
-        buffer.applyGainRamp (channel, 0, numSamples, start, end);
-        buffer.addFromWithRamp (channel, 0, dryBuffer.getReadPointer (channel), numSamples, 1.0f - start, 1.0f - end);
-    }
+    mixRamp.mixIntoWet (buffer, dryBuffer, numSamples, enabled ? mixParam->getNormalisedValue() : 0.0f);
 
     // From here on every block moves the wet gain within itself. The next block starts where this
     // one ended, so even the first block after prepare, whose ramp is longer than a block, joins the
     // next one without a step.
     mixRamp.setRampLength (0);
-    mixRamp.setCurrentAndTarget (end);
+    mixRamp.setCurrentAndTarget (mixRamp.getCurrent());
 
     midi.clear();
     midi.addEvents (mergedMidi, 0, numSamples, 0);
@@ -170,6 +175,40 @@ PluginReferencer* EffectsHost::getExistingSlot (int index) const
 }
 
 int EffectsHost::getNumSlots() const noexcept { return (int) slots.read().size(); }
+
+void EffectsHost::setUp (const juce::String& chainName, const juce::String& ownerLabel, int numSlots)
+{
+    setName (chainName);
+    setOwnerName (ownerLabel);
+    addSlotsUntil (numSlots);
+}
+
+bool EffectsHost::addToFirstEmptySlot (const juce::PluginDescription& description)
+{
+    return getFirstEmptySlot (description) != nullptr;
+}
+
+juce::String EffectsHost::getNameOfEffectShowing (const MidiParam& parameter, int numSlots) const
+{
+    // A parameter "belongs" to a slot when it drives one of the slot's parameters: they share the
+    // value object.
+    const auto* value = parameter.getValueObject();
+
+    for (int slotIndex = 0; slotIndex < juce::jmin (numSlots, getNumSlots()); ++slotIndex)
+    {
+        auto* slot = getExistingSlot (slotIndex);
+        auto* effect = getSlotProcessor (slotIndex);
+        if (slot == nullptr || effect == nullptr)
+            continue;
+
+        for (int i = 0; i < slot->getNumParams(); ++i)
+            if (auto* shown = slot->getParamAt (i);
+                shown == &parameter || (shown != nullptr && value != nullptr && shown->getValueObject() == value))
+                return effect->getName();
+    }
+
+    return {};
+}
 
 PluginReferencer* EffectsHost::getFirstEmptySlot (const juce::PluginDescription& description)
 {

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "effect_chain/LockedValue.h"
+#include "core/LockedValue.h"
+#include "core/PublishedSnapshot.h"
+#include "dsp/DryWetRamp.h"
 #include "effect_chain/PluginReferencer.h"
 #include "parameters/ObjectWithParamArray.h"
-#include "parameters/PublishedSnapshot.h"
-#include "plugin_base/GainRamp.h"
+#include "plugin_base/ProcessorChain.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
 #include <vector>
-
-class MySharedData;
 
 /** A serial chain of effect slots with a master dry/wet mix and an enable switch: the chain behind
     every deck, every sample player and the main processor.
@@ -32,11 +32,18 @@ class MySharedData;
     counts a reference to each of its slots. Slots are only ever appended, never removed, during the
     chain's life. Content changes of a slot run on the message thread (see PluginReferencer).
 */
-class EffectsHost : public juce::ChangeBroadcaster, public juce::ChangeListener, public ObjectWithParamArray
+class EffectsHost : public ProcessorChain,
+                    public juce::ChangeBroadcaster,
+                    public juce::ChangeListener,
+                    public ObjectWithParamArray
 {
 public:
     /** Named "Effect Host " + the number of chains constructed so far in this process, with one slot. */
     EffectsHost();
+
+    /** Makes this class the chain that processors make for themselves (ProcessorChain::make).
+        Idempotent; the program's start-up calls it, and linking this class calls it once too. */
+    static bool installAsProcessorChain();
     /** Clears the weak references first, so referencers read null, then releases the slots. Message
         thread, while the owner's audio processing is stopped. */
     ~EffectsHost() override;
@@ -62,7 +69,7 @@ public:
 
     /** Prepares every held processor and sizes the dry copy for blocks of up to blockSize samples and
         numChannels channels. The owner's prepare thread, never during `process`. */
-    void prepare (double sampleRate, int blockSize, int numChannels = 2);
+    void prepare (double sampleRate, int blockSize, int numChannels = 2) override;
 
     /** MIDI learn of the chain's two parameters and of every slot's ten proxies. Audio thread. */
     void applyMidiLearn (const juce::MidiBuffer& midi, juce::MidiBuffer& context);
@@ -73,7 +80,7 @@ public:
 
     /** Hands the play head to the processor of every occupied slot; processors swapped in later get
         it too. Any thread: never waits for a slot. */
-    void setPlayHead (juce::AudioPlayHead* playHead);
+    void setPlayHead (juce::AudioPlayHead* playHead) override;
     juce::AudioPlayHead* getPlayHead() const noexcept { return playHead.load(); }
 
     /** The set-up of the last `prepare`, 0 before. Any thread. */
@@ -146,12 +153,12 @@ public:
 
     /** Writes the full form: the child "effectsChain" (replaced as a whole) with "numOfEffects" and
         one child "effect" + i per slot. Message or host thread. */
-    void saveChain (juce::ValueTree parent) const;
+    void saveChain (juce::ValueTree parent) const override;
 
     /** Reads the full form; surplus slots are emptied, never removed. Message or load-save thread:
         stops adding slots and loads nothing further when the calling thread is asked to exit. Returns
         false when it stopped so. */
-    bool loadChain (juce::ValueTree parent);
+    bool loadChain (juce::ValueTree parent) override;
 
     /** The short form: "numOfEffects" and one "plugRef" + i child per slot, each holding
         "plugRefNode" and in it "plugEffectNode". */
@@ -184,6 +191,17 @@ public:
     void restoreRowLayout (juce::Array<juce::Component*> rows);
 
     //==============================================================================
+    // What a processor's frame asks of its chain.
+
+    /** applyMidiLearn, then process. Audio thread. */
+    void processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::MidiBuffer& learnOutput) override;
+    void setUp (const juce::String& chainName, const juce::String& ownerLabel, int numSlots) override;
+    bool addToFirstEmptySlot (const juce::PluginDescription& description) override;
+    juce::String getNameOfEffectShowing (const MidiParam& parameter, int numSlots) const override;
+    juce::ChangeBroadcaster& getChangeBroadcaster() noexcept override { return *this; }
+    EffectsHost& getEffectsHost() noexcept override { return *this; }
+
+    //==============================================================================
     /** Forwards every change message of a slot as the chain's own. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
@@ -194,13 +212,13 @@ private:
         it stopped early. */
     bool addSlotsUntil (int count);
 
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<ProcessorServices> sharedData;
     juce::Value name;
     juce::ValueTree uiState{"UIState"};
     MidiParam* mixParam = nullptr;    // owned by the parameter array
     MidiParam* enableParam = nullptr; // owned by the parameter array
 
-    GainRamp mixRamp;                   // audio thread (prepare resets it while processing is stopped)
+    DryWetRamp mixRamp;                 // audio thread (prepare resets it while processing is stopped)
     juce::AudioBuffer<float> dryBuffer; // audio thread; sized in prepare
     juce::MidiBuffer inputMidi;         // audio thread; reserved in prepare
     juce::MidiBuffer slotMidi;          // audio thread; reserved in prepare

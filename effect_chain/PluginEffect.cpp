@@ -1,8 +1,7 @@
 #include "effect_chain/PluginEffect.h"
 
-#include "app/KnownPlugins.h"
-#include "app/MySharedData.h"
 #include "effect_chain/EffectsHost.h"
+#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/HexStateText.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
@@ -22,10 +21,16 @@ bool isOn (const MidiParam& parameter) noexcept { return parameter.getPlainValue
 /** Switches a 0..1 parameter, telling its listeners and the host. */
 void setSwitch (MidiParam& parameter, bool on) { parameter.setPlainValue (on ? 1.0f : 0.0f); }
 
-void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old)
+} // namespace
+
+void PluginEffect::deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old)
 {
     if (old == nullptr)
         return;
+
+    // A built-in's load-save run must end before its members go.
+    if (auto* builtIn = dynamic_cast<InternalPlugin*> (old.get()))
+        builtIn->stopBackgroundWork();
 
     {
         const juce::ScopedLock sl (old->getCallbackLock());
@@ -35,9 +40,8 @@ void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old)
     old->releaseResources();
     old.reset();
 }
-} // namespace
 
-PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (MySharedData::getInstance())
+PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (ProcessorServices::getShared())
 {
     mixRamp.setRampLength (mixRampSamples);
     mixRamp.setCurrentAndTarget (0.0f);
@@ -215,16 +219,7 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
     if (!isOn (*enabledParam) || (builtIn != nullptr && builtIn->isBusyLoading()))
         target = 0.0f;
 
-    const auto start = mixRamp.getCurrent();
-    mixRamp.setTarget (target);
-    const auto end = mixRamp.skip (numSamples);
-
-    const auto numMixed = juce::jmin (2, buffer.getNumChannels(), numWorkChannels);
-    for (int channel = 0; channel < numMixed; ++channel)
-    {
-        buffer.applyGainRamp (channel, 0, numSamples, 1.0f - start, 1.0f - end);
-        buffer.addFromWithRamp (channel, 0, wet.getReadPointer (channel), numSamples, start, end);
-    }
+    mixRamp.mixIntoDry (buffer, wet, juce::jmin (2, buffer.getNumChannels(), numWorkChannels), numSamples, target);
 
     strip.meterOutput (wet);
 }
@@ -463,20 +458,30 @@ void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDet
 //==============================================================================
 void PluginEffect::saveState (juce::ValueTree slotTree) const
 {
-    const juce::ScopedLock content (contentLock);
-    if (processor == nullptr)
+    // The save lock keeps the content in place; the content lock is held only to read it, because
+    // the effect's own save may wait for the message thread, which takes the content lock to swap.
+    const juce::ScopedLock saving (saveLock);
+    juce::AudioPluginInstance* saved = nullptr;
+    juce::String savedIdentifier;
+    {
+        const juce::ScopedLock content (contentLock);
+        saved = processor.get();
+        savedIdentifier = identifier;
+    }
+
+    if (saved == nullptr)
         return;
 
     enabledParam->writeState (slotTree);
     mixParam->writeState (slotTree);
     liveParam->writeState (slotTree);
 
-    if (identifier.isEmpty())
+    if (savedIdentifier.isEmpty())
         return;
 
     juce::MemoryBlock block;
-    processor->getStateInformation (block);
-    slotTree.setProperty ("pluginName", identifier, nullptr);
+    saved->getStateInformation (block);
+    slotTree.setProperty ("pluginName", savedIdentifier, nullptr);
     slotTree.setProperty ("state", HexStateText::fromBytes (block), nullptr);
 }
 

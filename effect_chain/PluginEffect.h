@@ -1,10 +1,10 @@
 #pragma once
 
-#include "effect_chain/LockedValue.h"
+#include "core/LockedValue.h"
 #include "parameters/ObjectWithParamArray.h"
-#include "parameters/PublishedSnapshot.h"
+#include "core/PublishedSnapshot.h"
 #include "plugin_base/AudioNode.h"
-#include "plugin_base/GainRamp.h"
+#include "dsp/DryWetRamp.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -14,7 +14,6 @@
 
 class EffectsHost;
 class InternalPlugin;
-class MySharedData;
 
 /** The processor wrapper inside a chain slot: it holds the processor that actually runs (a built-in
     effect, or later a hosted VST3 plug-in, both framework plug-in instances), and around it a
@@ -91,6 +90,13 @@ public:
     /** The held built-in, or null. Message thread. */
     InternalPlugin* getBuiltIn() const noexcept { return builtIn; }
 
+    /** Stops a processor that left a slot (its load-save run ends first) and deletes it. Message
+        thread, once the audio thread can no longer reach it. */
+    static void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old);
+
+    /** Held while the slot is saved; exchanges of the content only try it. */
+    juce::CriticalSection& getSaveLock() const noexcept { return saveLock; }
+
     /** The identifier string of what is loaded (the known list's own identifier for a built-in);
         empty when nothing is. Message thread, or under the content lock. */
     juce::String getIdentifier() const;
@@ -149,14 +155,17 @@ private:
     void updateLiveSwitch() noexcept;
 
     juce::WeakReference<EffectsHost> chain;
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<ProcessorServices> sharedData;
     AudioNode strip;
 
-    GainRamp mixRamp;                              // audio thread
+    DryWetRamp mixRamp;                            // audio thread
     LockedValue<juce::ValueTree> storedState{juce::ValueTree ("plugEffectNode")}; // message and load-save threads
 
     juce::CriticalSection processLock;         // the audio thread only tries it; held briefly elsewhere
     mutable juce::CriticalSection contentLock; // exchanges and savers; never the audio thread
+    // Held by a save for its whole length (the effect's own save may wait for the message thread);
+    // exchanges on the message thread only try it and retry later.
+    mutable juce::CriticalSection saveLock;
 
     std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
     bool liveApplied = false; // message thread: the Live state the switches were last set up for

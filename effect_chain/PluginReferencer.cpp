@@ -1,11 +1,10 @@
 #include "effect_chain/PluginReferencer.h"
 
-#include "app/KnownPlugins.h"
-#include "app/MySharedData.h"
+#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/EffectsHost.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
-#include "plugin_base/InternalPluginFactory.h"
+#include "effect_chain/InternalPluginFactory.h"
 
 namespace
 {
@@ -16,9 +15,16 @@ bool isBuiltInDescription (const juce::PluginDescription& description)
 } // namespace
 
 PluginReferencer::PluginReferencer (EffectsHost& chain, int number)
-    : effect (new PluginEffect (chain)), sharedData (MySharedData::getInstance()), slotNumber (number)
+    : effect (new PluginEffect (chain)), sharedData (ProcessorServices::getShared()), slotNumber (number)
 {
     ownerName.set (chain.getOwnerName());
+
+    // Slots find built-in effects in the known list by their identifiers; a process without the
+    // shared state's list (which always holds them) gets them on its plain list here.
+    auto& known = sharedData->getKnownPluginList();
+    const auto firstBuiltIn = KnownPlugins::describeBuiltIn (KnownPlugins::builtInEffects()[0]);
+    if (known.getTypeForIdentifierString (firstBuiltIn.createIdentifierString()) == nullptr)
+        KnownPlugins::addBuiltInPluginDescriptions (known);
 
     for (int i = 0; i < numProxies; ++i)
     {
@@ -55,7 +61,7 @@ void PluginReferencer::setDescription (const juce::PluginDescription& descriptio
     requested.set (description);
 
     if (isBuiltInDescription (description) && description.uniqueId == 0)
-        MySharedData::addBuiltInPluginDescriptions (sharedData->getKnownPluginList());
+        KnownPlugins::addBuiltInPluginDescriptions (sharedData->getKnownPluginList());
 
     descriptionChanged.sendChangeMessage();
 }
@@ -77,7 +83,7 @@ void PluginReferencer::emptySlot()
 
 void PluginReferencer::chooseFromMenu (int menuResultId)
 {
-    const auto effects = sharedData->getKnownEffects();
+    const auto effects = KnownPlugins::getKnownEffects (sharedData->getKnownPluginList());
     const auto index = menuResultId - menuIdBase;
 
     if (juce::isPositiveAndBelow (index, effects.size()))
@@ -87,16 +93,19 @@ void PluginReferencer::chooseFromMenu (int menuResultId)
 bool PluginReferencer::isFree() const { return !effect->hasProcessor() && getRequestedDescription().uniqueId == 0; }
 
 //==============================================================================
-std::unique_ptr<juce::ScopedTryLock> PluginReferencer::tryOutgoingPresetLock (bool& busy) const
+PluginReferencer::OutgoingLocks PluginReferencer::tryOutgoingLocks (bool& busy) const
 {
-    busy = false;
-    auto* outgoing = effect->getBuiltIn();
-    if (outgoing == nullptr)
-        return nullptr;
+    OutgoingLocks locks;
+    locks.save = std::make_unique<juce::ScopedTryLock> (effect->getSaveLock());
+    busy = !locks.save->isLocked();
 
-    auto lock = std::make_unique<juce::ScopedTryLock> (outgoing->getPluginLock());
-    busy = !lock->isLocked();
-    return busy ? nullptr : std::move (lock);
+    if (auto* outgoing = effect->getBuiltIn(); outgoing != nullptr && !busy)
+    {
+        locks.preset = std::make_unique<juce::ScopedTryLock> (outgoing->getPluginLock());
+        busy = !locks.preset->isLocked();
+    }
+
+    return busy ? OutgoingLocks{} : std::move (locks);
 }
 
 void PluginReferencer::applyDescription()
@@ -143,10 +152,10 @@ void PluginReferencer::applyDescription()
 
 bool PluginReferencer::swapInBuiltIn (int typeId)
 {
-    // The outgoing effect may be applying a state or saving a preset on its own thread; it is
-    // replaced once that is over, without the message thread waiting for it.
+    // The outgoing effect may be applying a state or saving a preset on its own thread, or the slot
+    // may be saved by the host; it is replaced once that is over, without the message thread waiting.
     bool busy = false;
-    auto presetLock = tryOutgoingPresetLock (busy);
+    auto locks = tryOutgoingLocks (busy);
     if (busy)
     {
         startTimer (retryIntervalMs);
@@ -158,8 +167,8 @@ bool PluginReferencer::swapInBuiltIn (int typeId)
         return false;
 
     auto previous = effect->setBuiltInProcessor (std::move (incoming));
-    presetLock.reset();
-    previous.reset();
+    locks = {};
+    PluginEffect::deleteProcessor (std::move (previous));
     return true;
 }
 
@@ -179,7 +188,7 @@ void PluginReferencer::clearNow()
     JUCE_ASSERT_MESSAGE_THREAD
 
     bool busy = false;
-    auto presetLock = tryOutgoingPresetLock (busy);
+    auto locks = tryOutgoingLocks (busy);
     if (busy)
     {
         startTimer (retryIntervalMs);
@@ -191,8 +200,8 @@ void PluginReferencer::clearNow()
     sendChangeMessage();
     clearing = false;
 
-    presetLock.reset();
-    removed.reset();
+    locks = {};
+    PluginEffect::deleteProcessor (std::move (removed));
 }
 
 void PluginReferencer::revertRequestToContent()

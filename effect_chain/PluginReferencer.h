@@ -1,7 +1,8 @@
 #pragma once
 
-#include "effect_chain/LockedValue.h"
+#include "core/LockedValue.h"
 #include "effect_chain/PluginEffect.h"
+#include "plugin_base/ProcessorServices.h"
 #include "parameters/ObjectWithParamArray.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class EffectsHost;
-class MySharedData;
 
 /** One slot of an effect chain: the content the user or a preset asked for (a plug-in description),
     the slot effect that runs it (`PluginEffect`), and ten proxy parameters that give MIDI learn and
@@ -127,12 +127,19 @@ private:
     void revertRequestToContent();
     void updateProxyFlags();
 
-    /** Tries the outgoing built-in's preset lock (held while it saves a preset or applies a state).
-        A null result with `busy` set means: try again later. */
-    std::unique_ptr<juce::ScopedTryLock> tryOutgoingPresetLock (bool& busy) const;
+    /** What keeps the outgoing content from being saved or applied while it is exchanged. */
+    struct OutgoingLocks
+    {
+        std::unique_ptr<juce::ScopedTryLock> save, preset;
+    };
+
+    /** Tries the slot's save lock (held while a host or preset saves the slot) and the outgoing
+        built-in's preset lock (held while it saves a preset or applies a state), never waiting.
+        `busy` set means: try again later. */
+    OutgoingLocks tryOutgoingLocks (bool& busy) const;
 
     PluginEffect::Ptr effect;
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<ProcessorServices> sharedData;
     juce::ChangeBroadcaster descriptionChanged; // any thread posts; only this slot listens
 
     LockedValue<juce::PluginDescription> requested; // any thread (requests); never the audio thread

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "look/IconPosition.h"
 #include "look/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -31,6 +32,7 @@ public:
 
     /** The icon at a table position, or nullptr for an unused position or one out of range. */
     juce::DrawablePath* getIcon (int position);
+    juce::DrawablePath* getIcon (IconPosition position) { return getIcon ((int) position); }
 
     juce::DrawablePath dialIcon, dialGoldIcon, lightningIcon, recordIcon, recordRimIcon, redDotIcon, redDotBlueRimIcon,
         layersIcon, playIcon, pauseIcon, playLightRimIcon, playGreyIcon, downloadIcon, stopIcon, skipToEndIcon,

@@ -3,8 +3,8 @@
 #include "online/ApiSettings.h"
 #include "online/JsonToJuceReader.h"
 #include "online/WebReports.h"
-#include "plugin_base/LocalWebFiles.h"
-#include "plugin_base/SharedConstants.h"
+#include "core/LocalWebFiles.h"
+#include "core/SharedConstants.h"
 
 namespace
 {

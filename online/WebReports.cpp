@@ -2,7 +2,7 @@
 
 #include "online/ApiSettings.h"
 #include "online/FormPoster.h"
-#include "plugin_base/SharedConstants.h"
+#include "core/SharedConstants.h"
 
 #include <atomic>
 

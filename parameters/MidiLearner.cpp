@@ -1,6 +1,6 @@
 #include "parameters/MidiLearner.h"
 
-#include "plugin_base/DisplayMessage.h"
+#include "core/DisplayMessage.h"
 
 #include <algorithm>
 #include <cmath>

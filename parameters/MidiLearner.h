@@ -3,8 +3,8 @@
 #include "parameters/MidiLearnBlock.h"
 #include "parameters/MidiMapping.h"
 #include "parameters/ParameterContext.h"
-#include "parameters/PublishedSnapshot.h"
-#include "plugin_base/MessageThreadRequests.h"
+#include "core/PublishedSnapshot.h"
+#include "core/MessageThreadRequests.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>

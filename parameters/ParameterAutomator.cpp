@@ -70,13 +70,17 @@ double ParameterAutomator::measuresToHertz (double measures, double bpm, int bea
 
 void ParameterAutomator::updateRate()
 {
+    updateRate (sharedContext->getSharedTempo(), sharedContext->getSharedBeatsPerBar());
+}
+
+void ParameterAutomator::updateRate (double bpm, int beatsPerBar)
+{
     const auto sampleRate = sharedContext->getCurrentSampleRate();
     if (!(sampleRate > 0.0))
         return;
 
     const auto frequency = freqValue->getActiveMode() == ParameterValueObject::beatMode
-                               ? measuresToHertz (freqValue->getValue(), sharedContext->getSharedTempo(),
-                                                  sharedContext->getSharedBeatsPerBar())
+                               ? measuresToHertz (freqValue->getValue(), bpm, beatsPerBar)
                                : (double) freqValue->getValue();
 
     oscillator.setFrequency (6.2831855f * (float) frequency / (float) sampleRate);
@@ -130,16 +134,27 @@ void ParameterAutomator::setBaseValue (float normalisedValue) noexcept
 
 void ParameterAutomator::processBlock (int numSamples, const juce::AudioPlayHead* playHead)
 {
-    double bpm = 120.0;
-    if (playHead != nullptr)
-        if (const auto position = playHead->getPosition())
-            if (const auto hostBpm = position->getBpm(); hostBpm.hasValue() && *hostBpm > 0.0)
-                bpm = *hostBpm;
+    // The processor's play head gives tempo and metre; without one (or without either figure) the
+    // shared play head does.
+    auto bpm = sharedContext->getSharedTempo();
+    auto beatsPerBar = sharedContext->getSharedBeatsPerBar();
 
-    if (bpm != lastBpm.load())
+    if (playHead != nullptr)
     {
-        updateRate();
+        if (const auto position = playHead->getPosition())
+        {
+            if (const auto hostBpm = position->getBpm(); hostBpm.hasValue() && *hostBpm > 0.0 && std::isfinite (*hostBpm))
+                bpm = *hostBpm;
+            if (const auto signature = position->getTimeSignature(); signature.hasValue() && signature->numerator > 0)
+                beatsPerBar = signature->numerator;
+        }
+    }
+
+    if (bpm != lastBpm.load() || beatsPerBar != lastBeatsPerBar.load())
+    {
         lastBpm.store (bpm);
+        lastBeatsPerBar.store (beatsPerBar);
+        updateRate (bpm, beatsPerBar);
     }
 
     oscillator.renderBlock (numSamples);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "effects/filter_modulation/WaveGenerator.h"
+#include "dsp/WaveGenerator.h"
 #include "parameters/ParameterContext.h"
 #include "parameters/ParameterValueObject.h"
 
@@ -44,7 +44,8 @@ public:
     void prepare (double sampleRate);
 
     /** Recomputes the oscillator's increment from the cycle length (or frequency), the shared tempo
-        and time signature, and the shared sample rate; nothing while that rate is 0. */
+        and time signature, and the shared sample rate; nothing while that rate is 0. Each tick
+        recomputes it with the tempo and metre of the processor's own play head when they change. */
     void updateRate();
 
     void writeState (juce::ValueTree tree) const;
@@ -67,13 +68,16 @@ public:
     void valueObjectChanged (ParameterValueObject& changed) override;
 
 private:
+    void updateRate (double bpm, int beatsPerBar);
+
     std::shared_ptr<ParameterContext> sharedContext = ParameterContext::getShared();
     WaveGenerator oscillator;                 // settings from either thread, rendered on the audio thread
     MidiParam* parameter;                     // the owner; not owned
     std::atomic<float> baseValue{0.0f};       // any thread
     std::atomic<bool> enabled{false};         // message thread writes; audio thread reads
     std::atomic<juce::int64> lastTickTime{0}; // audio thread writes (message thread on enabling)
-    std::atomic<double> lastBpm{120.0};       // audio thread
+    std::atomic<double> lastBpm{120.0};       // audio thread: the last tick's tempo
+    std::atomic<int> lastBeatsPerBar{4};      // audio thread: the last tick's beats per bar
 
     ParameterValueObject::Ptr rangeValue{new ParameterValueObject()};
     ParameterValueObject::Ptr freqValue{new ParameterValueObject()};

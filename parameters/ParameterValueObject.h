@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/PublishedSnapshot.h"
+#include "core/PublishedSnapshot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -161,7 +161,11 @@ public:
     bool getOnFlag() const noexcept { return onFlag.load(); }
 
     //==============================================================================
-    // Styling of the parameter's widgets; message thread only.
+    // Styling of the parameter's widgets; message thread only. Processors name an icon of the look by
+    // its table position (IconPosition) and a palette colour by its id; the views resolve both, so
+    // the audio side never touches the look. Paths and a colour set here directly win over the ids.
+    std::array<int, 2> iconIds{-1, -1};
+    int colourId = 0;
     std::array<juce::Path, 2> iconPaths;
     std::array<juce::FillType, 4> fillStyles{juce::FillType (juce::Colours::grey), juce::FillType (juce::Colours::grey),
                                              juce::FillType (juce::Colours::white),

@@ -1,7 +1,7 @@
 #include "plugin_base/AudioNode.h"
 
-#include "app/MySharedData.h"
-#include "look/StyleSheet.h"
+#include "look/IconPosition.h"
+#include "look/Palette.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -19,12 +19,8 @@ float decibelsToGainOrSilence (float decibels)
 }
 } // namespace
 
-AudioNode::AudioNode() : sharedData (MySharedData::getInstance())
+AudioNode::AudioNode() : sharedData (ProcessorServices::getShared())
 {
-    // The strip takes its colours and icons from the program's look-and-feel.
-    MySharedData::ensureStyleSheet();
-    auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
-
     volumeParam = makeUnitParam ("Volume");
     volumeParam->setRange (-80.0f, 6.0f);
     volumeParam->setUnits ("dB");
@@ -38,13 +34,12 @@ AudioNode::AudioNode() : sharedData (MySharedData::getInstance())
 
     soloParam = makeUnitParam ("Solo");
     soloParam->setName ("S");
-    soloParam->getValueObject()->colour = look.findColour (Palette::signalLightBlueColourId);
+    soloParam->getValueObject()->colourId = Palette::signalLightBlueColourId;
 
     muteParam = makeUnitParam ("Mute");
     muteParam->setName ("Mute");
-    muteParam->getValueObject()->colour = look.findColour (Palette::signalYellowColourId);
-    if (auto* styleSheet = dynamic_cast<StyleSheet*> (&look))
-        muteParam->getValueObject()->iconPaths[0] = styleSheet->speakerIcon.getPath();
+    muteParam->getValueObject()->colourId = Palette::signalYellowColourId;
+    muteParam->getValueObject()->iconIds[0] = (int) IconPosition::speaker;
 
     for (auto* parameter : {volumeParam.get(), panParam.get(), soloParam.get(), muteParam.get()})
         if (parameter->getPlainValue() != 0.0f)

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "plugin_base/GainRamp.h"
+#include "dsp/GainRamp.h"
 #include "plugin_base/LevelMeterSet.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -9,7 +10,6 @@
 #include <memory>
 
 class MidiParam;
-class MySharedData;
 
 /** The channel strip of every processor: "Volume", "Pan", "Mute" and "Solo", a left and a right gain
     that follow them with 10 ms ramps, RMS and peak meters of the block entering and leaving the
@@ -96,7 +96,7 @@ public:
 private:
     void applyRamps (juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<ProcessorServices> sharedData;
     juce::AudioBuffer<float> ownBuffer{2, 512}; // resized on the message thread only
     GainRamp leftGain, rightGain;               // audio thread
     LevelMeterSet inputMeters, outputMeters;    // audio thread writes; views read

@@ -1,37 +1,35 @@
 #include "plugin_base/InstanceSettingsFile.h"
 
-#include "app/MySharedData.h"
+#include "core/AtomicFile.h"
+#include "core/SharedConstants.h"
 
 juce::File InstanceSettingsFile::fileFor (const juce::String& processorName)
 {
-    return MySharedData::getMidiMapFile (processorName);
+    if (processorName.isEmpty() || processorName.containsAnyOf ("/\\") || processorName.contains (".."))
+        return {};
+
+    const auto folder = SharedConstants::midiMapsFolder();
+    const auto file = folder.getChildFile (processorName);
+
+    return file.getParentDirectory() == folder ? file : juce::File();
 }
 
 juce::ValueTree InstanceSettingsFile::load (const juce::String& processorName)
 {
-    return MySharedData::getInstance()->loadMidiMap (processorName);
+    const auto file = fileFor (processorName);
+
+    if (file == juce::File() || !file.existsAsFile())
+        return {};
+
+    juce::FileInputStream in (file);
+
+    if (!in.openedOk())
+        return {};
+
+    return juce::ValueTree::readFromStream (in);
 }
 
 bool InstanceSettingsFile::save (const juce::ValueTree& settings, const juce::String& processorName)
 {
-    const auto file = fileFor (processorName);
-    if (file == juce::File() || file.isDirectory())
-        return false;
-
-    if (!file.getParentDirectory().createDirectory())
-        return false;
-
-    juce::TemporaryFile temporary (file);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 16384);
-        if (!out.openedOk())
-            return false;
-
-        settings.writeToStream (out);
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temporary.overwriteTargetFileWithTemporary();
+    return AtomicFile::replaceWithTree (fileFor (processorName), settings);
 }

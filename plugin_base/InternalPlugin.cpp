@@ -1,18 +1,16 @@
 #include "plugin_base/InternalPlugin.h"
 
-#include "app/MySharedData.h"
-#include "effect_chain/EffectsHost.h"
-#include "look/StyleSheet.h"
+#include "core/AudioReadSection.h"
+#include "core/SharedConstants.h"
+#include "look/IconPosition.h"
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
 #include "parameters/ParameterAutomator.h"
-#include "parameters/ParameterContext.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "plugin_base/OutputGuard.h"
 #include "plugin_base/PlugLoadSave.h"
 #include "plugin_base/StateBlockCoding.h"
-
-#include <cstring>
+#include "plugin_base/TopLevelFrame.h"
 
 namespace
 {
@@ -22,7 +20,10 @@ constexpr juce::uint32 enabledStartColour = 0x80FFD700;
 
 constexpr int applyStopWaitMs = 5000;
 constexpr int timingThresholdSamples = 64;
-constexpr int midiReserveBytes = 16384;
+constexpr int midiReserveBytes = TopLevelFrame::midiReserveBytes;
+
+// How long after an apply run the host's late notifications of its values still count as echoes.
+constexpr juce::uint32 appliedEchoWindowMs = 1000;
 
 // The master chain of the top-level processor.
 constexpr const char* masterChainName = "FXHost";
@@ -79,15 +80,10 @@ InternalPlugin::BusesProperties InternalPlugin::stereoBuses()
 }
 
 InternalPlugin::InternalPlugin (const BusesProperties& buses)
-    : juce::AudioPluginInstance (buses), sharedData (MySharedData::getInstance())
+    : juce::AudioPluginInstance (buses), sharedData (ProcessorServices::getShared())
 {
-    // Parameters copy colours and icons from the program's look-and-feel.
-    MySharedData::ensureStyleSheet();
-    auto* styleSheet = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel());
-
     for (int i = 0; i < numFavorites; ++i)
         favorites.add ({});
-    midiCollector.reset (44100.0);
 
     enabledParam = makeUnitParam ("intPlugEnabled");
     enabledParam->setName ("Enabled");
@@ -106,11 +102,8 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     liveParam->setName ("Live");
     liveParam->getValueObject()->colour = juce::Colour (liveColour);
 
-    if (styleSheet != nullptr)
-    {
-        enabledParam->getValueObject()->iconPaths[0] = styleSheet->lightningIcon.getPath();
-        liveParam->getValueObject()->iconPaths[0] = styleSheet->targetIcon.getPath();
-    }
+    enabledParam->getValueObject()->iconIds[0] = (int) IconPosition::lightning;
+    liveParam->getValueObject()->iconIds[0] = (int) IconPosition::target;
 
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
 
@@ -119,7 +112,6 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     liveParam->addChangeListener (this);
     metaTree.addListener (this);
     stateTree.addListener (this);
-    sharedData->getDeviceManager().addChangeListener (this);
 
     MessageThreadRequests::add (*this);
 }
@@ -127,19 +119,14 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 InternalPlugin::~InternalPlugin()
 {
     MessageThreadRequests::remove (*this);
-
-    // The run is asked to end between two of its steps and waited for: killing it could leave the
-    // processor lock held and the trees half written.
-    loadSaveThread->shutDown();
-    loadSaveThread->signalThreadShouldExit();
-    loadSaveThread->waitForThreadToExit (-1);
+    stopBackgroundWork();
 
     masterReference.clear();
 
     // The chain goes while its owner is still whole: its slots' effects may refer to the shared state
     // and post to this processor's listeners until they are gone.
     if (auto* chain = activeChain.exchange (nullptr))
-        chain->removeChangeListener (this);
+        chain->getChangeBroadcaster().removeChangeListener (this);
     effectsHost.reset();
 
     liveParam->removeChangeListener (this);
@@ -149,13 +136,27 @@ InternalPlugin::~InternalPlugin()
     if (isTopLevelProcessor())
         InternalPlugin::saveInstanceSettings();
 
-    removeMidiInputCallbacks();
-    sharedData->getDeviceManager().removeChangeListener (this);
+    if (auto* frame = getTopLevelFrame())
+    {
+        frame->closeMidiInputs (*this);
+        if (auto* deviceManager = sharedData->getMidiDeviceManager())
+            deviceManager->removeChangeListener (this);
+    }
+
     applyTrigger.removeChangeListener (this);
     webClient.removeChangeListener (this);
 
     for (auto* parameter : hostParams.read())
         parameter->removeListener (this);
+}
+
+void InternalPlugin::stopBackgroundWork()
+{
+    // The run is asked to end between two of its steps and waited for: killing it could leave the
+    // processor lock held and the trees half written.
+    loadSaveThread->shutDown();
+    loadSaveThread->signalThreadShouldExit();
+    loadSaveThread->waitForThreadToExit (-1);
 }
 
 //==============================================================================
@@ -191,25 +192,34 @@ void InternalPlugin::finishConstruction()
         hostParams.update ([&registered] (std::vector<MidiParam*>& list) { list = registered; });
     }
 
-    if (sharedData->getUserEmail() != MySharedData::getLoggedOutEmail())
+    if (ApiSettings::isLoggedIn())
         if (!userCheckStarted.exchange (true))
             checkUserAccount();
 }
 
 void InternalPlugin::createEffectsHost()
 {
+    if (ownTopLevelFrame == nullptr)
+    {
+        ownTopLevelFrame = std::make_unique<TopLevelFrame> (*sharedData);
+        if (getSampleRate() > 0.0)
+            ownTopLevelFrame->prepare (getSampleRate());
+
+        topLevelFrame.store (ownTopLevelFrame.get(), std::memory_order_release);
+
+        if (auto* deviceManager = sharedData->getMidiDeviceManager())
+            deviceManager->addChangeListener (this);
+    }
+
     isTopLevel = true;
 
     if (effectsHost == nullptr)
     {
-        auto chain = std::make_unique<EffectsHost>();
-        chain->setName (masterChainName);
-        chain->setOwnerName (masterChainLabel);
-        while (chain->getNumSlots() < masterChainSlots)
-            if (chain->addSlot() == nullptr)
-                break;
-
-        installChain (std::move (chain));
+        if (auto chain = ProcessorChain::make())
+        {
+            chain->setUp (masterChainName, masterChainLabel, masterChainSlots);
+            installChain (std::move (chain));
+        }
     }
 
     markLoaded();
@@ -218,29 +228,39 @@ void InternalPlugin::createEffectsHost()
 EffectsHost& InternalPlugin::getOrCreateEffectsHost()
 {
     if (effectsHost == nullptr)
-        installChain (std::make_unique<EffectsHost>());
+        installChain (ProcessorChain::make());
 
-    return *effectsHost;
+    // Only code that links the chain subsystem asks for its class, and linking it installs the maker.
+    jassert (effectsHost != nullptr);
+    return effectsHost->getEffectsHost();
 }
 
-void InternalPlugin::setEffectsHost (std::unique_ptr<EffectsHost> chain)
+EffectsHost* InternalPlugin::getEffectsHost() const noexcept
+{
+    auto* chain = getProcessorChain();
+    return chain != nullptr ? &chain->getEffectsHost() : nullptr;
+}
+
+void InternalPlugin::setEffectsHost (std::unique_ptr<ProcessorChain> chain)
 {
     if (chain == nullptr || chain == effectsHost)
         return;
 
-    std::unique_ptr<EffectsHost> previous;
+    std::unique_ptr<ProcessorChain> previous;
     {
         const juce::ScopedLock sl (getCallbackLock());
         if (auto* old = activeChain.exchange (nullptr))
-            old->removeChangeListener (this);
+            old->getChangeBroadcaster().removeChangeListener (this);
         previous = std::move (effectsHost);
         installChain (std::move (chain));
     }
 }
 
-void InternalPlugin::installChain (std::unique_ptr<EffectsHost> chain)
+void InternalPlugin::installChain (std::unique_ptr<ProcessorChain> chain)
 {
     jassert (effectsHost == nullptr);
+    if (chain == nullptr)
+        return;
 
     // A chain made while the processor runs is ready before the audio thread can see it.
     if (getSampleRate() > 0.0)
@@ -250,7 +270,7 @@ void InternalPlugin::installChain (std::unique_ptr<EffectsHost> chain)
     if (auto* playHead = getPlayHead())
         chain->setPlayHead (playHead);
 
-    chain->addChangeListener (this);
+    chain->getChangeBroadcaster().addChangeListener (this);
     effectsHost = std::move (chain);
     activeChain.store (effectsHost.get(), std::memory_order_release);
 }
@@ -260,14 +280,17 @@ bool InternalPlugin::addPluginToChain (std::unique_ptr<juce::PluginDescription> 
     if (description == nullptr)
         return false;
 
-    return getOrCreateEffectsHost().getFirstEmptySlot (*description) != nullptr;
+    if (effectsHost == nullptr)
+        installChain (ProcessorChain::make());
+
+    return effectsHost != nullptr && effectsHost->addToFirstEmptySlot (*description);
 }
 
 bool InternalPlugin::frameRunsChain() const noexcept { return !runsEffectsHostItself(); }
 
 void InternalPlugin::processEffectsHost (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept
 {
-    auto* chain = getEffectsHost();
+    auto* chain = getProcessorChain();
     if (chain == nullptr || !frameRunsChain())
         return;
 
@@ -276,8 +299,7 @@ void InternalPlugin::processEffectsHost (juce::AudioBuffer<float>& block, const 
     chainMidi.clear();
     chainMidi.addEvents (midi, 0, block.getNumSamples(), 0);
     learnOutput.clear();
-    chain->applyMidiLearn (chainMidi, learnOutput);
-    chain->process (block, chainMidi);
+    chain->processInFrame (block, chainMidi, learnOutput);
 }
 
 bool InternalPlugin::loadEffectsChain (juce::ValueTree tree)
@@ -286,31 +308,31 @@ bool InternalPlugin::loadEffectsChain (juce::ValueTree tree)
         return true;
 
     const bool stored = tree.getChildWithName ("effectsChain").isValid();
-    if (getEffectsHost() == nullptr)
+    if (getProcessorChain() == nullptr)
     {
         if (!stored)
             return true;
 
-        // A processor that had a chain when it was saved gets one back; its slots are added under the
-        // message-manager lock, which a stopping thread does not gain.
-        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-        if (!lock.lockWasGained())
+        // A processor that had a chain when it was saved gets one back (when chains exist here); its
+        // slots are added on the message thread's terms.
+        if (!withMessageThreadLocked ([this] { installChain (ProcessorChain::make()); }))
             return false;
 
-        getOrCreateEffectsHost();
+        if (getProcessorChain() == nullptr)
+            return true;
     }
 
-    return getEffectsHost()->loadChain (tree);
+    bool loaded = false;
+    const bool ran = withMessageThreadLocked ([this, &tree, &loaded] { loaded = getProcessorChain()->loadChain (tree); });
+    return ran && loaded;
 }
 
 void InternalPlugin::checkUserAccount()
 {
-    const auto email = sharedData->getUserEmail();
-    if (email.isEmpty() || email == MySharedData::getLoggedOutEmail())
+    if (!ApiSettings::isLoggedIn() || ApiSettings::getUserData().hasProperty ("userId"))
         return;
 
-    if (sharedData->getUserData().hasProperty ("userId"))
-        return;
+    const auto email = ApiSettings::getUserEmail();
 
     webClient.enqueueRequest (ApiSettings::endpoint ("registration/get_user_info/").withParameter ("user_email", email),
                               ApiRequestKind::fetch);
@@ -331,23 +353,21 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
         dryBuffer.setSize (channels, samples, false, true, false);
 
     localMidi.ensureSize (midiReserveBytes);
-    deviceMidi.ensureSize (midiReserveBytes);
     learnOutput.ensureSize (midiReserveBytes);
-    midiCollector.reset (sampleRate);
     audioNode.prepareToPlay (sampleRate, maximumBlockSize, channels);
-    mixGain.setRampLength (0);
+    mixRamp.setRampLength (0);
     chainMidi.ensureSize (midiReserveBytes);
 
-    if (auto* chain = getEffectsHost(); chain != nullptr && frameRunsChain())
+    if (auto* chain = getProcessorChain(); chain != nullptr && frameRunsChain())
         chain->prepare (sampleRate, maximumBlockSize, channels);
 
-    if (isTopLevelProcessor())
+    if (auto* frame = getTopLevelFrame())
     {
         if (juce::PluginHostType().isBitwigStudio())
             MidiParam::setDirectGestureReporting (false);
 
+        frame->prepare (sampleRate);
         sharedData->setSampleRateAndBlockSize (sampleRate, maximumBlockSize);
-        ParameterContext::getShared()->setCurrentSampleRate (sampleRate);
     }
 
     for (auto* parameter : hostParams.read())
@@ -360,15 +380,13 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals;
+    const AudioReadSection readSection;
 
-    if (getSampleRate() <= 0.0)
+    const auto numSamples = block.getNumSamples();
+    if (getSampleRate() <= 0.0 || numSamples == 0)
         return;
 
     const auto startTicks = juce::Time::getHighResolutionTicks();
-    const auto numSamples = block.getNumSamples();
-    if (numSamples == 0)
-        return;
-
     audioNode.meterInput (block);
 
     auto* playHead = getPlayHead();
@@ -378,26 +396,17 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         return;
     }
 
-    const bool topLevel = isTopLevelProcessor();
+    auto* frame = getTopLevelFrame();
 
     // The host's buffer was sized for its own events; the device events join only the reserved copy.
     localMidi.clear();
     localMidi.addEvents (midi, 0, -1, 0);
-    deviceMidi.clear();
 
-    if (topLevel)
+    if (frame != nullptr)
     {
-        midiCollector.popBlock (deviceMidi, numSamples, midiReserveBytes - localMidi.data.size());
-        localMidi.addEvents (deviceMidi, 0, -1, 0);
-
-        if (autoLoadDefaultPreset && !presetNameKnown.load() && !isBusy() && !stateReceived.load())
-        {
-            stateReceived = true;
-            defaultPresetRequested = true;
-            raiseRequest();
-        }
-
-        moveSharedPlayHead (*playHead, numSamples);
+        frame->collectDeviceMidi (localMidi, numSamples);
+        requestDefaultPresetOnFirstBlock();
+        frame->moveSharedPlayHead (*playHead, numSamples, getSampleRate());
     }
 
     processMidiAndAutomation (numSamples, localMidi);
@@ -410,29 +419,29 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         return;
     }
 
-    if (topLevel)
+    if (frame != nullptr)
         OutputGuard::silenceUnsafeChannels (block);
 
     copyToDryBuffer (block);
     process (block, localMidi);
     processEffectsHost (block, localMidi);
 
-    if (topLevel)
+    if (frame != nullptr)
     {
         OutputGuard::silenceUnsafeChannels (block);
         applyMix (block);
-    }
+        frame->returnMidiToHost (localMidi, midi, numSamples);
 
-    returnMidiToHost (midi, numSamples);
-    midiOutLevel.addBlock (midi);
-
-    if (topLevel)
-    {
         // The strip's volume can lift a block past the limit after the guard before the hook; the
         // output itself is what must never carry a runaway or non-finite channel.
         OutputGuard::silenceUnsafeChannels (block);
     }
+    else
+    {
+        midi.addEvents (localMidi, 0, numSamples, 0);
+    }
 
+    midiOutLevel.addBlock (midi);
     audioNode.meterOutput (block);
 
     const auto elapsedSeconds =
@@ -441,16 +450,14 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         cpuLoad.store ((float) (elapsedSeconds / ((double) numSamples / getSampleRate())), std::memory_order_relaxed);
 }
 
-void InternalPlugin::moveSharedPlayHead (juce::AudioPlayHead& playHead, int numSamples) noexcept
+void InternalPlugin::requestDefaultPresetOnFirstBlock() noexcept
 {
-    auto& shared = sharedData->getPlayHead();
-
-    // In the standalone program the shared play head is the processor's own, and nothing else moves
-    // it; in a plug-in it mirrors the host's.
-    if (&playHead == &shared)
-        shared.advance (numSamples, (float) getSampleRate());
-    else
-        shared.updateFrom (&playHead);
+    if (autoLoadDefaultPreset && !presetNameKnown.load() && !isBusy() && !stateReceived.load())
+    {
+        stateReceived = true;
+        defaultPresetRequested = true;
+        raiseRequest();
+    }
 }
 
 void InternalPlugin::copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept
@@ -458,77 +465,26 @@ void InternalPlugin::copyToDryBuffer (const juce::AudioBuffer<float>& block) noe
     dryBuffer.makeCopyOf (block, true);
 }
 
-void InternalPlugin::returnMidiToHost (juce::MidiBuffer& hostMidi, int numSamples) noexcept
-{
-    // Both buffers are sorted by position, so one pass pairs each device event with its copy.
-    auto device = deviceMidi.cbegin();
-
-    for (const auto event : localMidi)
-    {
-        if (event.samplePosition >= numSamples)
-            break;
-
-        while (device != deviceMidi.cend() && (*device).samplePosition < event.samplePosition)
-            ++device;
-
-        if (device != deviceMidi.cend())
-        {
-            const auto candidate = *device;
-            if (candidate.samplePosition == event.samplePosition && candidate.numBytes == event.numBytes
-                && std::memcmp (candidate.data, event.data, (size_t) event.numBytes) == 0)
-            {
-                ++device;
-                continue;
-            }
-        }
-
-        hostMidi.addEvent (event.data, event.numBytes, event.samplePosition);
-    }
-}
-
 void InternalPlugin::processMidiAndAutomation (int numSamples, const juce::MidiBuffer& midi)
 {
-    const bool topLevel = isTopLevelProcessor();
     const auto& parameters = hostParams.read();
+    midiInLevel.addBlock (midi);
 
     if (!midi.isEmpty())
     {
-        if (topLevel)
+        if (auto* frame = getTopLevelFrame())
         {
-            for (const auto metadata : midi)
+            if (const auto steps = frame->readMidi (midi); steps != 0)
             {
-                if (metadata.numBytes >= 2 && (metadata.data[0] & 0xf0) == 0xc0)
-                {
-                    switch (programChanges.onProgramChange (metadata.data[1]))
-                    {
-                        case ProgramChangeStepper::Step::next:
-                            pendingPresetSteps.fetch_add (1);
-                            raiseRequest();
-                            break;
-                        case ProgramChangeStepper::Step::previous:
-                            pendingPresetSteps.fetch_sub (1);
-                            raiseRequest();
-                            break;
-                        case ProgramChangeStepper::Step::none:
-                            break;
-                    }
-                }
-
-                // Only short messages go into the shared record; building one of those never allocates.
-                if (metadata.numBytes <= 3)
-                    sharedData->storeRecentMidi (metadata.getMessage());
+                pendingPresetSteps.fetch_add (steps);
+                raiseRequest();
             }
         }
 
-        midiInLevel.addBlock (midi);
-
-        learnOutput.clear();
+        // The block's learnable messages are picked out once; every parameter looks at that list.
+        learnBlock.fill (midi);
         for (auto* parameter : parameters)
-            parameter->handleMidi (midi, learnOutput, {}, parameter->getValue());
-    }
-    else
-    {
-        midiInLevel.addBlock (midi);
+            parameter->handleMidi (learnBlock, {}, parameter->getValue());
     }
 
     auto* playHead = getPlayHead();
@@ -548,18 +504,7 @@ void InternalPlugin::applyMix (juce::AudioBuffer<float>& block)
     if (enabledValue == nullptr || (enabledValue->getValue() == 0.0f) || isBusy())
         target = 0.0f;
 
-    const auto numSamples = juce::jmin (block.getNumSamples(), dryBuffer.getNumSamples());
-    const auto g0 = mixGain.getCurrent();
-    mixGain.setTarget (target);
-    const auto g1 = mixGain.skip (numSamples);
-
-    const auto dryChannels = dryBuffer.getNumChannels();
-    for (int channel = 0; channel < block.getNumChannels(); ++channel)
-    {
-        block.applyGainRamp (channel, 0, numSamples, g0, g1);
-        if (channel < dryChannels)
-            block.addFromWithRamp (channel, 0, dryBuffer.getReadPointer (channel), numSamples, 1.0f - g0, 1.0f - g1);
-    }
+    mixRamp.mixIntoWet (block, dryBuffer, juce::jmin (block.getNumSamples(), dryBuffer.getNumSamples()), target);
 
     audioNode.updateGains();
     audioNode.applyGains (block);
@@ -576,7 +521,7 @@ void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
     juce::AudioPluginInstance::setPlayHead (newPlayHead);
 
     // The slots' effects must never keep a play head the host may have deleted.
-    if (auto* chain = getEffectsHost())
+    if (auto* chain = getProcessorChain())
         chain->setPlayHead (newPlayHead);
 }
 
@@ -594,33 +539,13 @@ const juce::String InternalPlugin::getParameterName (int index)
     if (parameter == nullptr)
         return {};
 
-    auto name = parameter->getName (1024);
-    auto* chain = getEffectsHost();
+    const auto name = parameter->getName (1024);
+    auto* chain = getProcessorChain();
     if (chain == nullptr)
         return name;
 
-    // A parameter "belongs" to a slot when it drives one of the slot's parameters: they share the
-    // value object.
-    const auto* value = parameter->getValueObject();
-    for (int slotIndex = 0; slotIndex < juce::jmin (namedChainSlots, chain->getNumSlots()); ++slotIndex)
-    {
-        auto* slot = chain->getExistingSlot (slotIndex);
-        auto* effect = chain->getSlotProcessor (slotIndex);
-        if (slot == nullptr || effect == nullptr)
-            continue;
-
-        for (int i = 0; i < slot->getNumParams(); ++i)
-        {
-            auto* shown = slot->getParamAt (i);
-            if (shown == parameter || (shown != nullptr && value != nullptr && shown->getValueObject() == value))
-            {
-                name = "(" + effect->getName() + ") " + name;
-                break;
-            }
-        }
-    }
-
-    return name;
+    const auto effectName = chain->getNameOfEffectShowing (*parameter, namedChainSlots);
+    return effectName.isEmpty() ? name : "(" + effectName + ") " + name;
 }
 JUCE_END_IGNORE_WARNINGS_GCC_LIKE
 
@@ -690,7 +615,7 @@ juce::ValueTree InternalPlugin::createStateTree (bool withSession)
 
     audioNode.writeState (tree);
 
-    if (auto* chain = getEffectsHost(); chain != nullptr && frameRunsChain())
+    if (auto* chain = getProcessorChain(); chain != nullptr && frameRunsChain())
         chain->saveChain (tree);
 
     saveExtraState (tree);
@@ -724,7 +649,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     if (isTopLevelProcessor())
     {
         const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
-        if (!(version == MySharedData::getVersion()))
+        if (!(version == SharedConstants::productVersion))
             requestPresetByName (false);
     }
 
@@ -794,19 +719,20 @@ void InternalPlugin::loadInstanceSettings()
 
     armToRec = (bool) loaded.getProperty ("armToRec", armToRec.load());
 
-    {
-        // The favourites and the live colour belong to the message thread's views; a stopping
-        // thread does not gain the lock and leaves them as they are.
-        const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
-        if (!messageLock.lockWasGained())
-            return;
+    // The favourites and the live colour belong to the message thread's views; a stopping thread
+    // does not gain the lock and leaves them as they are.
+    const bool applied = withMessageThreadLocked (
+        [this, &loaded]
+        {
+            liveParam->readState (loaded);
+            setLive (isOnFlag (*liveParam));
 
-        liveParam->readState (loaded);
-        setLive (isOnFlag (*liveParam));
+            for (int i = 0; i < numFavorites; ++i)
+                favorites.set (i, loaded.getProperty ("favorite" + juce::String (i), juce::String()).toString());
+        });
 
-        for (int i = 0; i < numFavorites; ++i)
-            favorites.set (i, loaded.getProperty ("favorite" + juce::String (i), juce::String()).toString());
-    }
+    if (!applied)
+        return;
 
     for (int i = 0; i < getNumParams(); ++i)
         if (auto* parameter = getParamAt (i))
@@ -842,6 +768,16 @@ bool InternalPlugin::isDirty() const
 }
 
 void InternalPlugin::setDirty (bool dirty)
+{
+    // A state marked clean by anyone but the apply run (a save) makes every later edit count, even
+    // one back to a value the run applied.
+    if (!dirty)
+        forgetAppliedValues();
+
+    setDirtyMark (dirty);
+}
+
+void InternalPlugin::setDirtyMark (bool dirty)
 {
     juce::ValueTree meta, state;
     {
@@ -928,6 +864,44 @@ void InternalPlugin::rememberAppliedValues()
         values.push_back (parameter->getValue());
 
     appliedValues.update ([&values] (std::vector<float>& list) { list = std::move (values); });
+    appliedValuesUntil.store (juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter() + appliedEchoWindowMs));
+}
+
+bool InternalPlugin::isEchoOfAppliedValue (int parameterIndex, float newValue) const
+{
+    const auto until = appliedValuesUntil.load();
+    if (until == 0 || (juce::int32) (juce::Time::getMillisecondCounter() - until) > 0)
+        return false;
+
+    const auto& applied = appliedValues.read();
+    return (size_t) parameterIndex < applied.size() && applied[(size_t) parameterIndex] == newValue;
+}
+
+void InternalPlugin::forgetAppliedValues() { appliedValuesUntil.store (0); }
+
+bool InternalPlugin::withMessageThreadLocked (const std::function<void()>& step)
+{
+    // Preset saving on the message thread takes the processor lock, so a load-save run that holds it
+    // lets go while it waits for the message thread and takes it again after, in the message
+    // thread's order. A stopping thread does not gain the lock and the step is skipped.
+    const bool runHoldsLock = juce::Thread::getCurrentThread() == loadSaveThread.get() && loadSaveThread->holdsPluginLock();
+    std::unique_ptr<juce::MessageManagerLock> messageLock;
+
+    if (runHoldsLock)
+    {
+        const juce::ScopedUnlock unlocked (pluginLock);
+        messageLock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+    }
+    else
+    {
+        messageLock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+    }
+
+    if (!messageLock->lockWasGained())
+        return false;
+
+    step();
+    return true;
 }
 
 void InternalPlugin::updatePresetNameKnown() { presetNameKnown = getPresetName().isNotEmpty(); }
@@ -935,36 +909,20 @@ void InternalPlugin::updatePresetNameKnown() { presetNameKnown = getPresetName()
 //==============================================================================
 void InternalPlugin::handleIncomingMidiMessage (juce::MidiInput*, const juce::MidiMessage& message)
 {
-    midiCollector.push (message);
+    if (auto* frame = getTopLevelFrame())
+        frame->pushDeviceMessage (message);
 }
 
 void InternalPlugin::openMidiInputs()
 {
-    if (juce::JUCEApplicationBase::getInstance() != nullptr)
-        return;
-
-    auto& deviceManager = sharedData->getDeviceManager();
-
-    for (const auto& device : juce::MidiInput::getAvailableDevices())
-    {
-        deviceManager.removeMidiInputDeviceCallback (device.identifier, this);
-        openedMidiInputs.removeString (device.identifier);
-
-        if (deviceManager.isMidiInputDeviceEnabled (device.identifier))
-        {
-            deviceManager.addMidiInputDeviceCallback (device.identifier, this);
-            openedMidiInputs.add (device.identifier);
-        }
-    }
+    if (auto* frame = getTopLevelFrame())
+        frame->openMidiInputs (*this);
 }
 
-void InternalPlugin::removeMidiInputCallbacks()
+int InternalPlugin::getLastProgramNumber() const noexcept
 {
-    auto& deviceManager = sharedData->getDeviceManager();
-    for (const auto& identifier : openedMidiInputs)
-        deviceManager.removeMidiInputDeviceCallback (identifier, this);
-
-    openedMidiInputs.clear();
+    auto* frame = getTopLevelFrame();
+    return frame != nullptr ? frame->getLastProgramNumber() : -1;
 }
 
 void InternalPlugin::setLive (bool live)
@@ -973,12 +931,12 @@ void InternalPlugin::setLive (bool live)
     if (enabledValue != nullptr)
         enabledValue->colour = juce::Colour (live ? liveColour : enabledColour);
 
-    // Leaving live mode must not leave the processor switched off by the last released control.
-    const auto* liveValue = liveParam->getValueObject();
-    if (liveValue != nullptr && liveValue->getValue() != 0.0f && !live)
-        if (enabledValue == nullptr || enabledValue->getValue() != 1.0f)
-            enabledParam->setValueNotifying (enabledParam->getNormalisableRange().convertTo0to1 (1.0f), true, 0.0);
+    // Leaving live mode must not leave the processor switched off by the last released control,
+    // whichever way live mode was left (this call, or "Live" itself turned off).
+    if (liveModeOn && !live && (enabledValue == nullptr || enabledValue->getValue() != 1.0f))
+        enabledParam->setValueNotifying (enabledParam->getNormalisableRange().convertTo0to1 (1.0f), true, 0.0);
 
+    liveModeOn = live;
     liveParam->setPlainValue (live ? 1.0f : 0.0f);
     enabledParam->sendChangeMessage();
 }
@@ -1000,7 +958,7 @@ void InternalPlugin::updateLiveEnabled()
 //==============================================================================
 void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &sharedData->getDeviceManager())
+    if (source == sharedData->getMidiDeviceManager())
         openMidiInputs();
     else if (source == &applyTrigger)
     {
@@ -1011,7 +969,7 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
         processWebResults();
     else if (source == liveParam.get())
         setLive (isOnFlag (*liveParam));
-    else if (auto* chain = getEffectsHost(); chain != nullptr && source == chain)
+    else if (auto* chain = getProcessorChain(); chain != nullptr && source == &chain->getChangeBroadcaster())
     {
         if (auto* playHead = getPlayHead())
             chain->setPlayHead (playHead);
@@ -1058,8 +1016,7 @@ void InternalPlugin::parameterValueChanged (int parameterIndex, float newValue)
     if (parameters[(size_t) parameterIndex]->isMetaParameter() || isBusy())
         return;
 
-    if (const auto& applied = appliedValues.read();
-        (size_t) parameterIndex < applied.size() && applied[(size_t) parameterIndex] == newValue)
+    if (isEchoOfAppliedValue (parameterIndex, newValue))
         return; // the late echo of an apply run
 
     // Hosts and MIDI learn write parameters on the audio thread, where trees must not be touched: the

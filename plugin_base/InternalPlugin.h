@@ -1,24 +1,26 @@
 #pragma once
 
+#include "core/MessageThreadRequests.h"
+#include "core/PublishedSnapshot.h"
+#include "dsp/DryWetRamp.h"
 #include "online/API_Adaptor.h"
+#include "parameters/MidiLearnBlock.h"
 #include "parameters/ObjectWithParamArray.h"
-#include "parameters/PublishedSnapshot.h"
 #include "plugin_base/AudioNode.h"
-#include "plugin_base/DirectMidiQueue.h"
-#include "plugin_base/GainRamp.h"
-#include "plugin_base/MessageThreadRequests.h"
 #include "plugin_base/MidiActivityLevel.h"
-#include "plugin_base/ProgramChangeStepper.h"
+#include "plugin_base/ProcessorChain.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class EffectsHost;
-class MySharedData;
+class TopLevelFrame;
 
 /** The base of every processor of the program: the main processor, every deck and sample player,
     every built-in effect and the processors that effects are built from.
@@ -29,16 +31,21 @@ class MySharedData;
     applies states off the message and audio threads. Subclasses supply `prepare`, `process` and
     their editor component, and usually finish their constructor with `finishConstruction`.
 
-    A processor may own an effect chain (`EffectsHost`): the top-level processor gets the four-slot
-    master chain from `createEffectsHost`, any other gets a one-slot chain on demand
-    (`getOrCreateEffectsHost`). Unless the subclass runs the chain itself (`runsEffectsHostItself`),
-    the frame prepares it, runs it on the hook's result before the Mix stage, and stores it in the
-    state tree as "effectsChain".
+    A processor may own an effect chain (`EffectsHost`, seen here only through `ProcessorChain`): the
+    top-level processor gets the four-slot master chain from `createEffectsHost`, any other gets a
+    one-slot chain on demand (`getOrCreateEffectsHost`). Unless the subclass runs the chain itself
+    (`runsEffectsHostItself`), the frame prepares it, runs it on the hook's result before the Mix
+    stage, and stores it in the state tree as "effectsChain".
 
     One processor per program is the top-level processor, the one the host or the standalone program
     holds (marked by `createEffectsHost`). Only it takes MIDI from directly opened inputs, moves the
     shared play head, loads the default preset, follows program changes, guards and mixes its output
-    and keeps per-instance settings. Every other processor is an inner one and gets the plain frame.
+    and keeps per-instance settings; that work lives in its `TopLevelFrame`. Every other processor is
+    an inner one and gets the plain frame.
+
+    Destruction: a subclass whose hooks the load-save run reaches (loadExtraState, applySession,
+    loadInstanceSettings...) calls `stopBackgroundWork` first in its destructor, and owners call it
+    before they delete a processor, so no run outlives the members it uses.
 
     Threads: construction, set-up, state hand-over, listeners and the web client run on the message
     thread (the host may hand states over on its own thread); `processBlock` and the functions marked
@@ -77,17 +84,19 @@ public:
         the load-save thread). Idempotent. */
     void createEffectsHost();
 
-    /** The processor's own chain, made with the chain's defaults (one slot) on first use; never null.
-        Message thread (the load-save thread while it restores a stored chain). */
+    /** The processor's own chain, made with the chain's defaults (one slot) on first use; never null
+        once the chain subsystem is present. Message thread (the load-save thread while it restores a
+        stored chain). */
     EffectsHost& getOrCreateEffectsHost();
 
     /** The processor's chain, or null while it has none. Any thread; the chain lives as long as the
         processor (or until setEffectsHost replaces it). */
-    EffectsHost* getEffectsHost() const noexcept { return activeChain.load (std::memory_order_acquire); }
+    EffectsHost* getEffectsHost() const noexcept;
+    ProcessorChain* getProcessorChain() const noexcept { return activeChain.load (std::memory_order_acquire); }
 
     /** Installs a chain of the subclass's own kind in place of the present one (which is deleted).
         Message thread; waits for the framework's callback lock, so never during a block. */
-    void setEffectsHost (std::unique_ptr<EffectsHost> chain);
+    void setEffectsHost (std::unique_ptr<ProcessorChain> chain);
 
     /** Puts the described plug-in into the first empty slot of the processor's chain (made when
         missing), adding a slot when every slot is occupied; false when no slot could be had. Message
@@ -98,6 +107,11 @@ public:
     void checkUserAccount();
 
     bool isTopLevelProcessor() const noexcept { return isTopLevel.load (std::memory_order_relaxed); }
+
+    /** Ends the background work that reaches the subclass: the load-save run is asked to end and
+        waited for, and no further job starts. Subclasses call it first in their destructors, owners
+        before deleting a processor; repeatable. Message thread. */
+    void stopBackgroundWork();
 
     //==============================================================================
     // Framework operations.
@@ -235,6 +249,12 @@ public:
     bool isDirty() const;
     void setDirty (bool dirty);
 
+    /** Runs a step that needs the message thread's lock from the message thread or any other thread
+        (a load-save run included, which lets go of the processor lock while it waits for it).
+        False when the calling thread is asked to stop before it gains the lock; the step is then
+        skipped. */
+    bool withMessageThreadLocked (const std::function<void()>& step);
+
     /** Fresh empty metadata and state trees. */
     void resetPresetTrees();
     /** The "asset" child of the metadata, created when missing. */
@@ -252,8 +272,9 @@ public:
     //==============================================================================
     // Frame pieces that other processors call for their inner ones.
 
-    /** MIDI learn and automation of the registered parameters; for the top-level processor also
-        program changes and the shared record of recent MIDI. The buffer is only read. Audio thread. */
+    /** MIDI learn and automation of the registered parameters (the block's learnable messages are
+        picked out once for all of them); for the top-level processor also program changes and the
+        shared record of recent MIDI. The buffer is only read. Audio thread. */
     void processMidiAndAutomation (int numSamples, const juce::MidiBuffer& midi);
 
     /** The Mix stage: crossfades the block with the dry copy by "Mix" (to dry when "Enabled" is off
@@ -301,7 +322,7 @@ public:
     bool hasReceivedState() const noexcept { return stateReceived.load(); }
     juce::int64 getLastStateLoadTime() const noexcept { return lastStateLoadTime.load(); }
     bool showsAudioContentInBrowser() const noexcept { return showsAudioContent; }
-    int getLastProgramNumber() const noexcept { return programChanges.getLastProgramNumber(); }
+    int getLastProgramNumber() const noexcept;
 
     bool isArmedToRecord() const noexcept { return armToRec.load(); }
     void setArmToRecord (bool shouldArm) noexcept { armToRec.store (shouldArm); }
@@ -317,7 +338,7 @@ protected:
     juce::String defaultPresetName{"Default"};
     bool showsAudioContent = false;
 
-    std::shared_ptr<MySharedData> sharedData;
+    std::shared_ptr<ProcessorServices> sharedData;
 
 private:
     friend class PlugLoadSave;
@@ -325,21 +346,24 @@ private:
     void handleRaisedRequests() override;
     void updateLiveEnabled();
     void updatePresetNameKnown();
-    void moveSharedPlayHead (juce::AudioPlayHead& playHead, int numSamples) noexcept;
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
-    void removeMidiInputCallbacks();
+    /** Top-level only: asks the message thread once for the default preset. Audio thread. */
+    void requestDefaultPresetOnFirstBlock() noexcept;
     void rememberAppliedValues();
+    bool isEchoOfAppliedValue (int parameterIndex, float newValue) const;
+    /** The "dirty" mark of the metadata and state trees, without forgetting the applied values. */
+    void setDirtyMark (bool dirty);
+    void forgetAppliedValues();
     /** Publishes a new chain, prepared and with the play head, and listens to it. */
-    void installChain (std::unique_ptr<EffectsHost> chain);
+    void installChain (std::unique_ptr<ProcessorChain> chain);
     /** Restores a stored "effectsChain" (making the chain when the tree has one and the processor
         none); false when the calling thread was asked to stop. Load-save thread. */
     bool loadEffectsChain (juce::ValueTree tree);
     /** Runs the chain on the hook's result. Audio thread. */
     void processEffectsHost (juce::AudioBuffer<float>& block, const juce::MidiBuffer& midi) noexcept;
-    /** Writes the block's MIDI back to the host, leaving out the events of the processor's own MIDI
-        inputs. Audio thread. */
-    void returnMidiToHost (juce::MidiBuffer& hostMidi, int numSamples) noexcept;
     bool frameRunsChain() const noexcept;
+    /** The top-level part of the frame, or null for an inner processor. Any thread. */
+    TopLevelFrame* getTopLevelFrame() const noexcept { return topLevelFrame.load (std::memory_order_acquire); }
 
     AudioNode audioNode;
     std::atomic<juce::int64> lastStateLoadTime{0}; // host or message thread writes; any reads
@@ -348,7 +372,6 @@ private:
     juce::ChangeBroadcaster applyTrigger;          // its message starts an apply run
     std::atomic<float> cpuLoad{0.0f};              // audio thread writes; views read
     std::atomic<bool> isTopLevel{false};           // message thread writes; any reads
-    ProgramChangeStepper programChanges;           // audio thread
     std::atomic<bool> armToRec{false};             // message or load-save thread writes; any reads
     juce::CriticalSection pluginLock;              // held by the load-save thread for a whole run
 
@@ -368,26 +391,31 @@ private:
     API_Adaptor webClient;
 
     // The chain: owned here, published for the audio thread. Replaced only under the callback lock.
-    std::unique_ptr<EffectsHost> effectsHost; // message thread
-    std::atomic<EffectsHost*> activeChain{nullptr};
+    std::unique_ptr<ProcessorChain> effectsHost; // message thread
+    std::atomic<ProcessorChain*> activeChain{nullptr};
     juce::MidiBuffer chainMidi; // audio thread; reserved in prepare
 
+    // The top-level part of the frame: made once by createEffectsHost, kept for life.
+    std::unique_ptr<TopLevelFrame> ownTopLevelFrame;     // message thread
+    std::atomic<TopLevelFrame*> topLevelFrame{nullptr}; // message thread publishes; audio thread reads
+
     std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
+    bool liveModeOn = false;            // message thread: the mode setLive last applied
     juce::AudioBuffer<float> dryBuffer; // sized in prepare; audio thread copies into it
-    GainRamp mixGain;                   // audio thread
-    DirectMidiQueue midiCollector;      // input threads push; audio thread pops
-    juce::StringArray openedMidiInputs; // message thread
+    DryWetRamp mixRamp;                 // audio thread
     juce::MidiBuffer localMidi;         // audio thread; reserved in prepare
-    juce::MidiBuffer deviceMidi;        // audio thread; reserved in prepare; this block's device events
     juce::MidiBuffer learnOutput;       // audio thread; receives nothing
+    MidiLearnBlock learnBlock;          // audio thread: the block's learnable messages, picked out once
 
     // The registered parameters, published for the audio thread when finishConstruction adds some.
     PublishedSnapshot<std::vector<MidiParam*>> hostParams;
 
     // The registered parameters' host values at the end of the last apply run: the host hears of the
-    // run's changes only later, and those echoes must not mark the new state dirty. The load-save
-    // thread publishes; any thread reads.
+    // run's changes only later, and those echoes must not mark the new state dirty. They are echoes
+    // only for a short while after the run (appliedValuesUntil) and never after the state has been
+    // marked clean by anyone else. The load-save thread publishes; any thread reads.
     PublishedSnapshot<std::vector<float>> appliedValues;
+    std::atomic<juce::uint32> appliedValuesUntil{0};
 
     // Change gestures in progress, counted per registered parameter: any thread writes.
     std::unique_ptr<std::atomic<int>[]> gestureCounts;

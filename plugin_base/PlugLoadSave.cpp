@@ -74,35 +74,39 @@ bool InternalPlugin::PlugLoadSave::stopRun (int timeoutMs)
 
 void InternalPlugin::PlugLoadSave::run()
 {
+    while (!threadShouldExit())
     {
-        const juce::ScopedLock runLock (owner.pluginLock);
-
-        while (!threadShouldExit())
+        if (applyPending.exchange (false))
         {
-            if (applyPending.exchange (false))
+            juce::ValueTree treeToApply;
             {
-                juce::ValueTree treeToApply;
-                {
-                    const juce::ScopedLock sl (jobLock);
-                    treeToApply = tree;
-                }
-
-                if (!applyTree (treeToApply))
-                    break;
-
-                continue;
+                const juce::ScopedLock sl (jobLock);
+                treeToApply = tree;
             }
 
-            if (settingsPending.load() && !shuttingDown)
+            bool applied = false;
             {
-                if (!loadSettings())
-                    break;
-
-                continue;
+                // The preset lock keeps preset saving out while a state goes in.
+                const juce::ScopedLock runLock (owner.pluginLock);
+                const juce::ScopedValueSetter<bool> holding (lockHeld, true);
+                applied = applyTree (treeToApply);
             }
 
-            break;
+            if (!applied)
+                break;
+
+            continue;
         }
+
+        if (settingsPending.load() && !shuttingDown)
+        {
+            if (!loadSettings())
+                break;
+
+            continue;
+        }
+
+        break;
     }
 
     const juce::ScopedLock sl (jobLock);
@@ -169,14 +173,9 @@ bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply
 
     owner.rememberAppliedValues();
 
-    {
-        // The views read the metadata on the message thread; the clean mark is written while it waits.
-        const juce::MessageManagerLock messageLock (this);
-        if (!messageLock.lockWasGained())
-            return false;
-
-        owner.setDirty (false);
-    }
+    // The views read the metadata on the message thread; the clean mark is written while it waits.
+    if (!owner.withMessageThreadLocked ([this] { owner.setDirtyMark (false); }))
+        return false;
 
     owner.sendChangeMessage();
 

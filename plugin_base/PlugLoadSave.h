@@ -9,8 +9,9 @@
     processor's per-instance settings, off the message and audio threads.
 
     The thread exists only while it has work: a job starts it, and it ends when the work is done.
-    A run holds the processor lock for its whole length and checks between its steps whether it has
-    been asked to end; it is never killed, so the lock is never left held. A job that arrives while a
+    An apply run holds the processor lock (the preset lock) while it applies, letting go of it only
+    while it waits for the message thread, and checks between its steps whether it has been asked to
+    end; it is never killed, so the lock is never left held. A job that arrives while a
     run cannot be stopped in time is kept and started as soon as that run has ended, so a newer state
     always lands after an older one. Per-instance settings whose loading a state interrupted are loaded
     at the end of the apply run that interrupted them.
@@ -53,6 +54,9 @@ public:
     /** The mode of the last job. Any thread. */
     int getMode() const noexcept { return mode.load(); }
 
+    /** True while this thread's apply step holds the processor lock. This thread only. */
+    bool holdsPluginLock() const noexcept { return lockHeld; }
+
 private:
     void run() override;
     void handleAsyncUpdate() override;
@@ -73,6 +77,7 @@ private:
     std::atomic<bool> busy{false};            // a job is started or running; the audio thread reads
     std::atomic<bool> shuttingDown{false};
     bool runActive = false; // a run was started and has not yet reached its end; under jobLock
+    bool lockHeld = false;  // this thread only
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlugLoadSave)
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "turntable/LatestValueMailbox.h"
+#include "core/LatestValueMailbox.h"
 #include "turntable/TimecodeBiquad.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -37,6 +37,7 @@ public:
     {
         // Only the standalone program owns its process, so only it may catch crashes.
         MySharedData::installCrashHandler();
+        MySharedData::installAsSharedSource();
         sharedData = MySharedData::getInstance();
         sharedData->initAudioDevice();
 

@@ -1,4 +1,4 @@
-#include "app/KnownPlugins.h"
+#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/EffectsHost.h"
 #include "effects/dynamics/GainProcessor.h"
 #include "parameters/MidiParam.h"

@@ -1,6 +1,6 @@
 #include "parameters/MidiParam.h"
 #include "parameters/ParameterAutomator.h"
-#include "plugin_base/CustomPlayHead.h"
+#include "core/CustomPlayHead.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,5 @@
 #include "tests/effect_chain/ChainTestSupport.h"
 
-#include "app/MySharedData.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
@@ -365,7 +364,9 @@ TEST_F (EffectsHostTest, LiveModeSoundsOnlyWhileAControlIsHeld)
 
 TEST_F (EffectsHostTest, MenuPickLoadsTheKnownEffectAtThatIndex)
 {
-    const auto known = MySharedData::getInstance()->getKnownEffects();
+    auto& knownList = ProcessorServices::getShared()->getKnownPluginList();
+    KnownPlugins::addBuiltInPluginDescriptions (knownList);
+    const auto known = KnownPlugins::getKnownEffects (knownList);
     ASSERT_GT (known.size(), 2);
     auto* slot = chain->getSlot (0);
 

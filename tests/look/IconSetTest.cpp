@@ -241,6 +241,100 @@ TEST (StyleSheetIcons, TablePositionsHoldTheIconsAndTheGaps)
     EXPECT_EQ (filled, (int) iconTable.size()); // every drawn position is one row of the table
 }
 
+TEST (StyleSheetIcons, NamedPositionsReachTheirIcons)
+{
+    // Processors name icons by position; a position out of step with the table would show another icon.
+    StyleSheet sheet;
+    const std::vector<std::pair<IconPosition, juce::DrawablePath*>> named{
+        {IconPosition::dial, &sheet.dialIcon},
+        {IconPosition::dialGold, &sheet.dialGoldIcon},
+        {IconPosition::lightning, &sheet.lightningIcon},
+        {IconPosition::record, &sheet.recordIcon},
+        {IconPosition::recordRim, &sheet.recordRimIcon},
+        {IconPosition::redDot, &sheet.redDotIcon},
+        {IconPosition::redDotBlueRim, &sheet.redDotBlueRimIcon},
+        {IconPosition::layers, &sheet.layersIcon},
+        {IconPosition::play, &sheet.playIcon},
+        {IconPosition::pause, &sheet.pauseIcon},
+        {IconPosition::playLightRim, &sheet.playLightRimIcon},
+        {IconPosition::playGrey, &sheet.playGreyIcon},
+        {IconPosition::download, &sheet.downloadIcon},
+        {IconPosition::stop, &sheet.stopIcon},
+        {IconPosition::skipToEnd, &sheet.skipToEndIcon},
+        {IconPosition::backToStart, &sheet.backToStartIcon},
+        {IconPosition::stopLight, &sheet.stopLightIcon},
+        {IconPosition::uploadTray, &sheet.uploadTrayIcon},
+        {IconPosition::downloadTray, &sheet.downloadTrayIcon},
+        {IconPosition::savePreset, &sheet.savePresetIcon},
+        {IconPosition::share, &sheet.shareIcon},
+        {IconPosition::close, &sheet.closeIcon},
+        {IconPosition::loopGreen, &sheet.loopGreenIcon},
+        {IconPosition::loop, &sheet.loopIcon},
+        {IconPosition::loopYellowGreen, &sheet.loopYellowGreenIcon},
+        {IconPosition::target, &sheet.targetIcon},
+        {IconPosition::targetText, &sheet.targetTextIcon},
+        {IconPosition::targetYellowGreen, &sheet.targetYellowGreenIcon},
+        {IconPosition::noEntry, &sheet.noEntryIcon},
+        {IconPosition::noEntryRed, &sheet.noEntryRedIcon},
+        {IconPosition::ramp, &sheet.rampIcon},
+        {IconPosition::rampGold, &sheet.rampGoldIcon},
+        {IconPosition::swap, &sheet.swapIcon},
+        {IconPosition::forward, &sheet.forwardIcon},
+        {IconPosition::forwardBlue, &sheet.forwardBlueIcon},
+        {IconPosition::back, &sheet.backIcon},
+        {IconPosition::backBlue, &sheet.backBlueIcon},
+        {IconPosition::detach, &sheet.detachIcon},
+        {IconPosition::list, &sheet.listIcon},
+        {IconPosition::listGold, &sheet.listGoldIcon},
+        {IconPosition::menu, &sheet.menuIcon},
+        {IconPosition::stack, &sheet.stackIcon},
+        {IconPosition::stackLight, &sheet.stackLightIcon},
+        {IconPosition::arrowUp, &sheet.arrowUpIcon},
+        {IconPosition::arrowRight, &sheet.arrowRightIcon},
+        {IconPosition::arrowUpGold, &sheet.arrowUpGoldIcon},
+        {IconPosition::arrowDown, &sheet.arrowDownIcon},
+        {IconPosition::arrowDownGold, &sheet.arrowDownGoldIcon},
+        {IconPosition::home, &sheet.homeIcon},
+        {IconPosition::homeGold, &sheet.homeGoldIcon},
+        {IconPosition::star, &sheet.starIcon},
+        {IconPosition::columns, &sheet.columnsIcon},
+        {IconPosition::speaker, &sheet.speakerIcon},
+        {IconPosition::grid, &sheet.gridIcon},
+        {IconPosition::add, &sheet.addIcon},
+        {IconPosition::crossSmall, &sheet.crossSmallIcon},
+        {IconPosition::folder, &sheet.folderIcon},
+        {IconPosition::document, &sheet.documentIcon},
+        {IconPosition::tick, &sheet.tickIcon},
+        {IconPosition::search, &sheet.searchIcon},
+        {IconPosition::zoom, &sheet.zoomIcon},
+        {IconPosition::camera, &sheet.cameraIcon},
+        {IconPosition::cloud, &sheet.cloudIcon},
+        {IconPosition::book, &sheet.bookIcon},
+        {IconPosition::user, &sheet.userIcon},
+        {IconPosition::envelope, &sheet.envelopeIcon},
+        {IconPosition::mixer, &sheet.mixerIcon},
+        {IconPosition::noise, &sheet.noiseIcon},
+        {IconPosition::sine, &sheet.sineIcon},
+        {IconPosition::colours, &sheet.coloursIcon},
+        {IconPosition::gear, &sheet.gearIcon},
+        {IconPosition::refresh, &sheet.refreshIcon},
+        {IconPosition::levelBars, &sheet.levelBarsIcon},
+        {IconPosition::empty, &sheet.emptyIcon},
+        {IconPosition::resonantFall, &sheet.resonantFallIcon},
+        {IconPosition::resonantRise, &sheet.resonantRiseIcon},
+        {IconPosition::bump, &sheet.bumpIcon},
+        {IconPosition::dip, &sheet.dipIcon},
+        {IconPosition::stepDown, &sheet.stepDownIcon},
+        {IconPosition::stepUp, &sheet.stepUpIcon},
+        {IconPosition::plateau, &sheet.plateauIcon},
+    };
+
+    for (const auto& [position, icon] : named)
+        EXPECT_EQ (sheet.getIcon (position), icon) << (int) position;
+
+    EXPECT_EQ (sheet.getIcon (IconPosition::none), nullptr);
+}
+
 TEST (StyleSheetIcons, PaletteIconsFollowASchemeChange)
 {
     StyleSheet sheet;

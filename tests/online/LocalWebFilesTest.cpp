@@ -1,4 +1,4 @@
-#include "plugin_base/LocalWebFiles.h"
+#include "core/LocalWebFiles.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>

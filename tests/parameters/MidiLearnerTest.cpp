@@ -1,5 +1,5 @@
 #include "parameters/MidiParam.h"
-#include "plugin_base/DisplayMessage.h"
+#include "core/DisplayMessage.h"
 #include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>

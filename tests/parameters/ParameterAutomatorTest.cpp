@@ -1,6 +1,6 @@
 #include "parameters/ParameterAutomator.h"
 #include "parameters/MidiParam.h"
-#include "plugin_base/CustomPlayHead.h"
+#include "core/CustomPlayHead.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

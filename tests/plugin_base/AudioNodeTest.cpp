@@ -1,6 +1,6 @@
 #include "TestProcessor.h"
 
-#include "app/MySharedData.h"
+#include "plugin_base/ProcessorServices.h"
 #include "plugin_base/AudioNode.h"
 #include "plugin_base/LevelMeterSet.h"
 #include "tests/support/SignalGenerators.h"
@@ -16,7 +16,7 @@ namespace
 class AudioNodeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { MySharedData::getInstance()->setSampleRateAndBlockSize (44100.0, 512); }
+    void SetUp() override { ProcessorServices::getShared()->setSampleRateAndBlockSize (44100.0, 512); }
 
     /** Runs DC 1.0 through the strip in blocks and returns the output. */
     juce::AudioBuffer<float> runDc (int numSamples, int blockSize)
@@ -97,7 +97,7 @@ TEST_F (AudioNodeTest, GainsLeaveTheAudioAloneWithoutASampleRateAndChannelsBeyon
     }
     EXPECT_FLOAT_EQ (block.getSample (2, 255), 1.0f) << "a third channel is an input of the top-level processor";
 
-    MySharedData::getInstance()->setSampleRateAndBlockSize (0.0, 512);
+    ProcessorServices::getShared()->setSampleRateAndBlockSize (0.0, 512);
     auto untouched = signals::dc (256, 2, 1.0f);
     node.applyGains (untouched);
     EXPECT_FLOAT_EQ (untouched.getSample (0, 100), 1.0f);

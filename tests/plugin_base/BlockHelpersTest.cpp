@@ -1,4 +1,4 @@
-#include "plugin_base/MessageThreadRequests.h"
+#include "core/MessageThreadRequests.h"
 #include "plugin_base/MidiActivityLevel.h"
 #include "tests/support/MessageLoop.h"
 

@@ -2,7 +2,7 @@
 
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
-#include "plugin_base/SharedConstants.h"
+#include "core/SharedConstants.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempDataRoot.h"
 

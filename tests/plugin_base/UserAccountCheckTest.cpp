@@ -1,6 +1,5 @@
 #include "TestProcessor.h"
 
-#include "app/MySharedData.h"
 #include "online/ApiSettings.h"
 #include "tests/support/StandInWebService.h"
 
@@ -15,6 +14,8 @@ class UserAccountCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        ApiSettings::setLoggedOutEmail ("nobody@example.com");
+        ApiSettings::setUserData (userData);
         ASSERT_TRUE (service.isRunning());
         ASSERT_TRUE (ApiSettings::setBaseAddress (service.getBaseAddress()));
         service.setAnswer (path, StandInWebService::Answer::json (R"({"email":"dj@example.com","id":7})"));
@@ -28,7 +29,7 @@ protected:
 
     const juce::String path{"registration/get_user_info/"};
     TempDataRoot roots;
-    std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+    juce::ValueTree userData{"userData"};
     StandInWebService service;
 };
 } // namespace
@@ -40,7 +41,7 @@ TEST_F (UserAccountCheckTest, TheFirstProcessorWithAUserLoggedInAsksOnceForTheUs
     }
     EXPECT_EQ (requestsMade(), 0u) << "nobody logged in: nothing asked, and the once-only check stays unused";
 
-    shared->getUserData().setProperty ("email", "dj@example.com", nullptr);
+    userData.setProperty ("email", "dj@example.com", nullptr);
     TestProcessor first;
     TestProcessor second;
     second.finishConstruction();
@@ -51,8 +52,8 @@ TEST_F (UserAccountCheckTest, TheFirstProcessorWithAUserLoggedInAsksOnceForTheUs
 
 TEST_F (UserAccountCheckTest, AKnownUserIdNeedsNoRequest)
 {
-    shared->getUserData().setProperty ("email", "dj@example.com", nullptr);
-    shared->getUserData().setProperty ("userId", 7, nullptr);
+    userData.setProperty ("email", "dj@example.com", nullptr);
+    userData.setProperty ("userId", 7, nullptr);
 
     TestProcessor processor;
     EXPECT_EQ (requestsMade(), 0u);

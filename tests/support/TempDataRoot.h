@@ -1,6 +1,6 @@
 #pragma once
 
-#include "plugin_base/SharedConstants.h"
+#include "core/SharedConstants.h"
 
 namespace gravik::test
 {

@@ -1,7 +1,6 @@
 #include "effects/dynamics/GainProcessor.h"
-#include "app/MySharedData.h"
+#include "plugin_base/ProcessorServices.h"
 #include "parameters/MidiParam.h"
-#include "plugin_base/InternalPluginFactory.h"
 #include "tests/support/SignalGenerators.h"
 #include "tests/support/TempDataRoot.h"
 
@@ -30,7 +29,7 @@ protected:
     }
 
     TempDataRoot dataRoot;
-    std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
+    std::shared_ptr<ProcessorServices> shared = ProcessorServices::getShared();
     std::unique_ptr<GainProcessor> gain;
 };
 
@@ -89,34 +88,4 @@ TEST_F (GainProcessorTest, ChangeRampsLinearlyAcrossOneBlockToExactSilence)
     const auto after = run (signals::noise (blockSize, 2, 1.0f));
     EXPECT_EQ (measure::peak (after, 0), 0.0);
     EXPECT_EQ (measure::peak (after, 1), 0.0);
-}
-
-TEST_F (GainProcessorTest, FactoryMakesIndependentGainsThatDescribeThemselves)
-{
-    auto first = createInternalPlugin (GainProcessor::gainTypeId);
-    auto second = createInternalPlugin (GainProcessor::gainTypeId);
-    ASSERT_NE (dynamic_cast<GainProcessor*> (first.get()), nullptr);
-    ASSERT_NE (dynamic_cast<GainProcessor*> (second.get()), nullptr);
-    EXPECT_NE (first.get(), second.get());
-    EXPECT_EQ (createInternalPlugin (41), nullptr);
-
-    const auto description = first->getPluginDescription();
-    EXPECT_EQ (description.name, "Gain");
-    EXPECT_EQ (description.uniqueId, 40);
-    EXPECT_EQ (description.category, "Native");
-    EXPECT_EQ (description.pluginFormatName, "custom");
-
-    ASSERT_EQ (first->getNumParams(), 1);
-    auto* parameter = first->getParamAt (0);
-    EXPECT_EQ (parameter->getName (100), "Gain");
-    EXPECT_EQ (parameter->getLabel(), "dB");
-    EXPECT_FLOAT_EQ (parameter->getRangeStart(), -100.0f);
-    EXPECT_FLOAT_EQ (parameter->getRangeEnd(), 24.0f);
-    EXPECT_FLOAT_EQ (parameter->getPlainValue(), 0.0f);
-    EXPECT_NEAR (parameter->getNormalisedValue(), 0.5f, 1.0e-4f); // 0 dB in the middle of the control
-    const auto& range = parameter->getNormalisableRange();
-    EXPECT_NEAR (range.convertFrom0to1 (parameter->getDefaultValue()), 0.0f, 1.0e-3f);
-    EXPECT_EQ (first->getTotalNumInputChannels(), 2);
-    EXPECT_EQ (first->getBus (true, 0)->getName(), "In");
-    EXPECT_EQ (first->getBus (false, 0)->getName(), "Out");
 }

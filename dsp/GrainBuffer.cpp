@@ -1,0 +1,106 @@
+#include "dsp/GrainBuffer.h"
+
+#include <cmath>
+
+void GrainBuffer::setGrainLength (int samples)
+{
+    // Ten grains must fit an int; a million-sample grain is far beyond any sample rate / 20.
+    grainLength = juce::jlimit (1, 1 << 20, samples);
+    const int length = grainsPerRing * grainLength;
+
+    if (ring.getNumChannels() != 2 || ring.getNumSamples() != length)
+        ring.setSize (2, length);
+
+    ring.clear();
+    origin %= length;
+}
+
+void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
+                              int offset) noexcept
+{
+    const int ringLength = ring.getNumSamples();
+    const int sourceLength = source.getNumSamples();
+    const int sourceChannels = source.getNumChannels();
+
+    if (ringLength <= 0 || sourceChannels <= 0 || !std::isfinite (increment))
+        return;
+
+    if (!(start > 0.0 && start < (double) sourceLength))
+        return;
+
+    // The tail stops at the end of the source.
+    const double tailLength =
+        (double) grainLength + start >= (double) sourceLength ? (double) sourceLength - start : (double) grainLength;
+
+    const float startDb =
+        startGain > 0.0f && std::isfinite (startGain) ? std::max (20.0f * std::log10 (startGain), -100.0f) : -100.0f;
+
+    const float* channels[2] = {source.getReadPointer (0), source.getReadPointer (std::min (1, sourceChannels - 1))};
+    float* ringChannels[2] = {ring.getWritePointer (0), ring.getWritePointer (1)};
+
+    // The ring position of output sample 0 of the tail, kept in range for any offset.
+    auto first = (int) (((juce::int64) offset + origin) % ringLength);
+
+    if (first < 0)
+        first += ringLength;
+
+    // The position is kept in double precision: whole tracks are longer than a float counts exactly.
+    double position = start;
+
+    for (int i = 0; (double) i < tailLength; ++i)
+    {
+        position += increment;
+
+        // Keep both interpolation points well inside the source.
+        if (position <= 1.0 || position + 1.0 >= (double) (sourceLength - 1))
+            continue;
+
+        const auto lower = (int) std::floor (position);
+        const auto upper = (int) std::ceil (position);
+        const auto frac = (float) (position - std::trunc (position));
+
+        const float dB = startDb + (-100.0f - startDb) * (float) ((double) i / tailLength);
+        const float gain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+        const int index = (first + i) % ringLength;
+
+        for (int c = 0; c < 2; ++c)
+        {
+            const float a = channels[c][lower], b = channels[c][upper];
+            ringChannels[c][index] = gain * (a + frac * (b - a));
+        }
+    }
+}
+
+void GrainBuffer::mixInto (juce::AudioBuffer<float>& output, int numSamples) noexcept
+{
+    const int ringLength = ring.getNumSamples();
+    const int total = numSamples < 0 ? output.getNumSamples() : std::min (numSamples, output.getNumSamples());
+    const int channels = std::min (2, output.getNumChannels());
+
+    if (ringLength <= 0 || total <= 0)
+        return;
+
+    // A block longer than the ring is taken in ring-sized pieces; after the first the ring is silent.
+    for (int done = 0; done < total;)
+    {
+        const int length = std::min (total - done, ringLength);
+        const int first = std::min (length, ringLength - origin);
+        const int second = length - first;
+
+        for (int c = 0; c < channels; ++c)
+        {
+            output.addFrom (c, done, ring, c, origin, first);
+
+            if (second > 0)
+                output.addFrom (c, done + first, ring, c, 0, second);
+        }
+
+        ring.clear (origin, first);
+
+        if (second > 0)
+            ring.clear (0, second);
+
+        origin = (origin + length) % ringLength;
+        done += length;
+    }
+}

@@ -1,0 +1,44 @@
+#include "effect_chain/InternalPluginFactory.h"
+
+#include "effects/dynamics/GainProcessor.h"
+#include "plugin_base/InternalPlugin.h"
+
+#include <array>
+
+namespace
+{
+using Maker = std::unique_ptr<InternalPlugin> (*)();
+
+struct BuiltInEffect
+{
+    int typeId;
+    Maker make;
+};
+
+template <typename Processor>
+std::unique_ptr<InternalPlugin> make()
+{
+    return std::make_unique<Processor>();
+}
+
+// One entry per built-in effect, added with the effect itself: { id, &make<ItsProcessor> }. The ids
+// are stored in presets and chains; a processor made here must record exactly its id as its type id.
+constexpr std::array<BuiltInEffect, 1> builtInEffects{{
+    {GainProcessor::gainTypeId, &make<GainProcessor>},
+}};
+} // namespace
+
+std::unique_ptr<InternalPlugin> createInternalPlugin (int typeId)
+{
+    for (const auto& entry : builtInEffects)
+    {
+        if (entry.typeId != typeId)
+            continue;
+
+        auto processor = entry.make();
+        processor->finishConstruction();
+        return processor;
+    }
+
+    return nullptr;
+}

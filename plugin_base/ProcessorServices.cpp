@@ -1,0 +1,76 @@
+#include "plugin_base/ProcessorServices.h"
+
+#include "parameters/ParameterContext.h"
+
+#include <atomic>
+
+namespace
+{
+/** The services of a process without a shared state: tests of the lower folders, tools. */
+class PlainProcessorServices final : public ProcessorServices
+{
+public:
+    CustomPlayHead& getPlayHead() noexcept override { return playHead; }
+    double getSampleRate() const noexcept override { return sampleRate.load (std::memory_order_relaxed); }
+    int getBlockSize() const noexcept override { return blockSize.load (std::memory_order_relaxed); }
+
+    void setSampleRateAndBlockSize (double newRate, int newBlockSize) noexcept override
+    {
+        sampleRate.store (newRate, std::memory_order_relaxed);
+        blockSize.store (newBlockSize, std::memory_order_relaxed);
+
+        // Without a shared state the parameters' plain context is the only other reader of the rate.
+        ParameterContext::getShared()->setCurrentSampleRate (newRate);
+    }
+
+    void storeRecentMidi (const juce::MidiMessage&) noexcept override {}
+    juce::AudioDeviceManager* getMidiDeviceManager() override { return nullptr; }
+    juce::KnownPluginList& getKnownPluginList() override { return knownPlugins; }
+    juce::AudioPluginFormatManager& getFormatManager() override { return formats; }
+    void setDebugMode() noexcept override {}
+
+private:
+    CustomPlayHead playHead;
+    std::atomic<double> sampleRate{44100.0}; // any thread
+    std::atomic<int> blockSize{512};         // any thread
+    juce::KnownPluginList knownPlugins;
+    juce::AudioPluginFormatManager formats;
+};
+
+struct SharedSource
+{
+    juce::SpinLock lock;
+    std::function<std::shared_ptr<ProcessorServices>()> source; // guarded by lock
+};
+
+SharedSource& sharedSource()
+{
+    static SharedSource instance;
+    return instance;
+}
+} // namespace
+
+std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
+{
+    std::function<std::shared_ptr<ProcessorServices>()> source;
+    {
+        auto& shared = sharedSource();
+        const juce::SpinLock::ScopedLockType sl (shared.lock);
+        source = shared.source;
+    }
+
+    if (source)
+        if (auto services = source())
+            return services;
+
+    // Never destroyed: processors of static objects may outlive any other owner.
+    static auto* plain = new std::shared_ptr<ProcessorServices> (std::make_shared<PlainProcessorServices>());
+    return *plain;
+}
+
+void ProcessorServices::setSharedSource (std::function<std::shared_ptr<ProcessorServices>()> source)
+{
+    auto& shared = sharedSource();
+    const juce::SpinLock::ScopedLockType sl (shared.lock);
+    shared.source = std::move (source);
+}
