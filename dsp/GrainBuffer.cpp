@@ -38,11 +38,11 @@ void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& sour
     const float* channels[2] = {source.getReadPointer (0), source.getReadPointer (std::min (1, sourceChannels - 1))};
     float* ringChannels[2] = {ring.getWritePointer (0), ring.getWritePointer (1)};
 
-    // The ring position of output sample 0 of the tail, kept in range for any offset.
-    auto first = (int) (((juce::int64) offset + origin) % ringLength);
-
-    if (first < 0)
-        first += ringLength;
+    // A tail that starts before the next block (a jump on a block's first sample, which callers pass
+    // as offset -1) has its first samples in output already played: they are dropped, never wrapped
+    // round to the far end of the ring, where they would sound as a stray click much later.
+    const int skipped = offset < 0 ? (int) std::min ((juce::int64) -(juce::int64) offset, (juce::int64) tailLength + 1) : 0;
+    const auto first = (int) (((juce::int64) std::max (offset, 0) + origin) % ringLength);
 
     // The position is kept in double precision: whole tracks are longer than a float counts exactly.
     double position = start;
@@ -61,7 +61,10 @@ void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& sour
 
         const float dB = startDb + (-100.0f - startDb) * (float) ((double) i / tailLength);
         const float gain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
-        const int index = (first + i) % ringLength;
+        if (i < skipped)
+            continue;
+
+        const int index = (first + i - skipped) % ringLength;
 
         for (int c = 0; c < 2; ++c)
         {

@@ -37,7 +37,8 @@ public:
         @param startGain  linear level the abandoned sound had; the tail fades from it to -100 dB,
                           linearly in decibels, over one grain length.
         @param increment  source samples advanced per output sample (negative reads backwards).
-        @param offset     where the tail starts relative to the next block's first sample.
+        @param offset     where the tail starts relative to the next block's first sample; the
+                          samples of a tail starting before it (a negative offset) are dropped.
         A later tail overwrites an earlier one at the same place; tails are not summed. */
     void writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
                      int offset) noexcept;

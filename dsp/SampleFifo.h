@@ -37,6 +37,7 @@ public:
         std::fill (store.begin(), store.begin() + newCapacity, 0.0f);
         history.assign ((size_t) newCapacity, 0.0f);
         historyEnd = 0;
+        historyCount = 0;
     }
 
     int getCapacity() const noexcept { return fifo.getTotalSize(); }
@@ -143,10 +144,12 @@ public:
     }
 
     /** Reader, for views that want the newest window of samples: consumes everything ready and
-        copies the newest count samples, older ones seen by earlier calls included, into dest
-        (oldest first). Before anything was pushed the window is zeros; with nothing new the call
-        returns the same window as the previous one. The window is clamped to the capacity; the
-        count copied is returned. Views call only this read operation on such a ring. */
+        copies the newest samples, older ones seen by earlier calls included, into the start of dest
+        (oldest first), and returns how many it copied: at most count, the capacity, and the number
+        of samples ever pushed since the ring was sized. Nothing that was never pushed is handed out
+        (a view asking for more than exists draws what it gets, not zeros standing in for audio);
+        the rest of dest is left as it was. With nothing new the call returns the same window as
+        the previous one. Views call only this read operation on such a ring. */
     int readLatest (float* dest, int count) noexcept
     {
         if (dest == nullptr || count <= 0)
@@ -166,13 +169,15 @@ public:
                 history[(size_t) historyEnd] = store[(size_t) (from + i)];
                 historyEnd = (historyEnd + 1) % historySize;
             }
+
+            historyCount = std::min (historySize, historyCount + n);
         };
 
         append (start1, size1);
         append (start2, size2);
         fifo.finishedRead (size1 + size2);
 
-        const int n = std::min (count, historySize);
+        const int n = std::min (count, historyCount);
         const int first = (historyEnd - n + historySize) % historySize;
 
         for (int i = 0; i < n; ++i)
@@ -192,4 +197,5 @@ private:
     // Reader only: the newest samples consumed by readLatest, as a ring ending at historyEnd.
     std::vector<float> history;
     int historyEnd = 0;
+    int historyCount = 0; // samples of history that were really pushed
 };

@@ -201,6 +201,30 @@ TEST_F (GrainBufferTest, OffsetsAndBlocksFollowTheRingAcrossItsEnd)
     }
 }
 
+TEST_F (GrainBufferTest, ATailStartingBeforeTheBlockDropsItsPastSamplesInsteadOfWrapping)
+{
+    // A jump on a block's first sample is handed over as offset -1: its first tail sample lies in
+    // output already played. The rest starts at once; nothing turns up at the ring's far end.
+    for (const int offset : {-1, -3})
+    {
+        SCOPED_TRACE (offset);
+        GrainBuffer g;
+        g.setGrainLength (grain);
+        g.writeGrain (500.0, source, 1.0f, 1.0f, offset);
+
+        const auto out = mixBlock (g, g.getRingLength());
+
+        for (int i = 0; i < grain + offset; ++i)
+        {
+            const int tailSample = i - offset;
+            EXPECT_NEAR (out.getSample (0, i) / tailGain (0.0f, tailSample, grain), 501.0f + (float) tailSample, 1.0e-2f) << i;
+        }
+
+        for (int i = grain + offset; i < g.getRingLength(); ++i)
+            ASSERT_EQ (out.getSample (0, i), 0.0f) << "stray sample at " << i;
+    }
+}
+
 TEST_F (GrainBufferTest, MonoOutputGetsTheFirstChannelOnly)
 {
     grains.writeGrain (500.0, source, 1.0f, 1.0f, 0);

@@ -160,11 +160,15 @@ TEST (SampleFifo, ReadLatestReturnsTheNewestWindowWithoutResizing)
     CountingWriter writer{fifo};
     std::vector<float> window (4, -1.0f);
 
-    ASSERT_EQ (fifo.readLatest (window.data(), 4), 4);
-    EXPECT_EQ (window, std::vector<float> (4, 0.0f)) << "zeros before anything was pushed";
+    ASSERT_EQ (fifo.readLatest (window.data(), 4), 0);
+    EXPECT_EQ (window, std::vector<float> (4, -1.0f)) << "before anything was pushed nothing is handed out";
 
-    writer.push (10);
-    fifo.readLatest (window.data(), 4);
+    writer.push (2);
+    ASSERT_EQ (fifo.readLatest (window.data(), 4), 2) << "only what was pushed";
+    EXPECT_EQ (window, (std::vector<float>{0.0f, 1.0f, -1.0f, -1.0f}));
+
+    writer.push (8);
+    ASSERT_EQ (fifo.readLatest (window.data(), 4), 4);
     EXPECT_EQ (window, counting (6, 4));
     EXPECT_EQ (fifo.getNumReady(), 0) << "everything ready is consumed";
 
@@ -180,12 +184,23 @@ TEST (SampleFifo, ReadLatestReturnsTheNewestWindowWithoutResizing)
     fifo.readLatest (window.data(), 4);
     EXPECT_EQ (window, counting (39, 4));
 
-    // Asking for more than the ring holds is clamped; the ring is not resized by the reader.
+    // Asking for more than the ring holds is clamped to what it really holds, never padded with
+    // zeros; the ring is not resized by the reader.
     SampleFifo small;
+    CountingWriter smallWriter{small};
     std::vector<float> big (1024, -1.0f);
-    EXPECT_EQ (small.readLatest (big.data(), 1024), SampleFifo::defaultCapacity);
+    EXPECT_EQ (small.readLatest (big.data(), 1024), 0);
     EXPECT_EQ (small.getCapacity(), SampleFifo::defaultCapacity);
-    EXPECT_EQ (big[511], 0.0f);
+
+    for (int pushed = 0; pushed < 900; pushed += 300)
+    {
+        smallWriter.push (300);
+        small.readLatest (big.data(), 1024);
+    }
+
+    EXPECT_EQ (small.readLatest (big.data(), 1024), SampleFifo::defaultCapacity);
+    EXPECT_EQ (big[0], 900.0f - SampleFifo::defaultCapacity) << "oldest of the newest window";
+    EXPECT_EQ (big[511], 899.0f);
     EXPECT_EQ (big[512], -1.0f);
 }
 

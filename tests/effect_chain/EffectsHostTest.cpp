@@ -379,3 +379,46 @@ TEST_F (EffectsHostTest, MenuPickLoadsTheKnownEffectAtThatIndex)
     slot->chooseFromMenu (PluginReferencer::menuIdBase + 2);
     EXPECT_TRUE (slot->getRequestedDescription().isDuplicateOf (known.getReference (2)));
 }
+
+TEST_F (EffectsHostTest, ASlotSavedWhileItsEffectWaitsForTheMessageThreadNeverBlocksAnExchange)
+{
+    // A built-in whose own save needs the message thread (composite effects copy their inner
+    // processors' states under the message-manager lock).
+    struct WaitingSaver : public MidiProbe
+    {
+        WaitingSaver() : MidiProbe (0, 60) { typeId = GainProcessor::gainTypeId; }
+
+        void getStateInformation (juce::MemoryBlock& destination) override
+        {
+            saving = true;
+            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+            MidiProbe::getStateInformation (destination);
+        }
+
+        std::atomic<bool> saving{false};
+    };
+
+    auto* saver = new WaitingSaver();
+    auto* slot = chain->getSlot (0);
+    slot->getEffect().setBuiltInProcessor (std::unique_ptr<InternalPlugin> (saver));
+    ASSERT_TRUE (slot->hasProcessor());
+
+    juce::ValueTree saved ("effect0");
+    std::atomic<bool> saveDone{false};
+    std::thread host ([&]
+                      {
+                          slot->saveState (saved);
+                          saveDone = true;
+                      });
+
+    while (!saver->saving.load())
+        juce::Thread::yield();
+
+    // The exchange runs on the message thread while the save waits for it: it must retry, not wait.
+    slot->emptySlot();
+    const bool finished = pumpUntil ([&] { return saveDone.load() && !slot->hasProcessor(); }, 5000);
+    host.join();
+
+    EXPECT_TRUE (finished);
+    EXPECT_TRUE (saved.hasProperty ("state")) << "the save completed with the effect it started with";
+}

@@ -289,6 +289,101 @@ TEST_F (HostStateTest, ChangingAParameterMarksTheStateDirtyUnlessItIsAMetaParame
     EXPECT_TRUE (processor.isDirty());
 }
 
+TEST_F (HostStateTest, AnEditBackToAnAppliedValueCountsOnceASaveMarkedTheStateClean)
+{
+    TestProcessor source;
+    source.param (0).setPlainValue (0.3f);
+    const auto block = hostBlockOf (source);
+
+    TestProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (waitForApply (processor));
+
+    processor.param (0).setValueNotifying (0.5f, true, 0.0);
+    ASSERT_TRUE (pumpUntil ([&] { return processor.isDirty(); }, 1000));
+
+    processor.setDirty (false); // what a save does
+    processor.param (0).setValueNotifying (0.3f, true, 0.0);
+    EXPECT_TRUE (pumpUntil ([&] { return processor.isDirty(); }, 1000))
+        << "an edit back to the applied value after a save was taken for the apply run's echo";
+}
+
+TEST_F (HostStateTest, TheApplyRunEchoFilterExpires)
+{
+    TestProcessor source;
+    source.param (0).setPlainValue (0.3f);
+    const auto block = hostBlockOf (source);
+
+    TestProcessor processor;
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (waitForApply (processor));
+
+    // Long after the run, a host writing the applied value is an edit, not the run's echo.
+    juce::Thread::sleep (1200);
+    processor.param (0).setValueNotifying (0.3f, true, 0.0);
+    EXPECT_TRUE (pumpUntil ([&] { return processor.isDirty(); }, 1000)) << "the echo filter never expired";
+}
+
+TEST_F (HostStateTest, DestroyingAProcessorDuringAnApplyRunEndsTheRunBeforeItsMembersGo)
+{
+    TestProcessor source;
+    const auto block = hostBlockOf (source);
+
+    auto restored = std::make_unique<TestProcessor>();
+    std::atomic<bool> entered{false};
+    restored->extraStateHook = [&entered, owner = restored.get()] (juce::ValueTree)
+    {
+        entered = true;
+
+        // Keeps reading the subclass's own members until asked to end.
+        for (int i = 0; i < 400 && !juce::Thread::currentThreadShouldExit(); ++i)
+        {
+            juce::ignoreUnused (owner->loadedPresets.size());
+            juce::Thread::sleep (2);
+        }
+
+        juce::ignoreUnused (owner->loadedPresets.size());
+    };
+
+    restored->setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { return entered.load(); }));
+    restored.reset(); // the address sanitizer reports any use of the freed subclass
+}
+
+TEST_F (HostStateTest, TheApplyRunLetsGoOfThePresetLockWhileItWaitsForTheMessageThread)
+{
+    // A preset save on the message thread takes the preset lock; a run that held it while waiting for
+    // the message thread would never get it, and the message thread would wait for ever.
+    TestProcessor source;
+    const auto block = hostBlockOf (source);
+
+    TestProcessor restored;
+    juce::WaitableEvent release;
+    std::atomic<bool> entered{false};
+    restored.extraStateHook = [&] (juce::ValueTree)
+    {
+        entered = true;
+        release.wait (5000);
+    };
+
+    restored.setStateInformation (block.getData(), (int) block.getSize());
+    ASSERT_TRUE (pumpUntil ([&] { return entered.load(); }));
+    release.signal();
+
+    // The message thread now wants the lock without serving its queue, as a preset save does.
+    bool gained = false;
+    for (int i = 0; i < 300 && !gained; ++i)
+    {
+        const juce::ScopedTryLock attempt (restored.getPluginLock());
+        gained = attempt.isLocked();
+        if (!gained)
+            juce::Thread::sleep (10);
+    }
+
+    EXPECT_TRUE (gained) << "the run kept the preset lock while it waited for the message thread";
+    EXPECT_TRUE (waitForApply (restored));
+}
+
 TEST (StateBlockCoding, StateIdsKeepOnlyLettersDigitsAndUnderscores)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -78,3 +78,18 @@ TEST_F (LiveSwitchTest, TheLiveParameterDrivesTheSwitchThroughItsChangeMessage)
     pumpUntil ([this] { return enabledColour() == juce::Colour (0xFFADD8E6); }, 1000);
     EXPECT_EQ (enabledColour(), juce::Colour (0xFFADD8E6));
 }
+
+TEST_F (LiveSwitchTest, TurningLiveOffThroughItsParameterSwitchesTheProcessorBackOn)
+{
+    processor.getLiveParam().setValueNotifying (1.0f, true, 0.0);
+    ASSERT_TRUE (pumpUntil ([this] { return enabledColour() == juce::Colour (0xFFADD8E6); }, 1000));
+
+    // The last control released switches the processor off, as live mode does.
+    processor.param (0).beginChangeGesture();
+    processor.param (0).endChangeGesture();
+    ASSERT_EQ (enabled(), 0.0f);
+
+    processor.getLiveParam().setValueNotifying (0.0f, true, 0.0);
+    EXPECT_TRUE (pumpUntil ([this] { return enabled() == 1.0f; }, 1000)) << "left bypassed after live mode ended";
+    EXPECT_EQ (enabledColour(), juce::Colour (0xFFFFD700));
+}

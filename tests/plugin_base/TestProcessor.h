@@ -37,6 +37,9 @@ public:
         finishConstruction();
     }
 
+    // The hooks below are members of this class: the load-save run must end before they go.
+    ~TestProcessor() override { stopBackgroundWork(); }
+
     const juce::String getName() const override { return name; }
     void prepare (double, int) override {}
 
