@@ -1,32 +1,20 @@
 #include "parameters/ParameterContext.h"
 
+#include "core/InstalledSource.h"
+
 namespace
 {
-struct SharedSource
+InstalledSource<std::shared_ptr<ParameterContext>>& sharedSource()
 {
-    juce::SpinLock lock;
-    std::function<std::shared_ptr<ParameterContext>()> source; // guarded by lock
-};
-
-SharedSource& sharedSource()
-{
-    static SharedSource instance;
+    static InstalledSource<std::shared_ptr<ParameterContext>> instance;
     return instance;
 }
 } // namespace
 
 std::shared_ptr<ParameterContext> ParameterContext::getShared()
 {
-    std::function<std::shared_ptr<ParameterContext>()> source;
-    {
-        auto& shared = sharedSource();
-        const juce::SpinLock::ScopedLockType sl (shared.lock);
-        source = shared.source;
-    }
-
-    if (source)
-        if (auto context = source())
-            return context;
+    if (auto context = sharedSource().make())
+        return context;
 
     // Never destroyed: parameters of static objects may outlive any other owner.
     static auto* plain = new std::shared_ptr<ParameterContext> (std::make_shared<ParameterContext>());
@@ -35,9 +23,7 @@ std::shared_ptr<ParameterContext> ParameterContext::getShared()
 
 void ParameterContext::setSharedSource (std::function<std::shared_ptr<ParameterContext>()> source)
 {
-    auto& shared = sharedSource();
-    const juce::SpinLock::ScopedLockType sl (shared.lock);
-    shared.source = std::move (source);
+    sharedSource().install (std::move (source));
 }
 
 double ParameterContext::getSharedTempo() const

@@ -1,33 +1,19 @@
 #include "plugin_base/ProcessorChain.h"
 
+#include "core/InstalledSource.h"
+
 namespace
 {
-struct Maker
+InstalledSource<std::unique_ptr<ProcessorChain>>& chainMaker()
 {
-    juce::SpinLock lock;
-    std::function<std::unique_ptr<ProcessorChain>()> make; // guarded by lock
-};
-
-Maker& maker()
-{
-    static Maker instance;
+    static InstalledSource<std::unique_ptr<ProcessorChain>> instance;
     return instance;
 }
 } // namespace
 
-std::unique_ptr<ProcessorChain> ProcessorChain::make()
-{
-    std::function<std::unique_ptr<ProcessorChain>()> make;
-    {
-        const juce::SpinLock::ScopedLockType sl (maker().lock);
-        make = maker().make;
-    }
+std::unique_ptr<ProcessorChain> ProcessorChain::make() { return chainMaker().make(); }
 
-    return make ? make() : nullptr;
-}
-
-void ProcessorChain::setMaker (std::function<std::unique_ptr<ProcessorChain>()> newMaker)
+void ProcessorChain::setMaker (std::function<std::unique_ptr<ProcessorChain>()> maker)
 {
-    const juce::SpinLock::ScopedLockType sl (maker().lock);
-    maker().make = std::move (newMaker);
+    chainMaker().install (std::move (maker));
 }

@@ -1,5 +1,6 @@
 #include "plugin_base/ProcessorServices.h"
 
+#include "core/InstalledSource.h"
 #include "parameters/ParameterContext.h"
 
 #include <atomic>
@@ -37,31 +38,17 @@ private:
     juce::AudioPluginFormatManager formats;
 };
 
-struct SharedSource
+InstalledSource<std::shared_ptr<ProcessorServices>>& sharedSource()
 {
-    juce::SpinLock lock;
-    std::function<std::shared_ptr<ProcessorServices>()> source; // guarded by lock
-};
-
-SharedSource& sharedSource()
-{
-    static SharedSource instance;
+    static InstalledSource<std::shared_ptr<ProcessorServices>> instance;
     return instance;
 }
 } // namespace
 
 std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
 {
-    std::function<std::shared_ptr<ProcessorServices>()> source;
-    {
-        auto& shared = sharedSource();
-        const juce::SpinLock::ScopedLockType sl (shared.lock);
-        source = shared.source;
-    }
-
-    if (source)
-        if (auto services = source())
-            return services;
+    if (auto services = sharedSource().make())
+        return services;
 
     // Never destroyed: processors of static objects may outlive any other owner.
     static auto* plain = new std::shared_ptr<ProcessorServices> (std::make_shared<PlainProcessorServices>());
@@ -70,7 +57,5 @@ std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
 
 void ProcessorServices::setSharedSource (std::function<std::shared_ptr<ProcessorServices>()> source)
 {
-    auto& shared = sharedSource();
-    const juce::SpinLock::ScopedLockType sl (shared.lock);
-    shared.source = std::move (source);
+    sharedSource().install (std::move (source));
 }

@@ -35,6 +35,16 @@ protected:
         EXPECT_EQ (processor.getAudioNode().getMuteParam().getPlainValue(), 1.0f);
     }
 
+    /** Hands the processor a host block whose first parameter is at value and waits for the run. */
+    static bool applyFirstParameter (TestProcessor& processor, float value)
+    {
+        TestProcessor source;
+        source.param (0).setPlainValue (value);
+        const auto block = hostBlockOf (source);
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+        return waitForApply (processor);
+    }
+
     TempDataRoot roots;
 };
 } // namespace
@@ -291,13 +301,8 @@ TEST_F (HostStateTest, ChangingAParameterMarksTheStateDirtyUnlessItIsAMetaParame
 
 TEST_F (HostStateTest, AnEditBackToAnAppliedValueCountsOnceASaveMarkedTheStateClean)
 {
-    TestProcessor source;
-    source.param (0).setPlainValue (0.3f);
-    const auto block = hostBlockOf (source);
-
     TestProcessor processor;
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-    ASSERT_TRUE (waitForApply (processor));
+    ASSERT_TRUE (applyFirstParameter (processor, 0.3f));
 
     processor.param (0).setValueNotifying (0.5f, true, 0.0);
     ASSERT_TRUE (pumpUntil ([&] { return processor.isDirty(); }, 1000));
@@ -310,13 +315,8 @@ TEST_F (HostStateTest, AnEditBackToAnAppliedValueCountsOnceASaveMarkedTheStateCl
 
 TEST_F (HostStateTest, TheApplyRunEchoFilterExpires)
 {
-    TestProcessor source;
-    source.param (0).setPlainValue (0.3f);
-    const auto block = hostBlockOf (source);
-
     TestProcessor processor;
-    processor.setStateInformation (block.getData(), (int) block.getSize());
-    ASSERT_TRUE (waitForApply (processor));
+    ASSERT_TRUE (applyFirstParameter (processor, 0.3f));
 
     // Long after the run, a host writing the applied value is an edit, not the run's echo.
     juce::Thread::sleep (1200);
