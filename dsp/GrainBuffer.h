@@ -38,9 +38,11 @@ public:
                           linearly in decibels, over one grain length.
         @param increment  source samples advanced per output sample (negative reads backwards).
         @param offset     where the tail starts relative to the next block's first sample.
-        A later tail overwrites an earlier one at the same place; tails are not summed. */
+        @param sum        false: a later tail overwrites an earlier one at the same place (grain
+                          players restart one voice); true: tails add up (a player that jumps
+                          twice within one tail length lets both old places die away).  */
     void writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
-                     int offset) noexcept;
+                     int offset, bool sum = false) noexcept;
 
     /** Audio thread, once per block after that block's writeGrain calls: adds the ring's next
         numSamples (the whole output when -1) to the output's first two channels, clears them in

@@ -1,4 +1,4 @@
-#include "effects/time_pitch/GrainBuffer.h"
+#include "dsp/GrainBuffer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
