@@ -362,14 +362,9 @@ double BPMShifter::bestJoinOffset (double from, double to, int direction) const 
 {
     const auto fromIndex = (juce::int64) std::floor (from);
     const auto toIndex = (juce::int64) std::floor (to);
-    int best = 0;
-    double bestScore = -std::numeric_limits<double>::infinity();
 
-    // Offsets are tried nearest first, so that on silence or ties the reader lands on the play
-    // position itself.
-    for (int k = 0; k <= 2 * joinSearch; ++k)
-    {
-        const int delta = (k & 1) != 0 ? (k + 1) / 2 : -(k / 2);
+    // How well the stretch at the play position shifted by delta continues the place left.
+    auto score = [&] (int delta) {
         double correlation = 0.0, energy = 0.0;
 
         for (int j = 0; j < joinLength; ++j)
@@ -380,17 +375,33 @@ double BPMShifter::bestJoinOffset (double from, double to, int direction) const 
             energy += b * b;
         }
 
-        const auto score = correlation / std::sqrt (energy + 1.0e-9);
+        return correlation / std::sqrt (energy + 1.0e-9);
+    };
 
-        if (score > bestScore)
+    // Offsets are tried nearest first, so that on silence or ties the reader lands on the play
+    // position itself.
+    int best = 0;
+    double bestScore = -std::numeric_limits<double>::infinity();
+
+    for (int k = 0; k <= 2 * joinSearch; ++k)
+    {
+        const int delta = (k & 1) != 0 ? (k + 1) / 2 : -(k / 2);
+        const auto value = score (delta);
+
+        if (value > bestScore)
         {
-            bestScore = score;
+            bestScore = value;
             best = delta;
         }
     }
 
-    // Same fraction as the place left, so that the two waveforms line up to the sample.
-    return (double) (toIndex + best) + (from - std::floor (from));
+    // A parabola through the best offset and its neighbours places the peak between samples, so
+    // that the two waveforms line up more finely than one sample.
+    const auto below = score (best - 1), above = score (best + 1);
+    const auto curvature = below - 2.0 * bestScore + above;
+    const auto refinement = curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0;
+
+    return (double) (toIndex + best) + refinement + (from - std::floor (from));
 }
 
 void BPMShifter::startJoin (int direction) noexcept

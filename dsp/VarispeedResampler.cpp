@@ -276,12 +276,19 @@ void VarispeedResampler::resampleToLength (juce::AudioBuffer<float>& source, juc
 
     for (int c = 0; c < std::min (numChannels, destination.getNumChannels()); ++c)
     {
+        const float* in = source.getReadPointer (std::min (c, source.getNumChannels() - 1));
         juce::LagrangeInterpolator interpolator;
         interpolator.reset();
+
+        // The interpolator's output lags its input by two samples: push the first two through
+        // first, so that output j lands on source position j x r and the clip does not start late.
+        const int lead = std::min (m, (int) juce::LagrangeInterpolator::getBaseLatency());
+        float discarded[2] = {};
+        interpolator.process (1.0, in, discarded, lead, m, 0);
+
         // With the count of available input given, the interpolator pads with silence instead of
         // reading past the source when r x n rounds up.
-        interpolator.process ((double) r, source.getReadPointer (std::min (c, source.getNumChannels() - 1)),
-                              destination.getWritePointer (c), n, m, 0);
+        interpolator.process ((double) r, in + lead, destination.getWritePointer (c), n, m - lead, 0);
     }
 
     if (r <= fastThreshold && antiAliasOn)
