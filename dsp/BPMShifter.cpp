@@ -33,7 +33,6 @@ void BPMShifter::prepare (double newSampleRate, int maximumBlockSize)
     {
         const juce::ScopedLock el (engineLock);
         setSampleRate ((juce::uint32) std::max (1, (int) sampleRate));
-        publishEngineFactor();
     }
 
     envelope.setSampleRate ((int) sampleRate);
@@ -85,12 +84,9 @@ void BPMShifter::resetToDefaults()
 {
     setTailIncrement (1.0f);
 
-    {
-        const juce::ScopedLock el (engineLock);
-        SoundTouch::setTempo (1.0);
-        setPitch (1.0);
-        publishEngineFactor();
-    }
+    virtualTempo.store (1.0);
+    virtualPitch.store (1.0);
+    publishEngineFactor();
 
     const juce::ScopedLock sl (sourceLock);
     position = readPosition = -1.0;
@@ -103,12 +99,12 @@ void BPMShifter::setTempo (float newTempo)
     if (!std::isfinite (newTempo) || newTempo == 0.0f)
         return;
 
-    const juce::ScopedLock el (engineLock);
+    const auto effectiveTempo = virtualTempo.load() / virtualPitch.load();
 
-    if ((double) newTempo == tempo)
+    if ((double) newTempo == effectiveTempo)
         return;
 
-    SoundTouch::setTempo ((double) newTempo);
+    virtualTempo.store ((double) newTempo);
     publishEngineFactor();
 }
 
@@ -117,8 +113,7 @@ void BPMShifter::setPitchSemitones (float semitones)
     if (!std::isfinite (semitones))
         return;
 
-    const juce::ScopedLock el (engineLock);
-    setPitch (std::exp ((double) semitones / 12.0 * 0.69314718056));
+    virtualPitch.store (std::exp ((double) semitones / 12.0 * 0.69314718056));
     publishEngineFactor();
 }
 
@@ -130,19 +125,41 @@ void BPMShifter::setTailIncrement (float increment) noexcept
 double BPMShifter::getEffectiveTempo() const
 {
     const juce::ScopedLock el (engineLock);
+    const_cast<BPMShifter*> (this)->syncEngine();
     return tempo;
 }
 
 double BPMShifter::getEffectiveRate() const
 {
     const juce::ScopedLock el (engineLock);
+    const_cast<BPMShifter*> (this)->syncEngine();
     return rate;
+}
+
+void BPMShifter::syncEngine()
+{
+    // Under engineLock: the engine's own setters are not thread-safe.
+    if (!engineDirty.exchange (false))
+        return;
+
+    SoundTouch::setTempo (virtualTempo.load());
+    setPitch (virtualPitch.load());
 }
 
 void BPMShifter::publishEngineFactor()
 {
-    const auto factor = tempo * rate;
+    // The engine's effective tempo x rate is its virtual tempo x virtual rate (1): the pitch
+    // cancels. Kept here so that the audio thread never touches the engine.
+    const auto factor = virtualTempo.load();
     tempoFactor.store (std::isfinite (factor) && factor > 0.0 ? factor : 1.0, std::memory_order_relaxed);
+    engineDirty.store (true);
+
+    // Parameter changes may arrive on the audio thread: the engine is brought up to date only when
+    // its lock is free, else by the next reader of its values.
+    const juce::ScopedTryLock el (engineLock);
+
+    if (el.isLocked())
+        syncEngine();
 }
 
 //==============================================================================

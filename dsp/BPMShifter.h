@@ -31,7 +31,8 @@
     loader or message thread and waits until a running render has finished, so the caller may free
     the old buffer as soon as it returns; render only tries that lock and writes nothing for a
     block in which a swap holds it. Tempo, pitch, looping and tail settings may be written from any
-    thread (atomics; the engine's own arithmetic is guarded by a lock the audio thread never takes).
+    thread, the audio thread included (atomics; the engine object is updated under a lock that the
+    audio thread only tries).
     `requestSeek` is the jump for other threads: it takes effect at the start of the next block.
 */
 class BPMShifter : public soundtouch::SoundTouch
@@ -116,9 +117,14 @@ private:
     void applyFadeIn (const float* speeds, int numSamples) noexcept;
     void wrapPositions() noexcept;
     void publishEngineFactor();
+    void syncEngine();
 
-    // Engine settings: any thread, under engineLock; the audio thread reads tempoFactor only.
+    // Engine settings: written from any thread as atomics; the engine object itself is updated
+    // under engineLock, which the audio thread only tries.
     juce::CriticalSection engineLock;
+    std::atomic<double> virtualTempo{1.0};
+    std::atomic<double> virtualPitch{1.0};
+    std::atomic<bool> engineDirty{false};
     std::atomic<double> tempoFactor{1.0};
     std::atomic<bool> looping{false};
     std::atomic<float> tailIncrement{1.0f};
