@@ -15,8 +15,8 @@ float measuresToMs (float measures, double bpm, int beatsPerMeasure) noexcept
 }
 
 ADSR_Generator::ADSR_Generator()
-    : slopes{0.5f, 0.5f, 0.5f},
-      curves{BezierCacher (slopes[0], true), BezierCacher (slopes[1], false), BezierCacher (slopes[2], false)}
+    : slopes{0.5f, 0.5f, 0.5f}, curves{BezierCacher (slopes[0], true), BezierCacher (slopes[1], false),
+                                       BezierCacher (slopes[2], false)}
 {
     setTimeSetting (attack, 0.1f, TimeUnit::milliseconds);
     setTimeSetting (decay, 0.2f, TimeUnit::milliseconds);
@@ -48,12 +48,16 @@ int ADSR_Generator::timeIndex (Stage s) noexcept
 {
     switch (s)
     {
-        case attack: return 0;
-        case decay: return 1;
-        case release: return 2;
+        case attack:
+            return 0;
+        case decay:
+            return 1;
+        case release:
+            return 2;
         case idle:
         case sustain:
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -91,8 +95,7 @@ void ADSR_Generator::setSlope (Stage s, float normalisedSlope) noexcept
 
 void ADSR_Generator::setSustainLevel (float newLevel) noexcept
 {
-    sustainLevel.store (std::isfinite (newLevel) ? std::clamp (newLevel, 0.0f, 1.0f) : 0.0f,
-                        std::memory_order_relaxed);
+    sustainLevel.store (std::isfinite (newLevel) ? std::clamp (newLevel, 0.0f, 1.0f) : 0.0f, std::memory_order_relaxed);
 }
 
 void ADSR_Generator::setTriggerMode (bool attackThenDecay)
@@ -126,7 +129,9 @@ void ADSR_Generator::applyDurationRule (int index) noexcept
 
     switch ((TimeUnit) setting.unit.load (std::memory_order_relaxed))
     {
-        case TimeUnit::milliseconds: setStageTime (index, value); break;
+        case TimeUnit::milliseconds:
+            setStageTime (index, value);
+            break;
         case TimeUnit::measures:
         {
             const auto tempo = currentTempo();
@@ -134,7 +139,8 @@ void ADSR_Generator::applyDurationRule (int index) noexcept
             break;
         }
         case TimeUnit::other:
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -144,10 +150,15 @@ void ADSR_Generator::applySustainRule() noexcept
 
     switch ((SustainUnit) sustainUnit.load (std::memory_order_relaxed))
     {
-        case SustainUnit::decibels: v = v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f; break;
-        case SustainUnit::percent: v = v / 100.0f; break;
+        case SustainUnit::decibels:
+            v = v > -100.0f ? std::pow (10.0f, v / 20.0f) : 0.0f;
+            break;
+        case SustainUnit::percent:
+            v = v / 100.0f;
+            break;
         case SustainUnit::other:
-        default: break;
+        default:
+            break;
     }
 
     setSustainLevel (v);
@@ -172,12 +183,17 @@ float ADSR_Generator::curveValueAt (float positionMs) const noexcept
 {
     switch (getStage())
     {
-        case attack: return curves[0].getValue (positionMs);
-        case decay: return 1.0f - (1.0f - getSustainLevel()) * curves[1].getValue (positionMs);
-        case sustain: return getSustainLevel();
-        case release: return 1.0f - curves[2].getValue (positionMs);
+        case attack:
+            return curves[0].getValue (positionMs);
+        case decay:
+            return 1.0f - (1.0f - getSustainLevel()) * curves[1].getValue (positionMs);
+        case sustain:
+            return getSustainLevel();
+        case release:
+            return 1.0f - curves[2].getValue (positionMs);
         case idle:
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 
@@ -229,7 +245,8 @@ float ADSR_Generator::findStagePosition() const noexcept
         case idle:
         case decay:
         case sustain:
-        default: return 0.0f;
+        default:
+            return 0.0f;
     }
 }
 

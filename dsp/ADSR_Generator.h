@@ -144,15 +144,15 @@ private:
     TempoInfo currentTempo() const noexcept;
     void sendChangeFromMessageThread();
 
-    std::array<std::atomic<float>, 3> slopes{};      // any thread writes; curves read
-    std::array<BezierCacher, 3> curves;              // attack (inverted), decay, release
-    std::array<TimeSetting, 3> timeSettings;         // any thread writes; audio thread reads
-    std::array<std::atomic<float>, 3> stageMs{};     // written by the setters and updateTimes
-    std::atomic<float> sustainValue{0.0f};           // any thread writes; audio thread reads
+    std::array<std::atomic<float>, 3> slopes{};  // any thread writes; curves read
+    std::array<BezierCacher, 3> curves;          // attack (inverted), decay, release
+    std::array<TimeSetting, 3> timeSettings;     // any thread writes; audio thread reads
+    std::array<std::atomic<float>, 3> stageMs{}; // written by the setters and updateTimes
+    std::atomic<float> sustainValue{0.0f};       // any thread writes; audio thread reads
     std::atomic<int> sustainUnit{(int) SustainUnit::decibels};
-    std::atomic<float> sustainLevel{1.0f};           // as stageMs
-    std::atomic<bool> triggerMode{true};             // any thread writes; audio thread reads
-    std::atomic<float> sampleRate{44100.0f};         // owner's prepare writes; audio thread reads
+    std::atomic<float> sustainLevel{1.0f};   // as stageMs
+    std::atomic<bool> triggerMode{true};     // any thread writes; audio thread reads
+    std::atomic<float> sampleRate{44100.0f}; // owner's prepare writes; audio thread reads
 
     // The stage machine: the audio thread writes; other threads may read.
     std::atomic<int> stage{idle};

@@ -307,16 +307,15 @@ void BPMShifter::renderChunk (const float* speeds, int numSamples, juce::AudioBu
         if (joinRemaining == 0 && std::abs (position - readPosition) >= (double) joinThreshold)
             startJoin (direction);
 
-        readPosition =
-            resamplers[(size_t) activeReader].process (*source, work, 0, speeds, numSamples, readPosition);
+        readPosition = resamplers[(size_t) activeReader].process (*source, work, 0, speeds, numSamples, readPosition);
         applyFadeIn (speeds, numSamples);
 
         if (joinRemaining > 0)
         {
             const int length = std::min (numSamples, joinRemaining);
             joinWork.clear (0, length);
-            joinPosition = resamplers[(size_t) (1 - activeReader)].process (*source, joinWork, 0, speeds, length,
-                                                                            joinPosition);
+            joinPosition =
+                resamplers[(size_t) (1 - activeReader)].process (*source, joinWork, 0, speeds, length, joinPosition);
             const int doneBefore = joinLength - joinRemaining;
 
             for (int c = 0; c < 2; ++c)
@@ -381,7 +380,8 @@ double BPMShifter::bestJoinOffset (double from, double to, int direction) const 
     const auto toIndex = (juce::int64) std::floor (to);
 
     // How well the stretch at the play position shifted by delta continues the place left.
-    auto score = [&] (int delta) {
+    auto score = [&] (int delta)
+    {
         double correlation = 0.0, energy = 0.0;
 
         for (int j = 0; j < joinLength; ++j)
@@ -440,7 +440,8 @@ void BPMShifter::wrapPositions() noexcept
     if (length <= 0.0)
         return;
 
-    auto wrap = [length] (double x) {
+    auto wrap = [length] (double x)
+    {
         auto y = std::fmod (x, length);
         return y < 0.0 ? y + length : y;
     };

@@ -156,7 +156,7 @@ private:
     int fadeLength = 881;
     double sampleRate = 44100.0;
 
-    std::atomic<double> positionOut{-1.0};       // audio thread writes; any thread reads
+    std::atomic<double> positionOut{-1.0};      // audio thread writes; any thread reads
     std::atomic<double> lastJumpPosition{-1.0}; // as positionOut
-    std::atomic<bool> rendering{false};          // audio thread sets; the owner reads and clears
+    std::atomic<bool> rendering{false};         // audio thread sets; the owner reads and clears
 };

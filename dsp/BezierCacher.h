@@ -18,8 +18,7 @@ public:
     /** Curves up to 10000 long (the envelope's longest stage in milliseconds). */
     static constexpr int defaultMaximumLength = 10000;
 
-    BezierCacher (const std::atomic<float>& bendValue, bool isInverted,
-                  int maximumLength = defaultMaximumLength);
+    BezierCacher (const std::atomic<float>& bendValue, bool isInverted, int maximumLength = defaultMaximumLength);
 
     /** The x extent; longer than the table's maximum counts as the maximum. Invalidates. Any thread. */
     void setLength (float newLength) noexcept;

@@ -93,7 +93,8 @@ void VarispeedResampler::readRun (const juce::AudioBuffer<float>& source, int ch
 
     // Outside the source is silence. A long run of it (a position far past an end) is fed as a
     // bounded number of zeros: enough to settle prev/cur and most of the filter, at bounded cost.
-    auto feedZeros = [&] (juce::int64 count) {
+    auto feedZeros = [&] (juce::int64 count)
+    {
         for (auto k = std::min<juce::int64> (count, maximumOutsideReadsPerStep); k > 0; --k)
             shiftIn (channel, 0.0f);
     };
@@ -146,13 +147,47 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
     }
 
     auto sourceChannel = [sourceChannels] (int c) { return std::min (c, sourceChannels - 1); };
-    auto sample = [&] (int c, juce::int64 index) {
-        return index >= 0 && index < length ? source.getReadPointer (sourceChannel (c))[index] : 0.0f;
-    };
+    const float* in[numChannels] = {source.getReadPointer (sourceChannel (0)),
+                                    source.getReadPointer (sourceChannel (1))};
+    float* out[numChannels] = {destination.getWritePointer (0) + destinationStart,
+                               destination.getWritePointer (std::min (1, channels - 1)) + destinationStart};
+    auto sample = [&] (int c, juce::int64 index) { return index >= 0 && index < length ? in[c][index] : 0.0f; };
 
     const bool firstForward = sanitiseSpeed (speeds[0]) >= 0.0f;
     auto r = (juce::int64) (firstForward ? std::ceil (pos) : std::floor (pos));
     float lastSpeed = 0.0f;
+
+    // The per-sample state lives in locals for the loop (the output could alias the members, which
+    // would force every step through memory); the rare edge path works on the members.
+    float state[numChannels] = {filterState[0], filterState[1]};
+    float previous[numChannels] = {prev[0], prev[1]};
+    float current[numChannels] = {cur[0], cur[1]};
+    auto k = coefficients;
+    const bool filtering = antiAliasOn;
+
+    auto filter = [&] (int c, float x)
+    {
+        if (!filtering)
+            return x;
+
+        const auto y = k.b0 * x + state[c];
+        state[c] = k.b1 * x - k.a1 * y;
+
+        if (state[c] > -1.0e-8f && state[c] < 1.0e-8f)
+            state[c] = 0.0f;
+
+        return y;
+    };
+    auto storeState = [&]
+    {
+        for (int c = 0; c < numChannels; ++c)
+            filterState[(size_t) c] = state[c], prev[(size_t) c] = previous[c], cur[(size_t) c] = current[c];
+    };
+    auto loadState = [&]
+    {
+        for (int c = 0; c < numChannels; ++c)
+            state[c] = filterState[(size_t) c], previous[c] = prev[(size_t) c], current[c] = cur[(size_t) c];
+    };
 
     for (int i = 0; i < count; ++i)
     {
@@ -162,7 +197,10 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
         lastSpeed = s;
 
         if (std::abs (ratio - magnitude) >= 0.005f && magnitude >= 0.01f)
+        {
             setSpeed (magnitude);
+            k = coefficients;
+        }
 
         const auto floorPos = std::floor (pos);
         auto fraction = (float) (pos - floorPos);
@@ -176,13 +214,31 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
             const auto target = (juce::int64) (forward ? std::ceil (pos) : floorPos);
             const bool anyToRead = forward ? r <= target : r >= target;
 
+            // Inside the source (the common case) the run is read directly; near and past the
+            // ends readRun supplies the silence.
+            const bool inside = anyToRead && std::min (r, target) >= 0 && std::max (r, target) < length;
+
             for (int c = 0; c < channels; ++c)
             {
-                if (anyToRead)
-                    readRun (source, c, sourceChannel (c), r, target, step);
+                if (inside)
+                {
+                    for (auto j = r;; j += step)
+                    {
+                        previous[c] = current[c];
+                        current[c] = filter (c, in[c][j]);
 
-                destination.getWritePointer (c)[destinationStart + i] +=
-                    interpolate (prev[(size_t) c], cur[(size_t) c], fraction);
+                        if (j == target)
+                            break;
+                    }
+                }
+                else if (anyToRead)
+                {
+                    storeState();
+                    readRun (source, c, sourceChannel (c), r, target, step);
+                    loadState();
+                }
+
+                out[c][i] += interpolate (previous[c], current[c], fraction);
             }
 
             if (anyToRead)
@@ -197,23 +253,25 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
 
             for (int c = 0; c < channels; ++c)
             {
-                prev[(size_t) c] = sample (c, a);
-                cur[(size_t) c] = sample (c, b);
-                auto y = interpolate (prev[(size_t) c], cur[(size_t) c], fraction);
+                previous[c] = sample (c, a);
+                current[c] = sample (c, b);
+                auto y = interpolate (previous[c], current[c], fraction);
 
-                if (antiAliasOn)
+                if (filtering)
                 {
-                    y = filterSample (c, y);
-                    prev[(size_t) c] = cur[(size_t) c];
-                    cur[(size_t) c] = y;
+                    y = filter (c, y);
+                    previous[c] = current[c];
+                    current[c] = y;
                 }
 
-                destination.getWritePointer (c)[destinationStart + i] += y;
+                out[c][i] += y;
             }
         }
 
         pos = std::clamp (pos + (double) s, -positionLimit, positionLimit);
     }
+
+    storeState();
 
     for (int i = count; i < numSpeeds; ++i)
         pos += sanitiseSpeed (speeds[i]);
@@ -223,8 +281,8 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
     {
         const bool forward = lastSpeed > 0.0f;
         const bool whole = pos == std::floor (pos);
-        const auto target = (juce::int64) (forward ? (whole ? pos - 1.0 : std::floor (pos))
-                                                   : (whole ? pos + 1.0 : std::ceil (pos)));
+        const auto target =
+            (juce::int64) (forward ? (whole ? pos - 1.0 : std::floor (pos)) : (whole ? pos + 1.0 : std::ceil (pos)));
         const int step = forward ? 1 : -1;
 
         if (forward ? r <= target : r >= target)

@@ -37,12 +37,12 @@ public:
     /** Audio thread. Adds one output sample per speed to destination, from destinationStart on,
         reading source from startPosition; returns startPosition plus the sum of the speeds.
         Non-finite speeds count as 0. Channels beyond the second are left alone. */
-    double process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
-                    int destinationStart, const float* speeds, int numSpeeds, double startPosition) noexcept;
+    double process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, int destinationStart,
+                    const float* speeds, int numSpeeds, double startPosition) noexcept;
 
     /** The same, writing from the destination's first sample. */
-    double process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination,
-                    const float* speeds, int numSpeeds, double startPosition) noexcept
+    double process (const juce::AudioBuffer<float>& source, juce::AudioBuffer<float>& destination, const float* speeds,
+                    int numSpeeds, double startPosition) noexcept
     {
         return process (source, destination, 0, speeds, numSpeeds, startPosition);
     }

@@ -4,8 +4,7 @@
 #include <cmath>
 
 WaveformCacher::WaveformCacher (int maximumLengthToUse)
-    : maximumLength (std::max (1, maximumLengthToUse)),
-      tableSize (maximumLength + 2),
+    : maximumLength (std::max (1, maximumLengthToUse)), tableSize (maximumLength + 2),
       entries (new Entry[(size_t) tableSize])
 {
 }

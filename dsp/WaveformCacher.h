@@ -56,7 +56,7 @@ private:
 
     const int maximumLength;
     const int tableSize;
-    std::unique_ptr<Entry[]> entries;              // any thread reads and fills
-    std::atomic<std::uint32_t> generation{1};      // owner's thread moves it on; readers load it
-    std::atomic<int> numEntries{0};                // owner's thread writes; readers load it
+    std::unique_ptr<Entry[]> entries;         // any thread reads and fills
+    std::atomic<std::uint32_t> generation{1}; // owner's thread moves it on; readers load it
+    std::atomic<int> numEntries{0};           // owner's thread writes; readers load it
 };

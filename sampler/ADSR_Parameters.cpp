@@ -45,12 +45,14 @@ ADSR_Generator::SustainUnit sustainUnitOf (const MidiParam& parameter)
 /** Both the stored range and the active one. */
 void setBothRanges (MidiParam& parameter, float start, float end)
 {
-    parameter.getValueObject()->editRecord (ParameterValueObject::plainMode, [=] (ParameterValueObject::ModeRecord& r) {
-        r.fullRange.start = start;
-        r.fullRange.end = end;
-        r.currentRange.start = start;
-        r.currentRange.end = end;
-    });
+    parameter.getValueObject()->editRecord (ParameterValueObject::plainMode,
+                                            [=] (ParameterValueObject::ModeRecord& r)
+                                            {
+                                                r.fullRange.start = start;
+                                                r.fullRange.end = end;
+                                                r.currentRange.start = start;
+                                                r.currentRange.end = end;
+                                            });
 }
 } // namespace
 
@@ -69,9 +71,10 @@ ADSR_Parameters::ADSR_Parameters (ADSR_Generator& generatorToDrive, std::shared_
     if (context != nullptr)
     {
         auto* shared = context.get();
-        generator.setTempoSource ([shared] {
-            return ADSR_Generator::TempoInfo{shared->getSharedTempo(), shared->getSharedBeatsPerBar()};
-        });
+        generator.setTempoSource (
+            [shared] {
+                return ADSR_Generator::TempoInfo{shared->getSharedTempo(), shared->getSharedBeatsPerBar()};
+            });
     }
 
     for (auto* parameter : {attack.get(), decay.get(), sustain.get(), release.get(), attackSlope.get(),

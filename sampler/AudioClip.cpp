@@ -177,8 +177,7 @@ void AudioClip::setAudio (juce::AudioBuffer<float>&& newAudio)
 
     for (int c = 0; c < 2; ++c)
         if (newAudio.getNumChannels() > 0)
-            buffer->copyFrom (c, 0, newAudio, std::min (c, newAudio.getNumChannels() - 1), 0,
-                              newAudio.getNumSamples());
+            buffer->copyFrom (c, 0, newAudio, std::min (c, newAudio.getNumChannels() - 1), 0, newAudio.getNumSamples());
 
     {
         const juce::ScopedLock sl (lock);
@@ -229,7 +228,8 @@ bool AudioClip::isCurrentLoad (juce::uint64 serial) const
 void AudioClip::loadFile (const juce::File& source, juce::uint64 serial)
 {
     // Ends a load that fails: the clip empties, unless a newer request has taken over.
-    auto fail = [this, serial] (const juce::String& message) {
+    auto fail = [this, serial] (const juce::String& message)
+    {
         const juce::ScopedLock sl (lock);
 
         if (serial != loadSerial)
@@ -429,7 +429,8 @@ void AudioClip::readState (const juce::ValueTree& playerState)
     if (loading)
         return;
 
-    auto candidateFor = [] (const juce::String& text) {
+    auto candidateFor = [] (const juce::String& text)
+    {
         const auto local = toLocalPath (text);
         return juce::File::isAbsolutePath (local) ? juce::File (local) : juce::File();
     };
@@ -542,7 +543,8 @@ void AudioClip::updateLevelEnvelopes (int startSample, int numSamples)
 
         for (int c = 0; c < 2; ++c)
         {
-            const auto value = blockStart == total ? 0.0f : entryRms (c, blockStart, std::min (block, total - blockStart));
+            const auto value =
+                blockStart == total ? 0.0f : entryRms (c, blockStart, std::min (block, total - blockStart));
             auto& envelope = levelEnvelopes[c];
 
             if (entry >= envelope.size())

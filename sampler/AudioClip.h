@@ -136,15 +136,15 @@ private:
     std::atomic<int> length{0};
     std::atomic<float> sampleRate{0.0f};
 
-    juce::CriticalSection lock;                   // re-entrant: file, requests, audio swaps, envelopes
-    juce::SpinLock audioSwapLock;                 // the audio thread only tries it
+    juce::CriticalSection lock;                      // re-entrant: file, requests, audio swaps, envelopes
+    juce::SpinLock audioSwapLock;                    // the audio thread only tries it
     std::unique_ptr<juce::AudioBuffer<float>> audio; // replaced under lock and audioSwapLock
-    juce::File file;                              // under lock
-    Request pendingLoad, pendingWrite;            // under lock
-    juce::uint64 loadSerial = 0;                  // under lock: the newest load request
-    juce::String lastError;                       // under lock
-    float levelBlockSize = 0.0f;                  // under lock
-    juce::Array<float> levelEnvelopes[2];         // under lock
+    juce::File file;                                 // under lock
+    Request pendingLoad, pendingWrite;               // under lock
+    juce::uint64 loadSerial = 0;                     // under lock: the newest load request
+    juce::String lastError;                          // under lock
+    float levelBlockSize = 0.0f;                     // under lock
+    juce::Array<float> levelEnvelopes[2];            // under lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioClip)
 };

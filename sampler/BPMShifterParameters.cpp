@@ -48,8 +48,8 @@ BPMShifterParameters::BPMShifterParameters (BPMShifter& shifterToDrive, std::sha
 
     syncLock = makeParameter ("sync lock", 0.0f, 1.0f, 0.0f);
 
-    for (auto* parameter : {looping.get(), freq.get(), syncedLength.get(), tempo.get(), pitch.get(), key.get(),
-                            speed.get()})
+    for (auto* parameter :
+         {looping.get(), freq.get(), syncedLength.get(), tempo.get(), pitch.get(), key.get(), speed.get()})
         parameter->getValueObject()->addListener (this);
 
     shifter.setLooping (looping->getPlainValue() != 0.0f);
@@ -58,8 +58,8 @@ BPMShifterParameters::BPMShifterParameters (BPMShifter& shifterToDrive, std::sha
 
 BPMShifterParameters::~BPMShifterParameters()
 {
-    for (auto* parameter : {speed.get(), key.get(), pitch.get(), tempo.get(), syncedLength.get(), freq.get(),
-                            looping.get()})
+    for (auto* parameter :
+         {speed.get(), key.get(), pitch.get(), tempo.get(), syncedLength.get(), freq.get(), looping.get()})
         parameter->getValueObject()->removeListener (this);
 }
 

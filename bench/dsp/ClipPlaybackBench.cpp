@@ -26,11 +26,16 @@ const char* profileName (int profile)
 {
     switch (profile)
     {
-        case quarter: return "speed 0.25";
-        case unity: return "speed 1";
-        case twice: return "speed 2";
-        case backwards: return "speed -1";
-        default: return "scratch";
+        case quarter:
+            return "speed 0.25";
+        case unity:
+            return "speed 1";
+        case twice:
+            return "speed 2";
+        case backwards:
+            return "speed -1";
+        default:
+            return "scratch";
     }
 }
 
@@ -41,13 +46,22 @@ void fillSpeeds (std::vector<float>& speeds, int profile, int block)
     {
         switch (profile)
         {
-            case quarter: speeds[(size_t) i] = 0.25f; break;
-            case unity: speeds[(size_t) i] = 1.0f; break;
-            case twice: speeds[(size_t) i] = 2.0f; break;
-            case backwards: speeds[(size_t) i] = -1.0f; break;
+            case quarter:
+                speeds[(size_t) i] = 0.25f;
+                break;
+            case unity:
+                speeds[(size_t) i] = 1.0f;
+                break;
+            case twice:
+                speeds[(size_t) i] = 2.0f;
+                break;
+            case backwards:
+                speeds[(size_t) i] = -1.0f;
+                break;
             default:
-                speeds[(size_t) i] = 3.0f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 5.0
-                                                             * (block * blockSize + i) / rate);
+                speeds[(size_t) i] =
+                    3.0f
+                    * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 5.0 * (block * blockSize + i) / rate);
         }
     }
 }
@@ -129,12 +143,10 @@ void varispeedResampler (benchmark::State& state)
     VarispeedResampler resampler;
     resampler.prepare (rate);
 
-    auto resample = [&] (juce::AudioBuffer<float>& out, const float* speeds, double position) {
-        return resampler.process (source, out, speeds, blockSize, position);
-    };
-    auto linear = [&] (juce::AudioBuffer<float>& out, const float* speeds, double position) {
-        return linearRead (source, out, speeds, blockSize, position);
-    };
+    auto resample = [&] (juce::AudioBuffer<float>& out, const float* speeds, double position)
+    { return resampler.process (source, out, speeds, blockSize, position); };
+    auto linear = [&] (juce::AudioBuffer<float>& out, const float* speeds, double position)
+    { return linearRead (source, out, speeds, blockSize, position); };
 
     std::vector<float> speeds (blockSize);
     juce::AudioBuffer<float> out (2, blockSize);
@@ -159,8 +171,9 @@ void varispeedResampler (benchmark::State& state)
     state.counters["linear_ns_per_sample"] = linearNs;
     state.counters["x_linear"] = resamplerNs / linearNs;
     state.counters["core_pct_per_deck"] = resamplerNs * rate / 1.0e9 * 100.0;
-    state.SetLabel (juce::String (profileName (profile)) + ", target x_linear <= "
-                    + juce::String (targetTimesLinear, 0) + " and core_pct_per_deck << 1");
+    const auto label = juce::String (profileName (profile))
+                       + ", target x_linear <= " + juce::String (targetTimesLinear, 0) + " and core_pct_per_deck << 1";
+    state.SetLabel (label.toRawUTF8());
 }
 
 /** ns per output sample of the clip engine at speed 1 with tempo 1 or 1.1 (tempo joins). */
@@ -189,7 +202,7 @@ void bpmShifter (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel ("tempo " + juce::String (tempo, 2));
+    state.SetLabel (("tempo " + juce::String (tempo, 2)).toRawUTF8());
 }
 } // namespace
 

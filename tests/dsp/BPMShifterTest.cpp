@@ -237,14 +237,16 @@ TEST_F (BPMShifterTest, SwappingTheSourceWhileRenderingNeverReadsAFreedBuffer)
     shifter.setSourceBuffer (current.get());
     std::atomic<bool> stop{false};
 
-    std::thread loader ([&] {
-        for (int i = 0; !stop && i < 300; ++i)
+    std::thread loader (
+        [&]
         {
-            auto next = std::make_unique<juce::AudioBuffer<float>> (signals::noise (20000 + i, 2, 0.5f, i));
-            shifter.setSourceBuffer (next.get());
-            current = std::move (next); // the old clip is freed here
-        }
-    });
+            for (int i = 0; !stop && i < 300; ++i)
+            {
+                auto next = std::make_unique<juce::AudioBuffer<float>> (signals::noise (20000 + i, 2, 0.5f, i));
+                shifter.setSourceBuffer (next.get());
+                current = std::move (next); // the old clip is freed here
+            }
+        });
 
     const std::vector<float> speeds ((size_t) blockSize, 1.3f);
     juce::AudioBuffer<float> block (2, blockSize);

@@ -17,9 +17,9 @@ TEST (BezierCacher, StraightAndBentCurvesFollowTheQuadraticShape)
     };
 
     // Length 100. Bend 0.5 is the straight line; an inverted cache with bend 0.2 bends like 0.8.
-    const Case cases[] = {{0.5f, false, 50.0f, 0.5f},   {0.5f, false, 25.5f, 0.255f}, {0.5f, false, 0.0f, 0.0f},
-                          {0.2f, true, 50.0f, 0.65f},   {0.8f, false, 50.0f, 0.65f},  {0.0f, false, 50.0f, 0.25f},
-                          {1.0f, false, 50.0f, 0.75f},  {0.5f, false, 100.0f, 1.0f},  {0.5f, false, 250.0f, 1.0f},
+    const Case cases[] = {{0.5f, false, 50.0f, 0.5f},  {0.5f, false, 25.5f, 0.255f}, {0.5f, false, 0.0f, 0.0f},
+                          {0.2f, true, 50.0f, 0.65f},  {0.8f, false, 50.0f, 0.65f},  {0.0f, false, 50.0f, 0.25f},
+                          {1.0f, false, 50.0f, 0.75f}, {0.5f, false, 100.0f, 1.0f},  {0.5f, false, 250.0f, 1.0f},
                           {0.5f, false, -3.0f, 0.0f}};
 
     for (const auto& c : cases)
@@ -68,13 +68,15 @@ TEST (BezierCacher, ReadsWhileAnotherThreadRetunesAlwaysGiveAValueOfTheCurve)
     curve.setLength (1000.0f);
     std::atomic<bool> stop{false};
 
-    std::thread owner ([&] {
-        for (int i = 0; !stop; ++i)
+    std::thread owner (
+        [&]
         {
-            bend = (float) (i % 11) / 10.0f;
-            curve.setLength ((float) (100 + (i % 7) * 300));
-        }
-    });
+            for (int i = 0; !stop; ++i)
+            {
+                bend = (float) (i % 11) / 10.0f;
+                curve.setLength ((float) (100 + (i % 7) * 300));
+            }
+        });
 
     bool allValid = true;
 

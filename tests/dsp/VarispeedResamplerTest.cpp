@@ -81,8 +81,8 @@ TEST (VarispeedResampler, ReadsNearBothEndsAndFarOutsideStayInsideTheSource)
         float speed;
     };
 
-    const Case cases[] = {{60.0, 0.25f}, {62.5, 1.0f},  {61.0, 2.0f},   {55.0, 7.5f},   {3.0, -0.25f},
-                          {1.5, -1.0f},  {2.0, -2.0f},  {9.0, -7.5f},   {-40.0, 3.0f},  {100.0, -3.0f},
+    const Case cases[] = {{60.0, 0.25f},   {62.5, 1.0f},  {61.0, 2.0f},    {55.0, 7.5f},   {3.0, -0.25f},
+                          {1.5, -1.0f},    {2.0, -2.0f},  {9.0, -7.5f},    {-40.0, 3.0f},  {100.0, -3.0f},
                           {63.0, 1000.0f}, {1.0e9, 4.0f}, {-1.0e9, -4.0f}, {0.0, -1.0e6f}, {32.0, std::nanf ("")}};
 
     for (const auto& c : cases)
@@ -102,7 +102,8 @@ TEST (VarispeedResampler, ReadsNearBothEndsAndFarOutsideStayInsideTheSource)
         // Once the reader is far past an end it reads silence (the filter's last decay aside).
         const int last = run.output.getNumSamples() - 1;
         if (std::abs (c.speed) >= 1.0f && std::isfinite (c.speed))
-            EXPECT_LT (std::abs (run.output.getSample (0, last)), 1.0e-3f) << "start " << c.start << " speed " << c.speed;
+            EXPECT_LT (std::abs (run.output.getSample (0, last)), 1.0e-3f)
+                << "start " << c.start << " speed " << c.speed;
     }
 }
 

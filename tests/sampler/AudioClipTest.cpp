@@ -1,5 +1,5 @@
-#include "dsp/BPMShifter.h"
 #include "sampler/AudioClip.h"
+#include "dsp/BPMShifter.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/SignalGenerators.h"
 #include "tests/support/TempDataRoot.h"
@@ -46,7 +46,10 @@ std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
     return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
 }
 
-bool waitUntilLoaded (AudioClip& clip) { return pumpUntil ([&] { return !clip.isLoading(); }, 20000); }
+bool waitUntilLoaded (AudioClip& clip)
+{
+    return pumpUntil ([&] { return !clip.isLoading(); }, 20000);
+}
 
 struct AudioClipTest : ::testing::Test
 {
@@ -172,9 +175,9 @@ TEST_F (AudioClipTest, ShortClipsAreNormalisedByTheirLargestMagnitude)
 
     // The clip's rate is lowered so that a 61 s file stays small.
     clip.setSampleRate (8000.0f);
-    const Case cases[] = {{0.5f, -0.2f, 10.0f, 0.707f / 0.5f},  {0.005f, -0.001f, 10.0f, 1.0f},
-                          {0.1f, -0.9f, 10.0f, 0.707f / 0.9f},  {0.0f, -0.5f, 10.0f, 0.707f / 0.5f},
-                          {0.5f, -0.2f, 61.0f, 1.0f},           {0.707f, -0.1f, 2.0f, 1.0f}};
+    const Case cases[] = {{0.5f, -0.2f, 10.0f, 0.707f / 0.5f}, {0.005f, -0.001f, 10.0f, 1.0f},
+                          {0.1f, -0.9f, 10.0f, 0.707f / 0.9f}, {0.0f, -0.5f, 10.0f, 0.707f / 0.5f},
+                          {0.5f, -0.2f, 61.0f, 1.0f},          {0.707f, -0.1f, 2.0f, 1.0f}};
     int index = 0;
 
     for (const auto& c : cases)
@@ -342,21 +345,24 @@ TEST_F (AudioClipTest, ReplacingTheAudioWhileTheEngineRendersNeverReadsAFreedBuf
     clip.onAudioReplaced = [&shifter] (const juce::AudioBuffer<float>* buffer) { shifter.setSourceBuffer (buffer); };
 
     std::atomic<bool> stop{false};
-    std::thread audioThread ([&] {
-        const std::vector<float> speeds (256, 1.0f);
-        juce::AudioBuffer<float> block (2, 256);
-
-        while (!stop)
+    std::thread audioThread (
+        [&]
         {
-            shifter.requestSeek (10.0);
-            block.clear();
-            shifter.render (speeds.data(), 256, block);
+            const std::vector<float> speeds (256, 1.0f);
+            juce::AudioBuffer<float> block (2, 256);
 
-            const AudioClip::AudioReader reader (clip);
-            if (reader.isValid() && reader.getBuffer()->getNumSamples() > 0)
-                block.addFrom (0, 0, *reader.getBuffer(), 0, 0, std::min (256, reader.getBuffer()->getNumSamples()));
-        }
-    });
+            while (!stop)
+            {
+                shifter.requestSeek (10.0);
+                block.clear();
+                shifter.render (speeds.data(), 256, block);
+
+                const AudioClip::AudioReader reader (clip);
+                if (reader.isValid() && reader.getBuffer()->getNumSamples() > 0)
+                    block.addFrom (0, 0, *reader.getBuffer(), 0, 0,
+                                   std::min (256, reader.getBuffer()->getNumSamples()));
+            }
+        });
 
     for (int i = 0; i < 200; ++i)
         clip.setAudio (signals::noise (1000 + 7 * i, 2, 0.5f, i));
