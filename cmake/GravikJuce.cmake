@@ -62,3 +62,10 @@ set_target_properties(gravik_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN TRUE
     C_VISIBILITY_PRESET hidden
     CXX_VISIBILITY_PRESET hidden)
+
+# The framework's FLAC reader shifts negative samples left (well defined since C++20, and what the
+# compiler does); the sanitized build would stop every FLAC load there. Only the framework's own
+# code is exempt from that one check.
+if(GRAVIK_SANITIZE)
+    target_compile_options(gravik_juce PRIVATE -fno-sanitize=shift-base)
+endif()

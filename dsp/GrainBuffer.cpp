@@ -16,7 +16,7 @@ void GrainBuffer::setGrainLength (int samples)
 }
 
 void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
-                              int offset) noexcept
+                              int offset, bool sum) noexcept
 {
     const int ringLength = ring.getNumSamples();
     const int sourceLength = source.getNumSamples();
@@ -69,7 +69,8 @@ void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& sour
         for (int c = 0; c < 2; ++c)
         {
             const float a = channels[c][lower], b = channels[c][upper];
-            ringChannels[c][index] = gain * (a + frac * (b - a));
+            const float value = gain * (a + frac * (b - a));
+            ringChannels[c][index] = sum ? ringChannels[c][index] + value : value;
         }
     }
 }

@@ -39,9 +39,11 @@ public:
         @param increment  source samples advanced per output sample (negative reads backwards).
         @param offset     where the tail starts relative to the next block's first sample; the
                           samples of a tail starting before it (a negative offset) are dropped.
-        A later tail overwrites an earlier one at the same place; tails are not summed. */
-    void writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment,
-                     int offset) noexcept;
+        @param sum        false: a later tail overwrites an earlier one at the same place (grain
+                          players restart one voice); true: tails add up (a player that jumps
+                          twice within one tail length lets both old places die away).  */
+    void writeGrain (double start, const juce::AudioBuffer<float>& source, float startGain, float increment, int offset,
+                     bool sum = false) noexcept;
 
     /** Audio thread, once per block after that block's writeGrain calls: adds the ring's next
         numSamples (the whole output when -1) to the output's first two channels, clears them in

@@ -290,3 +290,18 @@ TEST_F (GrainBufferTest, WriteAndMixAllocateNothing)
     grains.mixInto (out); // longer than the ring
     EXPECT_EQ (counter.count(), 0u);
 }
+
+TEST_F (GrainBufferTest, SummedTailsAddUpWhereOverwritingOnesReplace)
+{
+    // Two tails written at the same place: by default the later replaces the earlier, with sum
+    // both are heard (a player that jumps twice within one tail length).
+    for (bool sum : {false, true})
+    {
+        grains.writeGrain (100.0, source, 1.0f, 1.0f, 0, sum);
+        grains.writeGrain (500.0, source, 1.0f, 1.0f, 0, sum);
+        const auto out = mixBlock (grains, 1);
+        const float expected = sum ? 101.0f + 501.0f : 501.0f;
+        EXPECT_FLOAT_EQ (out.getSample (0, 0), expected) << "sum " << sum;
+        grains.setGrainLength (grain);
+    }
+}
