@@ -13,6 +13,19 @@ constexpr double positionLimit = 1.0e15;
 
 float sanitiseSpeed (float speed) noexcept { return std::isfinite (speed) ? speed : 0.0f; }
 
+// Floor and ceiling of a position kept within positionLimit, without a library call per sample.
+juce::int64 floorOf (double x) noexcept
+{
+    const auto t = (juce::int64) x;
+    return (double) t > x ? t - 1 : t;
+}
+
+juce::int64 ceilOf (double x) noexcept
+{
+    const auto t = (juce::int64) x;
+    return (double) t < x ? t + 1 : t;
+}
+
 float interpolate (float a, float b, float fraction) noexcept
 {
     const auto y = a + fraction * (b - a);
@@ -69,13 +82,10 @@ float VarispeedResampler::filterSample (int channel, float x) noexcept
     if (!antiAliasOn)
         return x;
 
+    // Callers run with denormals flushed (ScopedNoDenormals).
     auto& state = filterState[(size_t) channel];
     const auto y = coefficients.b0 * x + state;
     state = coefficients.b1 * x - coefficients.a1 * y;
-
-    if (state > -1.0e-8f && state < 1.0e-8f)
-        state = 0.0f;
-
     return y;
 }
 
@@ -154,7 +164,7 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
     auto sample = [&] (int c, juce::int64 index) { return index >= 0 && index < length ? in[c][index] : 0.0f; };
 
     const bool firstForward = sanitiseSpeed (speeds[0]) >= 0.0f;
-    auto r = (juce::int64) (firstForward ? std::ceil (pos) : std::floor (pos));
+    auto r = firstForward ? ceilOf (pos) : floorOf (pos);
     float lastSpeed = 0.0f;
 
     // The per-sample state lives in locals for the loop (the output could alias the members, which
@@ -170,12 +180,9 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
         if (!filtering)
             return x;
 
+        // Denormals are flushed by the processor's own mode (set below), not by a branch here.
         const auto y = k.b0 * x + state[c];
         state[c] = k.b1 * x - k.a1 * y;
-
-        if (state[c] > -1.0e-8f && state[c] < 1.0e-8f)
-            state[c] = 0.0f;
-
         return y;
     };
     auto storeState = [&]
@@ -202,7 +209,8 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
             k = coefficients;
         }
 
-        const auto floorPos = std::floor (pos);
+        const auto floorIndex = floorOf (pos);
+        const auto floorPos = (double) floorIndex;
         auto fraction = (float) (pos - floorPos);
 
         if (!forward)
@@ -211,7 +219,7 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
         if (ratio > fastThreshold)
         {
             const int step = forward ? 1 : -1;
-            const auto target = (juce::int64) (forward ? std::ceil (pos) : floorPos);
+            const auto target = forward ? ceilOf (pos) : floorIndex;
             const bool anyToRead = forward ? r <= target : r >= target;
 
             // Inside the source (the common case) the run is read directly; near and past the
@@ -246,8 +254,8 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
         }
         else
         {
-            const auto low = (juce::int64) floorPos;
-            const auto high = (juce::int64) std::ceil (pos);
+            const auto low = floorIndex;
+            const auto high = ceilOf (pos);
             const auto a = forward ? low : high;
             const auto b = forward ? high : low;
 
