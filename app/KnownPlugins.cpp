@@ -1,5 +1,6 @@
 #include "app/KnownPlugins.h"
 
+#include "plugin_base/SafeXmlReader.h"
 #include "plugin_base/SharedConstants.h"
 
 const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects()
@@ -39,7 +40,7 @@ void KnownPlugins::addBuiltInPluginDescriptions (juce::KnownPluginList& list)
 void KnownPlugins::load (juce::KnownPluginList& list, const juce::File& file)
 {
     if (file.existsAsFile())
-        if (const auto xml = juce::parseXML (file))
+        if (const auto xml = SafeXmlReader::parseFile (file))
             list.recreateFromXml (*xml);
 
     addBuiltInPluginDescriptions (list);

@@ -5,6 +5,8 @@
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
 #include "look/StyleSheet.h"
+#include "plugin_base/SafeValueTreeReader.h"
+#include "plugin_base/SafeXmlReader.h"
 #include "plugin_base/SharedConstants.h"
 
 namespace
@@ -145,15 +147,10 @@ juce::ValueTree MySharedData::loadMidiMap (const juce::String& name) const
 {
     const auto file = getMidiMapFile (name);
 
-    if (file == juce::File() || !file.existsAsFile())
+    if (file == juce::File())
         return {};
 
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
-        return {};
-
-    return juce::ValueTree::readFromStream (in);
+    return SafeValueTreeReader::readFile (file);
 }
 
 //==============================================================================
@@ -264,7 +261,7 @@ void MySharedData::initAudioDevice()
 {
     auto& manager = getDeviceManager();
 
-    if (const auto stored = juce::parseXML (settings->getValue (SettingsFile::deviceSetupKey)))
+    if (const auto stored = SafeXmlReader::parse (settings->getValue (SettingsFile::deviceSetupKey)))
         manager.initialise (2, 2, stored.get(), true, {}, nullptr);
 
     if (manager.getCurrentAudioDevice() == nullptr)

@@ -1,5 +1,6 @@
 #include "app/SettingsFile.h"
 
+#include "plugin_base/SafeXmlReader.h"
 #include "plugin_base/SharedConstants.h"
 
 juce::File SettingsFile::getFile (const juce::String& productName)
@@ -41,8 +42,29 @@ void SettingsFile::moveLegacyFile (const juce::String& productName)
         legacy.moveFileTo (target);
 }
 
+bool SettingsFile::setAsideIfUnreadable (const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    // The framework's properties form: a "PROPERTIES" element of "VALUE" children. The device set-up
+    // is the largest value it holds, a few kilobytes.
+    SafeXmlReader::Limits limits;
+    limits.maxBytes = 4 * 1024 * 1024;
+
+    if (const auto xml = SafeXmlReader::parseFile (file, limits); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return true;
+
+    return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
+}
+
 std::unique_ptr<juce::PropertiesFile> SettingsFile::open (const juce::String& productName)
 {
     moveLegacyFile (productName);
-    return std::make_unique<juce::PropertiesFile> (getFile (productName), getOptions (productName));
+
+    const auto file = getFile (productName);
+    if (!setAsideIfUnreadable (file))
+        return std::make_unique<juce::PropertiesFile> (juce::File(), getOptions (productName));
+
+    return std::make_unique<juce::PropertiesFile> (file, getOptions (productName));
 }

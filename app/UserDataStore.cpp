@@ -1,5 +1,7 @@
 #include "app/UserDataStore.h"
 
+#include "plugin_base/SafeValueTreeReader.h"
+
 #include <map>
 
 namespace
@@ -74,15 +76,7 @@ UserDataStore::UserDataStore() : directory (juce::File::getSpecialLocation (juce
 
 bool UserDataStore::load (const juce::File& file, const juce::String& productName, double version)
 {
-    juce::ValueTree loaded;
-
-    if (file.existsAsFile())
-    {
-        juce::FileInputStream in (file);
-        if (in.openedOk())
-            loaded = juce::ValueTree::readFromStream (in);
-    }
-
+    const auto loaded = SafeValueTreeReader::readFile (file);
     const auto readOk = loaded.isValid() && loaded.hasType (userDataType);
 
     // In place, so whoever already holds the tree keeps seeing the user data.

@@ -1,0 +1,185 @@
+#include "plugin_base/SafeXmlReader.h"
+
+#include <cstring>
+
+namespace
+{
+using Text = juce::String::CharPointerType;
+
+bool isNameChar (juce::juce_wchar c) noexcept
+{
+    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+Text endOfName (Text p) noexcept
+{
+    while (isNameChar (*p))
+        ++p;
+
+    return p;
+}
+
+/** Moves past white space, comments and processing instructions, as the parser does between tokens;
+    false when the text ends first. */
+bool skipSpace (Text& p)
+{
+    for (;;)
+    {
+        p.incrementToEndOfWhitespace();
+
+        if (p.isEmpty())
+            return false;
+
+        if (*p == '<' && p[1] == '!' && p[2] == '-' && p[3] == '-')
+        {
+            p += 4;
+            const auto close = p.indexOf (juce::CharPointer_ASCII ("-->"));
+            if (close < 0)
+                return false;
+
+            p += close + 3;
+            continue;
+        }
+
+        if (*p == '<' && p[1] == '?')
+        {
+            p += 2;
+            const auto close = p.indexOf (juce::CharPointer_ASCII ("?>"));
+            if (close < 0)
+                return false;
+
+            p += close + 2;
+            continue;
+        }
+
+        return true;
+    }
+}
+
+/** Moves past the rest of a tag after its name, as the parser reads attributes. True when the tag
+    opens an element whose children the parser then reads; false when it closes the element (an
+    empty tag, or a fault after which the parser takes no children) or the text ends. */
+bool readTagRest (Text& p)
+{
+    for (;;)
+    {
+        if (!skipSpace (p))
+            return false;
+
+        const auto c = *p;
+
+        if (c == '/' && p[1] == '>')
+        {
+            p += 2;
+            return false;
+        }
+
+        if (c == '>')
+        {
+            ++p;
+            return true;
+        }
+
+        if (!isNameChar (c))
+            return false;
+
+        p = endOfName (p);
+
+        if (!skipSpace (p) || p.getAndAdvance() != '=' || !skipSpace (p))
+            return false;
+
+        const auto quote = *p;
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        ++p;
+        while (!p.isEmpty() && *p != quote)
+            ++p;
+
+        if (p.isEmpty())
+            return false;
+
+        ++p;
+    }
+}
+
+bool skipPast (Text& p, const char* terminator)
+{
+    const auto found = p.indexOf (juce::CharPointer_ASCII (terminator));
+    if (found < 0)
+        return false;
+
+    p += found + (int) std::strlen (terminator);
+    return true;
+}
+} // namespace
+
+bool SafeXmlReader::isWithinBounds (const juce::String& text, int maxDepth)
+{
+    auto p = text.getCharPointer();
+    int depth = 0; // the elements whose children the parser would be reading here
+
+    for (;;)
+    {
+        if (!skipSpace (p))
+            return true;
+
+        if (*p != '<')
+        {
+            while (!p.isEmpty() && *p != '<')
+                ++p;
+            continue;
+        }
+
+        if (p[1] == '/')
+        {
+            // The parser ends the element it is reading at any closing tag.
+            depth = juce::jmax (0, depth - 1);
+            if (!skipPast (p, ">"))
+                return true;
+            continue;
+        }
+
+        if (p[1] == '!')
+        {
+            if (juce::CharacterFunctions::compareUpTo (p + 2, juce::CharPointer_ASCII ("[CDATA["), 7) != 0)
+                return false; // document types and entity declarations
+
+            p += 9;
+            if (!skipPast (p, "]]>"))
+                return true;
+            continue;
+        }
+
+        ++p;
+        if (endOfName (p) == p && (!skipSpace (p) || endOfName (p) == p))
+            continue; // no name: the parser makes no element of it
+
+        if (++depth > maxDepth)
+            return false;
+
+        p = endOfName (p);
+        if (!readTagRest (p))
+            --depth;
+    }
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::String& text, const Limits& limits)
+{
+    if (text.isEmpty() || text.getNumBytesAsUTF8() > limits.maxBytes || !isWithinBounds (text, limits.maxDepth))
+        return {};
+
+    return juce::XmlDocument (text).getDocumentElement();
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parse (const juce::String& text) { return parse (text, {}); }
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& file, const Limits& limits)
+{
+    if (!file.existsAsFile() || file.getSize() <= 0 || (juce::uint64) file.getSize() > limits.maxBytes)
+        return {};
+
+    return parse (file.loadFileAsString(), limits);
+}
+
+std::unique_ptr<juce::XmlElement> SafeXmlReader::parseFile (const juce::File& file) { return parseFile (file, {}); }
