@@ -3,6 +3,9 @@
 #include "plugin_base/SafeXmlReader.h"
 #include "plugin_base/SharedConstants.h"
 
+#include <algorithm>
+#include <cstring>
+
 juce::File SettingsFile::getFile (const juce::String& productName)
 {
     return SharedConstants::getDataRoots()
@@ -49,11 +52,22 @@ bool SettingsFile::setAsideIfUnreadable (const juce::File& file)
 
     // The framework's properties form: a "PROPERTIES" element of "VALUE" children. The device set-up
     // is the largest value it holds, a few kilobytes.
-    SafeXmlReader::Limits limits;
-    limits.maxBytes = 4 * 1024 * 1024;
+    constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
+    const auto text = file.getSize() <= maxBytes ? file.loadFileAsString() : juce::String();
 
-    if (const auto xml = SafeXmlReader::parseFile (file, limits); xml != nullptr && xml->hasTagName ("PROPERTIES"))
-        return true;
+    if (const auto xml = SafeXmlReader::parse (text); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    {
+        // The framework first parses the file's first 8 KB alone, up to the end of the root's start
+        // tag, which may cut a character or a reference in two: that tag must be plain and near the
+        // start, as the framework writes it.
+        const auto* raw = text.toRawUTF8();
+        const auto* root = std::strstr (raw, "<PROPERTIES");
+        const auto* rootEnd = root != nullptr ? std::strchr (root, '>') : nullptr;
+
+        if (rootEnd != nullptr && rootEnd - raw < 4096 && std::find (root, rootEnd, '"') == rootEnd
+            && std::find (root, rootEnd, '\'') == rootEnd)
+            return true;
+    }
 
     return file.moveFileTo (file.getSiblingFile (file.getFileName() + ".unreadable"));
 }

@@ -7,13 +7,19 @@
 /** Parses XML text that comes from outside the program (the XML of legacy state blocks, the settings
     file, the known plug-in list) with the framework's parser, within bounds that parser lacks.
 
-    The framework's parser recurses once per nesting level, expands entities declared in a document
-    type (one entity may name others, and a declared external file is read), and reads a file whole.
-    So before parsing, the text is refused when it is larger than the limit, when it declares
-    anything ("<!" other than a comment or a character-data section: document types, entities) or
-    when a scan that follows the parser's own reading of tags finds elements nested deeper than the
-    limit. The scan never counts fewer levels than the parser would enter. Files are read here and
-    parsed as text, so the parser never opens another file. Pure functions; any thread.
+    The framework's parser recurses once per nesting level, reads a file whole, expands entities that
+    a document type declares (entities may name each other, and may name a file it then reads), takes
+    an unknown "&..." as an entity name running to the next ";" across tags, steps through characters
+    as their lead bytes say (past the end of broken UTF-8), and loops for ever on a processing
+    instruction followed by text inside an element. So before parsing, a text is refused when
+    - it is larger than the limit, or not valid UTF-8;
+    - it declares anything ("<!" other than a comment or character data);
+    - it holds a processing instruction other than the XML declaration at its start;
+    - an "&" in it starts anything but an exact character reference;
+    - a scan that reads tags as the parser does finds elements nested deeper than the limit (the scan
+      never counts fewer levels than the parser enters).
+    Within the size and depth limits, nothing the framework's writer produces is refused. Files are
+    read here and parsed as text, so the parser never opens another file. Pure functions; any thread.
 */
 class SafeXmlReader
 {
@@ -35,6 +41,8 @@ public:
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file, const Limits& limits);
     static std::unique_ptr<juce::XmlElement> parseFile (const juce::File& file);
 
-    /** True when the text declares nothing and nests no deeper than maxDepth. */
+    /** True when the text is valid UTF-8, declares nothing, holds no processing instruction but the
+        XML declaration at its start, holds only exact character references ("&amp;" and the like,
+        "&#60;", "&#x3c;") and nests no deeper than maxDepth. */
     static bool isWithinBounds (const juce::String& text, int maxDepth);
 };

@@ -22,7 +22,8 @@ juce::MemoryBlock legacyBlock (const void* text, size_t size, juce::uint32 state
 } // namespace
 
 // The scan must count at least the levels the framework's parser enters, reading tags as it does:
-// quoted attribute values, comments, character data and empty tags neither open nor close levels.
+// quoted attribute values, comments, character data and empty tags neither open nor close levels,
+// and only references the parser reads exactly may appear.
 TEST (SafeXmlReader, NestingIsCountedAsTheParserReadsTags)
 {
     struct Case
@@ -44,6 +45,11 @@ TEST (SafeXmlReader, NestingIsCountedAsTheParserReadsTags)
         {"a closing tag at the top does not make room", "</x></x></x>" + nestedXml (3), 2, false},
         {"levels opened inside a declared entity's text", "<!DOCTYPE r [<!ENTITY e '<a><a><a>'>]><r>&e;</r>", 8, false},
         {"a document type that names a file", "<!DOCTYPE r SYSTEM \"/etc/hostname\"><r/>", 8, false},
+        {"a lead byte whose character the text does not hold", juce::String::fromUTF8 ("<r>\xf0", 4), 8, false},
+        {"exact character references", "<r a=\"&amp;&quot;&#60;&#x3C;\">&lt;&gt;&apos;&#1234;</r>", 1, true},
+        {"an unknown entity, which the parser reads across closing tags", "<r><x>&e</x></r>;<c><d/></c>", 3, false},
+        {"a character number cut off by the end of the text", "<r>&#x", 8, false},
+        {"a processing instruction before text, on which the parser loops", "<r><?pi?>text</r>", 8, false},
     };
 
     for (const auto& c : cases)
