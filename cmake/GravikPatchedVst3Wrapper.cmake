@@ -44,8 +44,8 @@ if(NOT _gravik_old_stamp STREQUAL _gravik_stamp OR NOT EXISTS "${_gravik_client_
         ERROR_VARIABLE _gravik_patch_output)
     if(NOT _gravik_patch_result EQUAL 0)
         file(REMOVE_RECURSE "${_gravik_client_copy}")
-        message(FATAL_ERROR "The VST3 wrapper patch no longer applies to ${_gravik_client_original}.\n"
-                            "Patch: ${_gravik_wrapper_patch}\n${_gravik_patch_output}")
+        message(FATAL_ERROR "The VST3 wrapper patch ${_gravik_wrapper_patch} no longer applies to the framework "
+                            "in ${_gravik_client_original}:\n${_gravik_patch_output}")
     endif()
 
     file(WRITE "${_gravik_stamp_file}" "${_gravik_stamp}")
