@@ -1,5 +1,7 @@
 #include "app/GravikProcessor.h"
 
+#include "plugin_base/StateBlockCoding.h"
+
 GravikProcessor::GravikProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Vinyl In", juce::AudioChannelSet::stereo(), true)
@@ -56,7 +58,8 @@ void GravikProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void GravikProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto restored = juce::ValueTree::readFromData (data, (size_t) juce::jmax (0, sizeInBytes));
+    // Host bytes may be damaged: the bounded reader gives no tree rather than looping or overreading.
+    auto restored = StateBlockCoding::readBlock (data, sizeInBytes);
     if (restored.isValid() && restored.hasType (state.getType()))
         state = restored;
 }

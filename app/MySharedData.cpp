@@ -6,6 +6,8 @@
 #include "app/SettingsFile.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "look/StyleSheet.h"
+#include "core/SafeValueTreeReader.h"
+#include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
 
 namespace
@@ -253,7 +255,7 @@ void MySharedData::initAudioDevice()
 {
     auto& manager = getDeviceManager();
 
-    if (const auto stored = juce::parseXML (settings->getValue (SettingsFile::deviceSetupKey)))
+    if (const auto stored = SafeXmlReader::parse (settings->getValue (SettingsFile::deviceSetupKey)))
         manager.initialise (2, 2, stored.get(), true, {}, nullptr);
 
     if (manager.getCurrentAudioDevice() == nullptr)

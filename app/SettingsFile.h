@@ -22,7 +22,17 @@ public:
         folder's "Settings" as product + ".settings", replacing what is there. */
     static void moveLegacyFile (const juce::String& productName);
 
-    /** Moves the legacy file, then opens the settings file (read when it exists). */
+    /** The framework reads a properties file without bounds (a binary form with any count, a
+        compressed form of any size, XML of any depth), so a settings file that is not this program's
+        XML form within SafeXmlReader's bounds is moved aside, to the same name + ".unreadable"
+        (replacing an older one), before the framework sees it; the program then starts with default
+        settings and the damaged file is kept. An empty file is left alone. False when a file had to
+        be moved aside and could not be. */
+    static bool setAsideIfUnreadable (const juce::File& file);
+
+    /** Moves the legacy file, sets an unreadable settings file aside, then opens the settings file
+        (read when it exists). When an unreadable file cannot be moved aside, the settings live in
+        memory only and are never saved over it. */
     static std::unique_ptr<juce::PropertiesFile> open (const juce::String& productName);
 
     static constexpr const char* deviceSetupKey = "DEVICESETUP";

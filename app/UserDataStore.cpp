@@ -1,6 +1,7 @@
 #include "app/UserDataStore.h"
 
 #include "core/AtomicFile.h"
+#include "core/SafeValueTreeReader.h"
 
 #include <map>
 
@@ -76,15 +77,7 @@ UserDataStore::UserDataStore() : directory (juce::File::getSpecialLocation (juce
 
 bool UserDataStore::load (const juce::File& file, const juce::String& productName, double version)
 {
-    juce::ValueTree loaded;
-
-    if (file.existsAsFile())
-    {
-        juce::FileInputStream in (file);
-        if (in.openedOk())
-            loaded = juce::ValueTree::readFromStream (in);
-    }
-
+    const auto loaded = SafeValueTreeReader::readFile (file);
     const auto readOk = loaded.isValid() && loaded.hasType (userDataType);
 
     // In place, so whoever already holds the tree keeps seeing the user data.

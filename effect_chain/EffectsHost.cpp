@@ -299,7 +299,7 @@ int EffectsHost::storedSlotCount (const juce::ValueTree& tree, const juce::Strin
         requested = 1.0;
 
     int present = 0;
-    while (tree.getChildWithName (slotChildPrefix + juce::String (present)).isValid())
+    while (present < maxRestoredSlots && tree.getChildWithName (slotChildPrefix + juce::String (present)).isValid())
         ++present;
 
     const auto upper = juce::jmax (maxStoredSlots, present);

@@ -167,10 +167,13 @@ public:
 
     /** The count a stored chain of either form asks for: "numOfEffects" (1 when missing or not a
         number), at least 1 and at most 12, or as many as the tree really holds slot children when
-        that is more (a chain grown past 12 slots at run time comes back whole). */
+        that is more (a chain grown past 12 slots at run time comes back whole), but never more than
+        maxRestoredSlots: a damaged or hostile state with thousands of slot children must not build
+        thousands of effects. */
     static int storedSlotCount (const juce::ValueTree& tree, const juce::String& slotChildPrefix);
 
     static constexpr int maxStoredSlots = 12;
+    static constexpr int maxRestoredSlots = 64;
 
     /** A rack row that shows one control of a choice (the controls container) implements this, so
         that the row layout can store and restore the choice. */

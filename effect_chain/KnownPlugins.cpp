@@ -1,7 +1,7 @@
 #include "effect_chain/KnownPlugins.h"
 
 #include "core/AtomicFile.h"
-
+#include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
 
 const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects()
@@ -41,7 +41,7 @@ void KnownPlugins::addBuiltInPluginDescriptions (juce::KnownPluginList& list)
 void KnownPlugins::load (juce::KnownPluginList& list, const juce::File& file)
 {
     if (file.existsAsFile())
-        if (const auto xml = juce::parseXML (file))
+        if (const auto xml = SafeXmlReader::parseFile (file))
             list.recreateFromXml (*xml);
 
     addBuiltInPluginDescriptions (list);

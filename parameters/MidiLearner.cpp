@@ -15,6 +15,10 @@ bool isNoteStatus (juce::uint8 status) noexcept { return status >= 0x80 && statu
 
 constexpr float fineStep = 0.007874016f; // 1/127
 
+// A parameter learns a handful of sources. A stored map with thousands of entries is damaged or
+// hostile, and each entry read is checked against those already taken: only this many are read.
+constexpr int maxEntriesRead = 256;
+
 /** The message a stored entry stands for. */
 juce::MidiMessage rebuildMessage (const juce::ValueTree& entry, float value)
 {
@@ -309,8 +313,12 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
     editMappings (
         [&] (std::vector<MidiMapping>& list)
         {
+            int entriesRead = 0;
             for (const auto& entry : node)
             {
+                if (++entriesRead > maxEntriesRead)
+                    break;
+
                 MidiMapping mapping;
                 mapping.device = entry["device"].toString();
                 mapping.deviceMode = (int) entry["deviceMode"];

@@ -62,7 +62,9 @@ public:
     void addMapping (const MidiMapping& mapping);
 
     /** Adopts the owner's map tree and loads this parameter's entries. A duplicate entry is skipped;
-        the others still load. Message or load-save thread. */
+        the others still load. Only the first 256 entries are read: a longer map is damaged, and
+        checking each entry against the others would take quadratic time. Message or load-save
+        thread. */
     void readMidiMap (juce::ValueTree tree);
 
     /** True when a mapping (in list order; fine ones only with includeFine; candidates by the device

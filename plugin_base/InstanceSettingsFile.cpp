@@ -1,6 +1,7 @@
 #include "plugin_base/InstanceSettingsFile.h"
 
 #include "core/AtomicFile.h"
+#include "core/SafeValueTreeReader.h"
 #include "core/SharedConstants.h"
 
 juce::File InstanceSettingsFile::fileFor (const juce::String& processorName)
@@ -21,12 +22,7 @@ juce::ValueTree InstanceSettingsFile::load (const juce::String& processorName)
     if (file == juce::File() || !file.existsAsFile())
         return {};
 
-    juce::FileInputStream in (file);
-
-    if (!in.openedOk())
-        return {};
-
-    return juce::ValueTree::readFromStream (in);
+    return SafeValueTreeReader::readFile (file);
 }
 
 bool InstanceSettingsFile::save (const juce::ValueTree& settings, const juce::String& processorName)

@@ -17,7 +17,9 @@ struct StateBlockCoding
 
     /** The tree held in a block of either form; an invalid tree when the block holds neither (empty,
         damaged, or a tree without a type). A legacy block whose XML does not parse is tried as a binary
-        block, as the bytes may still be one. */
+        block, as the bytes may still be one. Blocks come from hosts and files, so both forms are read
+        with the bounded readers (SafeValueTreeReader, SafeXmlReader): a damaged block costs time and
+        memory in proportion to its size and gives no tree. */
     static juce::ValueTree readBlock (const void* data, int sizeInBytes);
 
     /** True when the block starts with the legacy XML-in-binary header. */

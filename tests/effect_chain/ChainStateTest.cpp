@@ -135,7 +135,7 @@ TEST_F (ChainStateTest, ShortFormCarriesEverySlotAndTheEnabledSwitch)
     EXPECT_TRUE (restored.getSlot (1)->getEffect().getEnabledParam().isInverted());
 }
 
-TEST_F (ChainStateTest, StoredSlotCountIsClampedUnlessTheTreeHoldsMoreSlots)
+TEST_F (ChainStateTest, StoredSlotCountIsClampedUnlessTheTreeHoldsMoreSlotsUpToTheRestoreCeiling)
 {
     struct Case
     {
@@ -145,7 +145,8 @@ TEST_F (ChainStateTest, StoredSlotCountIsClampedUnlessTheTreeHoldsMoreSlots)
     };
 
     for (const auto& c : {Case{{}, 0, 1}, Case{"many", 0, 1}, Case{0, 0, 1}, Case{-3, 0, 1}, Case{5, 0, 5},
-                          Case{"7", 0, 7}, Case{20, 0, 12}, Case{1.0e300, 0, 12}, Case{14, 14, 14}, Case{20, 14, 14}})
+                          Case{"7", 0, 7}, Case{20, 0, 12}, Case{1.0e300, 0, 12}, Case{14, 14, 14}, Case{20, 14, 14},
+                          Case{10000, 10000, EffectsHost::maxRestoredSlots}})
     {
         juce::ValueTree tree ("effectsChain");
         if (!c.stored.isVoid())

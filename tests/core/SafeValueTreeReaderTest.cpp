@@ -1,0 +1,198 @@
+#include "core/SafeValueTreeReader.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace
+{
+juce::MemoryBlock streamOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** Bytes written out by hand: text pieces are copied with their terminating zero, numbers as bytes. */
+struct Bytes
+{
+    Bytes& text (const char* s)
+    {
+        block.append (s, std::strlen (s) + 1);
+        return *this;
+    }
+
+    Bytes& raw (std::initializer_list<int> values)
+    {
+        for (auto v : values)
+        {
+            const auto byte = (char) v;
+            block.append (&byte, 1);
+        }
+        return *this;
+    }
+
+    juce::MemoryBlock block;
+};
+
+juce::ValueTree read (const juce::MemoryBlock& block)
+{
+    return SafeValueTreeReader::read (block.getData(), block.getSize());
+}
+
+juce::ValueTree nested (int depth)
+{
+    juce::ValueTree root ("level");
+    auto current = root;
+    for (int i = 1; i < depth; ++i)
+    {
+        juce::ValueTree child ("level");
+        current.appendChild (child, nullptr);
+        current = child;
+    }
+    return root;
+}
+} // namespace
+
+// Everything the framework's writer can put in a stream comes back as the framework's own reader
+// gives it back (both written out again give the same bytes), and bytes after the tree are ignored.
+TEST (SafeValueTreeReader, ReadsEveryValueKindAsTheFrameworksReaderDoes)
+{
+    juce::ValueTree tree ("State");
+    tree.setProperty ("int", -42, nullptr);
+    tree.setProperty ("int64", -((juce::int64) 1 << 40), nullptr);
+    tree.setProperty ("double", 1.0e38, nullptr);
+    tree.setProperty ("nan", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    tree.setProperty ("on", true, nullptr);
+    tree.setProperty ("off", false, nullptr);
+    tree.setProperty ("text", juce::String (juce::CharPointer_UTF8 ("Pl\xc3\xa4tter \xe2\x9c\x93 \xf0\x9f\x8e\xa7")),
+                      nullptr);
+    tree.setProperty ("empty", juce::String(), nullptr);
+    tree.setProperty ("blob", juce::var (juce::MemoryBlock ("\x00\x01\xff", 3)), nullptr);
+    tree.setProperty ("noBlob", juce::var (juce::MemoryBlock()), nullptr);
+    tree.setProperty ("void", juce::var(), nullptr);
+    tree.setProperty ("undefined", juce::var::undefined(), nullptr);
+    tree.setProperty ("list", juce::Array<juce::var> ({1, "a", juce::Array<juce::var> ({2.5, juce::var()})}), nullptr);
+    tree.appendChild (juce::ValueTree ("child").setProperty ("x", 1, nullptr), nullptr);
+    tree.appendChild (nested (10), nullptr);
+
+    auto block = streamOf (tree);
+    const auto frameworks = juce::ValueTree::readFromData (block.getData(), block.getSize());
+    block.append ("trailing bytes", 14);
+
+    const auto ours = read (block);
+    ASSERT_TRUE (ours.isValid());
+    EXPECT_EQ (streamOf (ours), streamOf (frameworks));
+    EXPECT_TRUE (ours.getChild (1).getChild (0).isValid()) << "children keep their nesting";
+}
+
+// Each stream is damaged in one place; the framework's reader would loop, reserve, read past the end
+// or keep a half-read tree. Every one must give no tree at all.
+TEST (SafeValueTreeReader, RefusesEveryMalformedStream)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+    };
+
+    const Case cases[] = {
+        {"no bytes", {}},
+        {"a type without its terminator", Bytes().raw ({'T', 'r', 'e', 'e'}).block},
+        {"an empty type", Bytes().raw ({0, 0, 0}).block},
+        {"more properties than the bytes could hold", Bytes().text ("T").raw ({0x04, 0xff, 0xff, 0xff, 0x7f, 0}).block},
+        {"315 million properties", Bytes().text ("T").raw ({0x04, 0xc0, 0x84, 0xc6, 0x12}).text ("p").raw ({0}).block},
+        {"a negative property count", Bytes().text ("T").raw ({0x81, 0x01, 0}).block},
+        {"the smallest int as a count", Bytes().text ("T").raw ({0x84, 0, 0, 0, 0x80, 0}).block},
+        {"a count of five length bytes", Bytes().text ("T").raw ({0x05, 1, 0, 0, 0, 0, 0}).block},
+        {"a count cut off", Bytes().text ("T").raw ({0x02, 0x01}).block},
+        {"a property with an empty name", Bytes().text ("T").raw ({0x01, 0x01, 0, 0, 0}).block},
+        {"more children than the bytes could hold",
+         Bytes().text ("T").raw ({0, 0x01, 0x05}).text ("C").raw ({0, 0}).block},
+        {"a child with an empty type", Bytes().text ("T").raw ({0, 0x01, 0x01, 0, 0, 0, 0}).block},
+        {"an int of four bytes",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x04, 0x01, 0, 0, 0, 0}).block},
+        {"a double of four bytes",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x05, 0x04, 0, 0, 0, 0, 0}).block},
+        {"a boolean with a payload",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x02, 0x02, 0, 0}).block},
+        {"an unknown value kind", Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x01, 0x0a, 0}).block},
+        {"a negative value size", Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x81, 0x01, 0x05, 0}).block},
+        {"a value larger than the bytes left",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x02, 0xff, 0x7f, 0x08, 0}).block},
+        {"a text without its terminator",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x03, 0x05, 'a', 'b', 0}).block},
+        {"a text that is not UTF-8",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x03, 0x05, 0xc3, 0, 0}).block},
+        {"a type that is not UTF-8", Bytes().raw ({0xff, 0xfe, 0, 0, 0}).block},
+        {"an array claiming more elements than its bytes",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x03, 0x07, 0x01, 0x09, 0}).block},
+        {"an array whose elements end before its bytes do",
+         Bytes().text ("T").raw ({0x01, 0x01}).text ("p").raw ({0x01, 0x05, 0x07, 0x01, 0x01, 0x00, 0x00, 0}).block},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_FALSE (read (c.block).isValid()) << c.what;
+
+    // A stream cut anywhere is refused, never read in part.
+    juce::ValueTree small ("State");
+    small.setProperty ("a", 1, nullptr).setProperty ("b", "text", nullptr);
+    small.appendChild (juce::ValueTree ("child").setProperty ("c", 2.0, nullptr), nullptr);
+    const auto whole = streamOf (small);
+    for (size_t size = 0; size < whole.getSize(); ++size)
+        EXPECT_FALSE (SafeValueTreeReader::read (whole.getData(), size).isValid()) << "cut at " << size;
+}
+
+// The bound on counts is what the bytes could hold, not a guess: a stream packed as tightly as the
+// format allows still reads.
+TEST (SafeValueTreeReader, TightlyPackedStreamsStillRead)
+{
+    juce::ValueTree tree ("T");
+    for (int i = 0; i < 40; ++i)
+        tree.setProperty (juce::String::charToString ((juce::juce_wchar) ('A' + i)), juce::var(), nullptr);
+    for (int i = 0; i < 40; ++i)
+        tree.appendChild (juce::ValueTree ("c"), nullptr);
+    tree.setProperty ("list", juce::Array<juce::var> ({juce::var(), juce::var(), juce::var()}), nullptr);
+
+    const auto ours = read (streamOf (tree));
+    ASSERT_TRUE (ours.isValid());
+    EXPECT_TRUE (ours.isEquivalentTo (tree));
+}
+
+TEST (SafeValueTreeReader, NestingDeeperThanTheLimitIsRefused)
+{
+    SafeValueTreeReader::Limits limits;
+    limits.maxDepth = 16;
+
+    const auto atLimit = streamOf (nested (16));
+    const auto beyond = streamOf (nested (17));
+    EXPECT_TRUE (SafeValueTreeReader::read (atLimit.getData(), atLimit.getSize(), limits).isValid());
+    EXPECT_FALSE (SafeValueTreeReader::read (beyond.getData(), beyond.getSize(), limits).isValid());
+
+    // Arrays inside values count as levels too.
+    juce::var array = juce::Array<juce::var>();
+    for (int i = 0; i < 20; ++i)
+        array = juce::Array<juce::var> ({array});
+    const auto deepValue = streamOf (juce::ValueTree ("T").setProperty ("deep", array, nullptr));
+    EXPECT_FALSE (SafeValueTreeReader::read (deepValue.getData(), deepValue.getSize(), limits).isValid());
+
+    const auto defaults = streamOf (nested (300));
+    EXPECT_FALSE (read (defaults).isValid()) << "the default limit holds without being asked for";
+}
+
+TEST (SafeValueTreeReader, FilesAreReadOnlyWithinTheSizeLimit)
+{
+    const juce::TemporaryFile temporary;
+    const auto file = temporary.getFile();
+    const auto tree =
+        juce::ValueTree ("Settings").setProperty ("text", juce::String::repeatedString ("x", 1000), nullptr);
+    const auto block = streamOf (tree);
+    ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+
+    EXPECT_TRUE (SafeValueTreeReader::readFile (file).isEquivalentTo (tree));
+
+    SafeValueTreeReader::Limits small;
+    small.maxBytes = 500;
+    EXPECT_FALSE (SafeValueTreeReader::readFile (file, small).isValid());
+    EXPECT_FALSE (SafeValueTreeReader::readFile (file.getSiblingFile ("missing")).isValid());
+}
