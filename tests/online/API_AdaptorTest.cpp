@@ -1,5 +1,8 @@
 #include "tests/online/WebClientFixture.h"
 
+#include <atomic>
+#include <thread>
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
@@ -364,4 +367,48 @@ TEST_F (WebClient, ATemporaryRedirectPostsTheSameFormAgain)
     EXPECT_EQ (landed[0].method, "POST");
     EXPECT_EQ (landed[0].fieldNames(), juce::StringArray ({"user_email", "page"}));
     EXPECT_EQ (landed[0].field ("page"), "2");
+}
+
+TEST_F (WebClient, AClientDestroyedOffTheMessageThreadNeverRestartsItsWorker)
+{
+    // The message thread's idle tick finds a waiting request and is about to start the worker for it
+    // while another thread destroys the client.
+    struct SlowIdleClient : API_Adaptor
+    {
+        juce::WaitableEvent idleEntered;
+
+        void onIdle() override
+        {
+            idleEntered.signal();
+            juce::Thread::sleep (300); // the client is destroyed meanwhile
+            API_Adaptor::onIdle();
+        }
+    };
+
+    auto slow = Service::Answer::json ("{}");
+    slow.delayMs = 200;
+    service.setAnswer ("first/", slow);
+    service.setAnswer ("second/", Service::Answer::json ("{}"));
+
+    auto* client = new SlowIdleClient();
+    ASSERT_TRUE (client->enqueueRequest (endpoint ("first/"), ApiRequestKind::fetch));
+    ASSERT_TRUE (client->enqueueRequest (endpoint ("second/"), ApiRequestKind::fetch));
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer (
+        [&]
+        {
+            if (client->idleEntered.wait (10000))
+                delete client;
+
+            destroyed = true;
+        });
+
+    const auto gone = pumpUntil ([&] { return destroyed.load(); }, 10000);
+    destroyer.join();
+    ASSERT_TRUE (gone);
+
+    pumpMessages (300);
+    EXPECT_FALSE (service.waitForRequests (2, 300));
+    EXPECT_EQ (pathsOf (service.getRequests()), juce::StringArray ({"/first/"}));
 }
