@@ -35,6 +35,8 @@ EffectsHost::EffectsHost() : sharedData (MySharedData::getInstance())
     addSlot();
 }
 
+void EffectsHost::resetNumberingForTesting() { chainsConstructed = 0; }
+
 EffectsHost::~EffectsHost()
 {
     masterReference.clear();

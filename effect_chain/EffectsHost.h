@@ -37,6 +37,9 @@ class EffectsHost : public juce::ChangeBroadcaster, public juce::ChangeListener,
 public:
     /** Named "Effect Host " + the number of chains constructed so far in this process, with one slot. */
     EffectsHost();
+
+    /** Tests only: the next chain constructed is numbered 1 again, as in a fresh process. */
+    static void resetNumberingForTesting();
     /** Clears the weak references first, so referencers read null, then releases the slots. Message
         thread, while the owner's audio processing is stopped. */
     ~EffectsHost() override;

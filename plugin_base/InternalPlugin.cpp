@@ -196,6 +196,8 @@ void InternalPlugin::finishConstruction()
             checkUserAccount();
 }
 
+void InternalPlugin::resetUserCheckForTesting() { userCheckStarted = false; }
+
 void InternalPlugin::createEffectsHost()
 {
     isTopLevel = true;

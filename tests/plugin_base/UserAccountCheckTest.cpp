@@ -2,6 +2,7 @@
 
 #include "app/MySharedData.h"
 #include "online/ApiSettings.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/StandInWebService.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,13 @@ class UserAccountCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        InternalPlugin::resetUserCheckForTesting();
         ASSERT_TRUE (service.isRunning());
         ASSERT_TRUE (ApiSettings::setBaseAddress (service.getBaseAddress()));
         service.setAnswer (path, StandInWebService::Answer::json (R"({"email":"dj@example.com","id":7})"));
     }
+
+    void TearDown() override { InternalPlugin::resetUserCheckForTesting(); }
 
     size_t requestsMade()
     {
@@ -27,6 +31,7 @@ protected:
     }
 
     const juce::String path{"registration/get_user_info/"};
+    ScopedWebSettings webSettings; // before the shared state, which hands its settings to the web clients
     TempDataRoot roots;
     std::shared_ptr<MySharedData> shared = MySharedData::getInstance();
     StandInWebService service;
