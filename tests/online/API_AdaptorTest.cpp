@@ -327,6 +327,8 @@ TEST_F (WebClient, FollowsRedirectsOnlyWithinTheService)
         {"absolute/", Service::Answer::redirect (service.getBaseAddress() + "landing/"), true},
         {"relative/", Service::Answer::redirect ("../landing/", 303), true},
         {"other-port/", Service::Answer::redirect (elsewhere.getBaseAddress() + "stolen/", 307), false},
+        {"scheme-relative/",
+         Service::Answer::redirect ("//127.0.0.1:" + juce::String (elsewhere.getPort()) + "/stolen/"), false},
         {"other-scheme/",
          Service::Answer::redirect ("https://127.0.0.1:" + juce::String (service.getPort()) + "/landing/"), false},
         {"five/1/", {}, true},

@@ -158,12 +158,12 @@ juce::String rawText (const std::string& bytes)
     return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
 }
 
-std::string repeated (const std::string& piece, int times)
+std::string repeated (const std::string& unit, int times)
 {
     std::string text;
-    text.reserve (piece.size() * (size_t) times);
+    text.reserve (unit.size() * (size_t) times);
     for (int i = 0; i < times; ++i)
-        text += piece;
+        text += unit;
     return text;
 }
 } // namespace
