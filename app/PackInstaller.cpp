@@ -1,5 +1,7 @@
 #include "app/PackInstaller.h"
 
+#include "app/PackArchive.h"
+
 namespace
 {
 /** Files and folders of the data folder that belong to the program, not to packs. */
@@ -17,6 +19,33 @@ juce::File failedArchiveName (const juce::File& archive)
     const auto renamed = archive.getSiblingFile (archive.getFileName() + ".failed");
     return renamed.exists() ? renamed.getNonexistentSibling (false) : renamed;
 }
+
+/** Archives are unpacked into a hidden folder of this name first and moved into place only once
+    every entry unpacked whole. */
+const juce::String stagingPrefix = ".pack-unpacking-";
+
+/** True when the file, or a folder between it and the data folder, is a symbolic link. */
+bool passesThroughLink (const juce::File& target, const juce::File& dataFolder)
+{
+    for (auto f = target; f != dataFolder && f.isAChildOf (dataFolder); f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return true;
+
+    return false;
+}
+
+/** Deletes the staging folder when it goes out of scope. */
+struct StagingFolder
+{
+    explicit StagingFolder (const juce::File& dataFolder)
+        : folder (dataFolder.getChildFile (stagingPrefix + juce::String::toHexString (juce::Random().nextInt64())))
+    {
+    }
+
+    ~StagingFolder() { folder.deleteRecursively(); }
+
+    const juce::File folder;
+};
 } // namespace
 
 juce::File PackInstaller::targetForEntry (const juce::String& entryName, const juce::File& dataFolder)
@@ -44,24 +73,82 @@ juce::File PackInstaller::targetForEntry (const juce::String& entryName, const j
 
 bool PackInstaller::installArchive (const juce::File& archive, const juce::File& dataFolder)
 {
-    juce::ZipFile zip (archive);
+    const PackArchive zip (archive);
+    const auto& entries = zip.getEntries();
 
-    if (zip.getNumEntries() == 0)
+    if (zip.getError().isNotEmpty() || entries.empty())
         return false;
 
     // Every entry is checked before the first is written, so a refused archive leaves no trace.
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
+    std::vector<juce::File> targets;
 
-        if (entry == nullptr || entry->isSymbolicLink || targetForEntry (entry->filename, dataFolder) == juce::File())
+    for (const auto& entry : entries)
+    {
+        const auto target = entry.isSymbolicLink ? juce::File() : targetForEntry (entry.name, dataFolder);
+
+        // Nothing is written through a link already lying in the data folder.
+        if (target == juce::File() || passesThroughLink (target, dataFolder))
+            return false;
+
+        targets.push_back (target);
+    }
+
+    // Unpacked whole into the staging folder first: an entry that turns out damaged or larger than
+    // stated leaves nothing behind.
+    const StagingFolder staging (dataFolder);
+
+    if (!staging.folder.createDirectory())
+        return false;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        if (entries[i].isFolder)
+            continue;
+
+        const auto staged = staging.folder.getChildFile (targets[i].getRelativePathFrom (dataFolder));
+
+        if (!staged.getParentDirectory().createDirectory() || (staged.exists() && !staged.deleteFile()))
+            return false;
+
+        juce::FileOutputStream out (staged);
+
+        if (out.failedToOpen() || zip.unpackEntry (entries[i], out).failed())
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
             return false;
     }
 
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (zip.uncompressEntry (i, dataFolder, juce::ZipFile::OverwriteFiles::yes, juce::ZipFile::FollowSymlinks::no)
-                .failed())
+    juce::Array<juce::File> placed;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const auto& target = targets[i];
+
+        if (passesThroughLink (target, dataFolder))
             return false;
+
+        if (entries[i].isFolder)
+        {
+            if (!target.createDirectory())
+                return false;
+
+            continue;
+        }
+
+        // An archive may hold the same name twice; its last copy was unpacked.
+        if (placed.contains (target))
+            continue;
+
+        const auto staged = staging.folder.getChildFile (target.getRelativePathFrom (dataFolder));
+
+        if (target.isDirectory() || !target.getParentDirectory().createDirectory() || !staged.replaceFileIn (target))
+            return false;
+
+        placed.add (target);
+    }
 
     return true;
 }
@@ -69,6 +156,10 @@ bool PackInstaller::installArchive (const juce::File& archive, const juce::File&
 PackInstaller::Report PackInstaller::installDroppedPacks (const juce::File& dataFolder)
 {
     Report report;
+
+    // Left by a run that ended while unpacking.
+    for (const auto& leftover : dataFolder.findChildFiles (juce::File::findDirectories, false, stagingPrefix + "*"))
+        leftover.deleteRecursively();
 
     for (const auto& archive : dataFolder.findChildFiles (juce::File::findFiles, false, "*.zip"))
     {

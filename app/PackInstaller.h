@@ -5,11 +5,14 @@
 /** Unpacks the pack archives that the user dropped into the data folder.
 
     Every "*.zip" lying directly in the folder (exactly ".zip", lower case) is unpacked into that folder
-    and then deleted. An archive is checked whole before anything is written: one entry that is
-    absolute, names a drive, contains "..", is a link, lands outside the folder or would replace one of
-    the program's own settings files ("Settings", "plugins.xml", "crashLog") makes the whole archive
-    fail. A failed archive is kept under a new name ending in ".failed" (so it is not tried again at
-    every start) and listed in the report, which the caller shows as "Install Failed".
+    and then deleted. An archive is checked whole before anything is written (PackArchive checks its
+    names and sizes): one entry that is absolute, names a drive, contains "..", is a link, lands
+    outside the folder, would be written through a symbolic link already in the folder, or would
+    replace one of the program's own settings files ("Settings", "plugins.xml", "crashLog") makes the
+    whole archive fail. It is then unpacked into a hidden staging folder and moved into place only
+    when every entry unpacked whole, so a damaged archive leaves nothing behind. A failed archive is
+    kept under a new name ending in ".failed" (so it is not tried again at every start) and listed
+    in the report, which the caller shows as "Install Failed".
 
     The shared state runs it once at construction, on the thread that builds it, before any view
     exists.
@@ -30,8 +33,9 @@ public:
     /** Handles every dropped archive in the folder. */
     static Report installDroppedPacks (const juce::File& dataFolder);
 
-    /** Unpacks one archive into the folder; false when it was refused or an entry failed (entries
-        unpacked before a failing one stay). Leaves the archive itself alone. */
+    /** Unpacks one archive into the folder; false when it was refused or an entry failed (only a
+        failure to move an unpacked file into place can leave the files moved before it). Leaves the
+        archive itself alone. */
     static bool installArchive (const juce::File& archive, const juce::File& dataFolder);
 
     /** Where an archive entry would land inside the folder; an empty file when the entry is refused. */

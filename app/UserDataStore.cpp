@@ -127,11 +127,11 @@ void UserDataStore::merge (const juce::ValueTree& answer)
     if (!answer.isValid())
         return;
 
-    for (const auto& key : profileKeys())
+    for (int i = 0; i < answer.getNumProperties(); ++i)
     {
-        const juce::Identifier id (key);
-        if (answer.hasProperty (id))
-            userData.setProperty (id, answer[id], nullptr);
+        const auto key = answer.getPropertyName (i);
+        if (!isSecretKey (key))
+            userData.setProperty (key, answer[key], nullptr);
     }
 
     mergeChildren (userData, answer);
@@ -177,14 +177,6 @@ juce::Rectangle<int> UserDataStore::loadEditorSize (const juce::String& name)
 juce::String UserDataStore::makeLegalName (const juce::String& name)
 {
     return name.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
-}
-
-const juce::StringArray& UserDataStore::profileKeys()
-{
-    // What the account views, the web requests and the shared state read about the user.
-    static const juce::StringArray keys{"email",        "name",    "user_name", "id",  "userId",
-                                        "userHeadline", "userURL", "headline",  "url", "profile_image"};
-    return keys;
 }
 
 bool UserDataStore::isSecretKey (const juce::Identifier& name)

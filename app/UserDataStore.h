@@ -10,9 +10,8 @@
     The tree object lives as long as the store: loading and clearing change its content in place, so
     views that hold the tree and listen to it stay attached.
 
-    What reaches the disk is limited to what the program uses: account answers merged in keep only
-    the profile fields the program reads, and no property that looks like a password, token or
-    session secret is ever written to the file.
+    The log-in, sign-up and user-info answers are merged in whole, but no property that looks like a
+    password, token or session secret is ever taken in or written to the file.
 
     Message thread only (the tree has no lock).
 */
@@ -42,10 +41,10 @@ public:
     /** "id" as an integer; -1 when absent. */
     int getUserId() const;
 
-    /** Takes in a web answer about the user: its profile properties overwrite the stored ones, and its
+    /** Takes in a web answer about the user: its properties overwrite the stored ones, and its
         children are merged into the stored children of the same type, in order (so the same answer
-        merged twice leaves one copy). Other top-level properties, and anything that looks like a
-        password or session secret, are dropped. */
+        merged twice leaves one copy). Anything that looks like a password or session secret is
+        dropped, at every depth. */
     void merge (const juce::ValueTree& answer);
 
     /** Removes every property and child (log-out). */
@@ -67,9 +66,6 @@ public:
     //==============================================================================
     /** The name with everything but A-Z, a-z, 0-9 and "_" removed. */
     static juce::String makeLegalName (const juce::String& name);
-
-    /** The top-level properties kept from a web answer about the user. */
-    static const juce::StringArray& profileKeys();
 
     /** True for property names that look like a password, token or session secret. */
     static bool isSecretKey (const juce::Identifier& name);

@@ -43,6 +43,8 @@ EffectsHost::EffectsHost() : sharedData (ProcessorServices::getShared())
     addSlot();
 }
 
+void EffectsHost::resetNumberingForTesting() { chainsConstructed = 0; }
+
 EffectsHost::~EffectsHost()
 {
     masterReference.clear();

@@ -44,6 +44,9 @@ public:
     /** Makes this class the chain that processors make for themselves (ProcessorChain::make).
         Idempotent; the program's start-up calls it, and linking this class calls it once too. */
     static bool installAsProcessorChain();
+
+    /** Tests only: the next chain constructed is numbered 1 again, as in a fresh process. */
+    static void resetNumberingForTesting();
     /** Clears the weak references first, so referencers read null, then releases the slots. Message
         thread, while the owner's audio processing is stopped. */
     ~EffectsHost() override;

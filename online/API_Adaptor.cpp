@@ -17,7 +17,60 @@ bool isInsideDataFolders (const juce::File& file)
 }
 } // namespace
 
-API_Adaptor::API_Adaptor() : juce::Thread ("API connection"), clock ([] { return juce::Time::getMillisecondCounter(); })
+//==============================================================================
+/** The framework's timer calls a tick on the message thread after it has let go of its own lock,
+    so a timer that is part of the client could be ticked after another thread destroyed it. This
+    timer outlives its client: the client detaches it (waiting for a tick under way) and it is freed
+    on the message thread, after any tick already taken up. */
+class API_Adaptor::IdleTicker : public juce::Timer
+{
+public:
+    explicit IdleTicker (API_Adaptor& owner) : client (&owner) {}
+    ~IdleTicker() override { stopTimer(); }
+
+    void timerCallback() override
+    {
+        const juce::ScopedLock sl (clientLock);
+
+        if (client != nullptr)
+        {
+            const juce::ScopedValueSetter<bool> inTick (ticking, true);
+            client->idleTick(); // may delete the client (a self-deleting client does)
+        }
+    }
+
+    /** Ends every call into the client; waits for a tick under way on another thread. */
+    void detach()
+    {
+        const juce::ScopedLock sl (clientLock);
+        client = nullptr;
+        stopTimer();
+    }
+
+    /** True while this thread is inside a tick. Message thread. */
+    bool isTicking() const noexcept { return ticking; }
+
+    /** Frees the ticker where no tick can still be on its way to it. */
+    static void release (std::shared_ptr<IdleTicker> ticker)
+    {
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+        if (messageManager == nullptr || (messageManager->isThisTheMessageThread() && !ticker->isTicking()))
+            return;
+
+        // A message posted now runs after any tick that is already under way.
+        juce::MessageManager::callAsync ([held = std::move (ticker)] {});
+    }
+
+private:
+    juce::CriticalSection clientLock; // guards client: the message thread ticks, the closing client detaches
+    API_Adaptor* client;
+    bool ticking = false; // message thread only
+};
+
+API_Adaptor::API_Adaptor()
+    : juce::Thread ("API connection"), clock ([] { return juce::Time::getMillisecondCounter(); }),
+      idleTicker (std::make_shared<IdleTicker> (*this))
 {
     results.ensureStorageAllocated (8);
 
@@ -27,13 +80,16 @@ API_Adaptor::API_Adaptor() : juce::Thread ("API connection"), clock ([] { return
 
 API_Adaptor::~API_Adaptor()
 {
-    closing = true;
-    stopTimer();
+    {
+        const juce::ScopedLock sl (lifecycleLock);
+        closing = true;
+    }
+
+    idleTicker->detach();
 
     signalThreadShouldExit();
     poster.cancel();
     stopThread (workerStopWaitMs);
-    stopTimer(); // the worker may have restarted it before it saw the exit flag
 
     masterReference.clear();
 
@@ -48,6 +104,8 @@ API_Adaptor::~API_Adaptor()
     }
 
     downloads.cancelAll();
+
+    IdleTicker::release (std::move (idleTicker));
 }
 
 //==============================================================================
@@ -75,9 +133,25 @@ bool API_Adaptor::enqueueRequest (const juce::URL& address, ApiRequestKind kind,
 void API_Adaptor::wakeWorker()
 {
     if (isThreadRunning())
-        startTimer (idleTickMs);
+        startIdleTick();
     else
+        startWorker();
+}
+
+void API_Adaptor::startWorker()
+{
+    const juce::ScopedLock sl (lifecycleLock);
+
+    if (!closing)
         startThread();
+}
+
+void API_Adaptor::startIdleTick()
+{
+    const juce::ScopedLock sl (lifecycleLock);
+
+    if (!closing)
+        idleTicker->startTimer (idleTickMs);
 }
 
 ApiResult API_Adaptor::performRequest (const juce::URL& address, bool now)
@@ -257,7 +331,7 @@ void API_Adaptor::startSession()
     // Without a request to send, the idle tick still comes, so a self-deleting client that was
     // made for a session already sent goes away at once rather than at shutdown.
     if (!WebReports::claimUsageSession() || !enqueueRequest (WebReports::usageSessionRequest(), ApiRequestKind::fetch))
-        startTimer (idleTickMs);
+        startIdleTick();
 }
 
 void API_Adaptor::sendCrashLog()
@@ -298,8 +372,8 @@ juce::uint32 API_Adaptor::now() const { return clock(); }
 //==============================================================================
 void API_Adaptor::run()
 {
-    if (!isTimerRunning() && !closing)
-        startTimer (idleTickMs);
+    if (!idleTicker->isTimerRunning())
+        startIdleTick();
 
     ApiRequest request;
 
@@ -330,19 +404,19 @@ void API_Adaptor::run()
     sendChangeMessage();
 }
 
-void API_Adaptor::timerCallback()
+void API_Adaptor::idleTick()
 {
     if (isThreadRunning())
         return;
 
-    stopTimer();
+    idleTicker->stopTimer();
     onIdle();
 }
 
 void API_Adaptor::onIdle()
 {
     if (getNumQueuedRequests() > 0)
-        startThread();
+        startWorker();
 
     purgeOldResults();
 }

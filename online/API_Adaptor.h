@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 /** The program's client of the maker's web service. Every object that talks to the service owns
     one (processors, the library, the account views, the update panel ...); answers never cross
@@ -28,7 +29,6 @@
 class API_Adaptor : public juce::ChangeBroadcaster,
                     public juce::ChangeListener,
                     private juce::Thread,
-                    private juce::Timer,
                     private juce::URL::DownloadTaskListener
 {
 public:
@@ -43,7 +43,9 @@ public:
     API_Adaptor();
 
     /** Stops the timer and the worker (aborting a request on the wire), drops the queued requests
-        unsent, clears the results and cancels unfinished downloads. Owner's thread. */
+        unsent, clears the results and cancels unfinished downloads. Owner's thread, which need not
+        be the message thread: from the moment the destructor starts nothing restarts the worker or
+        the timer, and a tick already under way on the message thread is waited for. */
     ~API_Adaptor() override;
 
     //==============================================================================
@@ -121,8 +123,10 @@ protected:
     virtual void onIdle();
 
 private:
+    class IdleTicker;
+
     void run() override;
-    void timerCallback() override;
+    void idleTick();
     void finished (juce::URL::DownloadTask* task, bool success) override;
     void progress (juce::URL::DownloadTask*, juce::int64, juce::int64) override {}
 
@@ -130,6 +134,8 @@ private:
     void storeResult (ApiResult result);
     void storeDownloadOutcome (const ApiDownloads::Outcome& outcome);
     void wakeWorker();
+    void startWorker();
+    void startIdleTick();
     juce::uint32 now() const;
 
     juce::CriticalSection queueLock; // guards queue (any thread enqueues, worker takes)
@@ -142,7 +148,16 @@ private:
     FormPoster poster;       // worker's connection; cancelled from the destructor
     SearchQuery searchQuery; // message thread only
     std::function<juce::uint32()> clock;
-    std::atomic<bool> closing{false}; // set by the destructor; read by the worker and download threads
+
+    // Starting the worker or the idle tick happens under this lock, after a look at `closing`; the
+    // destructor sets `closing` under it, so no start can follow (worker, message and any
+    // enqueueing thread start; the destructor's thread closes).
+    juce::CriticalSection lifecycleLock;
+    std::atomic<bool> closing{false}; // written under lifecycleLock by the destructor; read by every thread
+
+    // The 100 ms idle tick on the message thread. Kept apart from the client so that a tick the
+    // message thread has already taken up never runs into a destroyed client.
+    std::shared_ptr<IdleTicker> idleTicker;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (API_Adaptor)
     JUCE_DECLARE_NON_COPYABLE (API_Adaptor)

@@ -2,25 +2,25 @@
 
 ApiDownloadTask::ApiDownloadTask (const juce::URL& address, const juce::File& file,
                                   juce::URL::DownloadTaskListener& listenerToUse, int connectionTimeoutMs)
-    : juce::Thread ("API download"), stream (address, false), listener (listenerToUse)
+    : juce::Thread ("API download"), connection (address, false, connectionTimeoutMs), listener (listenerToUse)
 {
     targetLocation = file;
-    stream.withConnectionTimeout (connectionTimeoutMs);
-    stream.withNumRedirectsToFollow (5);
     startThread();
 }
 
 ApiDownloadTask::~ApiDownloadTask()
 {
     signalThreadShouldExit();
-    stream.cancel();
+    connection.cancel();
     waitForThreadToExit (-1);
 }
 
 void ApiDownloadTask::run()
 {
-    if (!stream.connect (nullptr) || stream.isError() || threadShouldExit())
+    if (connection.connect() != ServiceConnection::Outcome::connected || threadShouldExit())
         return end (false);
+
+    auto& stream = *connection.getStream();
 
     httpCode = stream.getStatusCode();
     contentLength = stream.getTotalLength();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/ServiceConnection.h"
+
 #include <juce_core/juce_core.h>
 
 /** One download of the web client: a GET of the address written into a file, on a thread of its
@@ -8,7 +10,9 @@
     Unlike the framework's stock download task it connects on its own thread rather than the
     caller's, gives up on a service that stops sending, and can be cancelled at any point (deleting
     it aborts the transfer at once), so neither the worker nor the client's owner can hang on a
-    stalled service. Reports its end to the listener (on its own thread) unless it was cancelled.
+    stalled service. It follows redirects only within the service (ServiceConnection): a redirect
+    elsewhere fails the download. Reports its end to the listener (on its own thread) unless it was
+    cancelled.
 */
 class ApiDownloadTask : public juce::URL::DownloadTask, private juce::Thread
 {
@@ -24,7 +28,7 @@ private:
     void run() override;
     void end (bool success);
 
-    juce::WebInputStream stream; // read on the task's thread; cancelled from the deleting thread
+    ServiceConnection connection; // opened and read on the task's thread; cancelled from the deleting thread
     juce::URL::DownloadTaskListener& listener;
 
     JUCE_DECLARE_NON_COPYABLE (ApiDownloadTask)

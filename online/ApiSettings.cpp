@@ -130,6 +130,17 @@ int ApiSettings::getUserId()
     return -1;
 }
 
+void ApiSettings::resetForTesting()
+{
+    withSettings (
+        [] (Settings& s)
+        {
+            s.baseAddress = defaultBaseAddress;
+            s.loggedOutEmail.clear();
+            s.userData = juce::ValueTree ("userData");
+        });
+}
+
 bool ApiSettings::isLoggedIn()
 {
     auto email = getUserEmail();

@@ -52,6 +52,10 @@ public:
     /** True when the user data holds an e-mail that is not the logged-out address. */
     static bool isLoggedIn();
 
+    /** Tests only: puts every setting back to what a fresh process starts with, so tests that share
+        a process do not see each other's settings. */
+    static void resetForTesting();
+
     /** The address a fresh process starts with. */
     static constexpr const char* defaultBaseAddress = "https://api.veltrin.example/";
 

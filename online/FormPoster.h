@@ -2,23 +2,30 @@
 
 #include <juce_core/juce_core.h>
 
+class ServiceConnection;
+
 /** Sends one form request at a time to the web service and reads the whole answer.
 
     The form fields travel in the POST body, URL-encoded in the order they were added, or as a
-    multipart form when files are attached; at most 5 redirects are followed. Addresses that are not
-    on the configured service (ApiSettings::isServiceAddress) are never opened. The web client's
+    multipart form when files are attached; at most 5 redirects are followed, each only within the
+    service (ServiceConnection). Addresses that are not on the configured service
+    (ApiSettings::isServiceAddress) are never opened, and an answer larger than
+    `maximumAnswerBytes` is not kept: a page of results is a few hundred kilobytes. The web client's
     worker owns one and cancels it from the message thread when the client is destroyed; the report
     senders use a local one.
 */
 class FormPoster
 {
 public:
+    static constexpr size_t maximumAnswerBytes = 16 * 1024 * 1024;
+
     struct Answer
     {
-        juce::String text;    // the whole answer; empty when nothing could be read
-        int statusCode = 0;   // 0 when no answer arrived
-        bool opened = false;  // a connection was made and an answer began
-        bool refused = false; // the address is not on the configured service
+        juce::String text;     // the whole answer; empty when nothing could be read
+        int statusCode = 0;    // 0 when no answer arrived
+        bool opened = false;   // a connection was made and an answer began
+        bool refused = false;  // the address, or a redirect, is not on the configured service
+        bool tooLarge = false; // the answer was longer than maximumAnswerBytes; text is empty
     };
 
     FormPoster() = default;
@@ -32,7 +39,7 @@ public:
 
 private:
     juce::CriticalSection streamLock; // guards active and cancelled (poster's thread and cancel())
-    juce::WebInputStream* active = nullptr;
+    ServiceConnection* active = nullptr;
     bool cancelled = false;
 
     JUCE_DECLARE_NON_COPYABLE (FormPoster)

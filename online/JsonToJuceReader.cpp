@@ -1,17 +1,42 @@
 #include "online/JsonToJuceReader.h"
 
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+bool isDigit (juce::juce_wchar c) noexcept { return c >= '0' && c <= '9'; }
+
+/** The text as the framework reads an answer off the network: UTF-8 when it is valid, else
+    Windows-1252. A text holding broken UTF-8 would make the parser's character steps disagree,
+    and some of them skip the end of the text. */
+juce::String readableText (const juce::String& text)
+{
+    const auto* bytes = text.toRawUTF8();
+    const auto size = std::strlen (bytes);
+
+    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
+        return text;
+
+    return juce::String::createStringFromData (bytes, (int) size);
+}
+} // namespace
+
 bool JsonToJuceReader::parseToValueTree (const juce::String& jsonText, juce::ValueTree& tree)
 {
     lastError.clear();
 
-    if (nestsDeeperThan (jsonText, maximumDepth))
+    const auto text = readableText (jsonText);
+
+    if (auto problem = findUnsafeInput (text); problem.isNotEmpty())
     {
-        lastError = "JSON nests deeper than " + juce::String (maximumDepth) + " levels";
+        lastError = problem;
         return false;
     }
 
     juce::var value;
-    auto result = juce::JSON::parse (jsonText, value);
+    auto result = juce::JSON::parse (text, value);
 
     if (result.failed())
     {
@@ -85,39 +110,119 @@ void JsonToJuceReader::convertArray (const juce::var& array, juce::ValueTree& tr
     }
 }
 
-bool JsonToJuceReader::nestsDeeperThan (const juce::String& jsonText, int limit)
+juce::String JsonToJuceReader::findUnsafeInput (const juce::String& jsonText)
 {
+    // Walks the text as the framework's parser reads it (the same characters, both quote marks,
+    // backslash escapes) as far as that parser would read: up to the end of the first object or
+    // array. Where the parser would fail anyway, what the walk finds after that point does not matter.
+    std::array<int, maximumDepth + 1> entries{}; // separators seen in each open object or array
     int depth = 0;
-    bool inString = false;
-    bool escaped = false;
+    auto p = jsonText.getCharPointer();
 
-    for (auto p = jsonText.getCharPointer(); !p.isEmpty(); ++p)
+    while (!p.isEmpty())
     {
-        auto c = *p;
+        const auto c = p.getAndAdvance();
 
-        if (inString)
+        if (c == '"' || c == '\'')
         {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-        {
-            inString = true;
+            for (;;)
+            {
+                if (p.isEmpty())
+                    return {}; // the text ends inside a string: the parser fails there
+
+                const auto inString = p.getAndAdvance();
+
+                if (inString == c)
+                    break;
+
+                if (inString == '\\')
+                {
+                    if (p.isEmpty())
+                        return {};
+
+                    p.getAndAdvance();
+                }
+            }
         }
         else if (c == '{' || c == '[')
         {
-            if (++depth > limit)
-                return true;
+            if (++depth > maximumDepth)
+                return "JSON nests deeper than " + juce::String (maximumDepth) + " levels";
+
+            entries[(size_t) depth] = 0;
         }
         else if (c == '}' || c == ']')
         {
-            --depth;
+            // The first object or array closes here (the parser reads no further), or a closer comes
+            // where the parser fails.
+            if (--depth <= 0)
+                return {};
+        }
+        else if (c == ',')
+        {
+            if (depth > 0 && ++entries[(size_t) depth] >= maximumEntries)
+                return "JSON holds more than " + juce::String (maximumEntries) + " members in one object or array";
+        }
+        else if (c == '-' || isDigit (c))
+        {
+            if (auto problem = checkNumber (c, p); problem.isNotEmpty())
+                return problem;
         }
     }
 
-    return false;
+    return {};
+}
+
+juce::String JsonToJuceReader::checkNumber (juce::juce_wchar first, juce::String::CharPointerType& p)
+{
+    auto c = first;
+
+    if (c == '-')
+    {
+        // The parser skips blanks after a minus and then reads whatever comes as the first digit, even
+        // the end of the text.
+        while (p.isWhitespace())
+            ++p;
+
+        if (!isDigit (*p))
+            return "JSON has a minus without a number";
+
+        c = p.getAndAdvance();
+    }
+
+    // The parser gathers the digits before any point or exponent in a signed 64-bit integer.
+    constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max();
+    auto value = (juce::uint64) (c - '0');
+
+    while (isDigit (*p))
+    {
+        const auto digit = (juce::uint64) (p.getAndAdvance() - '0');
+
+        if (value > (largest - digit) / 10)
+            return "JSON has a number beyond 64 bits";
+
+        value = value * 10 + digit;
+    }
+
+    if (*p == '.')
+        for (++p; isDigit (*p); ++p)
+        {
+        }
+
+    if (*p == 'e' || *p == 'E')
+    {
+        ++p;
+
+        if (*p == '+' || *p == '-')
+            ++p;
+
+        // The exponent is gathered in an int; leading zeros are skipped.
+        int significantDigits = 0;
+
+        for (; isDigit (*p); ++p)
+            if ((*p != '0' || significantDigits > 0) && ++significantDigits > maximumExponentDigits)
+                return "JSON has a number with an exponent too large";
+    }
+
+    return {};
 }

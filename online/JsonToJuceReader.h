@@ -19,11 +19,22 @@ public:
         hostile or broken answer must not run the stack out. Real answers nest a handful of levels. */
     static constexpr int maximumDepth = 200;
 
+    /** Objects and arrays with more members are refused: both the parser and the tree add a member
+        by searching the ones already there, so the time grows with the square of the count. Real
+        answers hold a page of results. */
+    static constexpr int maximumEntries = 10000;
+
     JsonToJuceReader() = default;
 
     /** Parses the text and fills the given tree in place (it keeps its type and is not cleared
         first). Returns true when the text parsed; an empty or blank text parses to nothing and
-        returns true. On failure the tree is left as it was and getLastError() says why. */
+        returns true. On failure the tree is left as it was and getLastError() says why.
+
+        A text that is not valid UTF-8 is read as Windows-1252, as the framework reads such an answer
+        off the network. Before parsing, the text is walked the way the framework's parser reads it;
+        what that parser cannot take safely is refused: nesting beyond maximumDepth, more than
+        maximumEntries members, integers beyond 64 bits, exponents of more than nine digits and a
+        minus without a digit after it. */
     bool parseToValueTree (const juce::String& jsonText, juce::ValueTree& tree);
 
     /** Why the last parse failed; empty after a success. */
@@ -38,7 +49,14 @@ public:
 
 private:
     static void convertArray (const juce::var& array, juce::ValueTree& tree);
-    static bool nestsDeeperThan (const juce::String& jsonText, int limit);
+    /** The digits of an exponent the parser can gather without overflowing. */
+    static constexpr int maximumExponentDigits = 9;
+
+    /** Why the framework's parser cannot take the text safely; empty when it can. */
+    static juce::String findUnsafeInput (const juce::String& jsonText);
+
+    /** Checks the number that begins with the given character (a digit or a minus), leaving p after it. */
+    static juce::String checkNumber (juce::juce_wchar first, juce::String::CharPointerType& p);
 
     juce::var parsed;
     juce::String lastError;

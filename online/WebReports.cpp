@@ -69,6 +69,12 @@ bool WebReports::claimUsageSession() { return !sessionClaimed.exchange (true); }
 
 bool WebReports::claimCrashLog() { return !crashLogClaimed.exchange (true); }
 
+void WebReports::resetClaimsForTesting()
+{
+    sessionClaimed = false;
+    crashLogClaimed = false;
+}
+
 void sendErrorReport (const juce::String& subject, const juce::String& message)
 {
     FormPoster poster;

@@ -51,6 +51,9 @@ public:
     static bool claimUsageSession();
     static bool claimCrashLog();
 
+    /** Tests only: makes both reports unclaimed again, as in a fresh process. */
+    static void resetClaimsForTesting();
+
 private:
     WebReports() = delete;
 };

@@ -197,6 +197,8 @@ void InternalPlugin::finishConstruction()
             checkUserAccount();
 }
 
+void InternalPlugin::resetUserCheckForTesting() { userCheckStarted = false; }
+
 void InternalPlugin::createEffectsHost()
 {
     if (ownTopLevelFrame == nullptr)

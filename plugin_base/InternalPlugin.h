@@ -79,6 +79,10 @@ public:
         for the user's record (checkUserAccount). */
     void finishConstruction();
 
+    /** Tests only: the next processor that finds a user logged in checks the user's record again, as
+        the first one of a fresh process does. */
+    static void resetUserCheckForTesting();
+
     /** Marks this processor as the top-level one, gives it the master chain when it has no chain yet
         ("FXHost", labelled "Effects Host", four slots) and loads its per-instance settings once (on
         the load-save thread). Idempotent. */

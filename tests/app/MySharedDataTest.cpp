@@ -1,6 +1,7 @@
 #include "app/MySharedData.h"
 #include "app/SettingsFile.h"
 #include "look/StyleSheet.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/TempDataRoot.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessageLoop.h"
@@ -16,6 +17,7 @@ namespace
 class MySharedDataTest : public ::testing::Test
 {
 protected:
+    gravik::test::ScopedWebSettings webSettings; // the shared state hands its settings to the web clients
     gravik::test::TempDataRoot folders;
 };
 

@@ -1,4 +1,6 @@
 #include "app/PackInstaller.h"
+#include "app/PackArchive.h"
+#include "tests/app/ZipFixture.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +63,9 @@ TEST_F (PackInstallerTest, GoodArchiveIsUnpackedIntoTheFolderAndDeleted)
     EXPECT_EQ (target.getChildFile ("Presets/Pack/One.fx").loadFileAsString(), "content of Presets/Pack/One.fx");
     EXPECT_TRUE (target.getChildFile ("SampleBanks/Pack/kick.wav").existsAsFile());
     EXPECT_TRUE (target.getChildFile ("readme.txt").existsAsFile());
+
+    // Nothing of the unpacking is left behind.
+    EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findDirectories, ".pack-unpacking-*"), 0);
 }
 
 TEST_F (PackInstallerTest, MaliciousArchivesWriteNothingAndAreKeptAsFailed)
@@ -161,5 +166,134 @@ TEST_F (PackInstallerTest, EntryTargetsStayInsideTheFolder)
             EXPECT_EQ (result, juce::File()) << c.entry;
         else
             EXPECT_EQ (result, target.getChildFile (c.expectedRelative)) << c.entry;
+    }
+}
+
+namespace
+{
+using Zip = gravik::test::ZipFixture;
+
+/** The folder holds only the program's settings file and the failed archive. */
+void expectOnlyTheFailedArchive (const juce::File& root)
+{
+    EXPECT_EQ (filesBelow (root), juce::StringArray ("data/inner/Settings/user", "data/inner/pack.zip.failed"));
+}
+} // namespace
+
+TEST_F (PackInstallerTest, EntryNamesThatAreNotUtf8FailTheArchiveAtOnce)
+{
+    const char* const names[]{
+        "Caf\xE9", // code page 1252, as archivers on Windows store it
+        "Presets/Caf\xE9/One.fx",
+        "Presets/\xC0\xAE\xC0\xAE/x.fx", // dots in a longer form than UTF-8 allows
+        "Presets/\xED\xA0\x80.fx",       // a UTF-16 surrogate
+        "Presets/\xF0\x9F\x8E",          // cut short at the end
+        "Presets/a\x01b.fx",             // a control character
+        "Presets/\xC2\x85.fx",           // a C1 control character
+    };
+
+    for (const auto* name : names)
+    {
+        SCOPED_TRACE (juce::String::toHexString (name, (int) strlen (name)));
+        ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"Presets/Pack/fine.fx", "fine"}, {name, "x"}}));
+
+        const auto report = PackInstaller::installDroppedPacks (target);
+
+        EXPECT_EQ (report.failed, juce::StringArray ("pack.zip"));
+        expectOnlyTheFailedArchive (folders.root);
+        target.getChildFile ("pack.zip.failed").deleteFile();
+    }
+
+    // A name in UTF-8 is a name like any other.
+    ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"Presets/Caf\xC3\xA9.fx", "fine"}}));
+    EXPECT_EQ (PackInstaller::installDroppedPacks (target).installed, juce::StringArray ("pack.zip"));
+    EXPECT_EQ (target.getChildFile (juce::CharPointer_UTF8 ("Presets/Caf\xC3\xA9.fx")).loadFileAsString(), "fine");
+}
+
+TEST_F (PackInstallerTest, ArchivesThatUnpackBeyondTheirLimitsOrTheirStatedSizesAreRefused)
+{
+    const auto megabyte = std::string (1 << 20, 'a');
+    const auto zeros = [] (int megabytes) { return std::string ((size_t) megabytes << 20, '\0'); };
+
+    struct Case
+    {
+        const char* name;
+        Zip::Entry entry;
+        bool installed;
+    };
+
+    const Case cases[]{
+        // Zeros compress about 1000:1: a few tens of kilobytes would fill the disk.
+        {"zeros beyond the ratio", {"Samples/zeros.wav", zeros (32), true}, false},
+        {"zeros within the allowance", {"Samples/zeros.wav", zeros (15), true}, true},
+        {"one entry beyond 1 GiB",
+         {"Samples/huge.wav", "x", true, juce::uint32 (PackArchive::maximumEntryBytes + 1)},
+         false},
+        {"more than stated", {"Samples/more.wav", megabyte, true, 1000u}, false},
+        {"less than stated", {"Samples/less.wav", "short", true, 6u}, false},
+        {"stored, less than stated", {"Samples/less.wav", "short", false, 6u}, false},
+        {"wrong checksum", {"Samples/crc.wav", megabyte, true, std::nullopt, 1234u}, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"Presets/Pack/fine.fx", "fine"}, c.entry}));
+
+        const auto report = PackInstaller::installDroppedPacks (target);
+
+        EXPECT_EQ (report.installed.size(), c.installed ? 1 : 0);
+
+        if (c.installed)
+        {
+            EXPECT_EQ (target.getChildFile (c.entry.name).getSize(), (juce::int64) c.entry.content.size());
+            target.getChildFile ("Samples").deleteRecursively();
+            target.getChildFile ("Presets").deleteRecursively();
+        }
+        else
+        {
+            expectOnlyTheFailedArchive (folders.root);
+            target.getChildFile ("pack.zip.failed").deleteFile();
+        }
+    }
+}
+
+TEST_F (PackInstallerTest, NothingIsWrittenThroughALinkInTheDataFolder)
+{
+    const auto outside = folders.root.getChildFile ("outside");
+    ASSERT_TRUE (outside.getChildFile ("readme.txt").create());
+    ASSERT_TRUE (outside.getChildFile ("readme.txt").replaceWithText ("theirs"));
+
+    struct Case
+    {
+        const char* link;
+        juce::File pointsAt;
+        const char* entry;
+    };
+
+    const Case cases[]{
+        {"Presets", outside, "Presets/readme.txt"},                          // a folder above the entry
+        {"readme.txt", outside.getChildFile ("readme.txt"), "readme.txt"},   // the entry's file itself
+        {"Samples", outside.getChildFile ("gone"), "Samples/Pack/kick.wav"}, // a dangling link
+        {"Presets", outside, "Presets/"},                                    // a folder entry
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.entry);
+        const auto link = target.getChildFile (c.link);
+        ASSERT_TRUE (c.pointsAt.createSymbolicLink (link, true));
+        ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"fine.fx", "fine"}, {c.entry, "ours"}}));
+
+        const auto report = PackInstaller::installDroppedPacks (target);
+
+        EXPECT_EQ (report.failed, juce::StringArray ("pack.zip"));
+        EXPECT_FALSE (target.getChildFile ("fine.fx").exists());
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (outside.getChildFile ("readme.txt").loadFileAsString(), "theirs");
+        EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+
+        link.deleteFile();
+        target.getChildFile ("pack.zip.failed").deleteFile();
     }
 }

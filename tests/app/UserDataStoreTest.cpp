@@ -5,16 +5,17 @@
 
 namespace
 {
-/** A log-in answer as the web service sends it, with fields the program has no use for. */
+/** A log-in answer as the web service sends it, with secrets that must never be kept. */
 juce::ValueTree loginAnswer()
 {
     juce::ValueTree answer ("response");
     answer.setProperty ("email", "dj@example.com", nullptr)
         .setProperty ("id", 42, nullptr)
         .setProperty ("name", "DJ", nullptr)
+        .setProperty ("label_name", "Cut Records", nullptr)
+        .setProperty ("points", 12, nullptr)
         .setProperty ("password", "hunter2", nullptr)
-        .setProperty ("session_token", "abc", nullptr)
-        .setProperty ("billing_address", "1 Street", nullptr);
+        .setProperty ("session_token", "abc", nullptr);
 
     juce::ValueTree product ("Gravik");
     product.setProperty ("version", 8.2, nullptr).setProperty ("licenceToken", "xyz", nullptr);
@@ -33,18 +34,30 @@ int countChildren (const juce::ValueTree& tree, const juce::Identifier& type)
 }
 } // namespace
 
-TEST (UserDataStore, MergeKeepsProfileFieldsAndDropsSecrets)
+TEST (UserDataStore, MergeTakesEveryPropertyButSecrets)
 {
     UserDataStore store;
     store.merge (loginAnswer());
+
+    // The user-info answer adds what the log-in answer lacks.
+    store.merge (juce::ValueTree ("userData")
+                     .setProperty ("userId", 42, nullptr)
+                     .setProperty ("headline", "Scratch", nullptr)
+                     .setProperty ("profile_image", "https://x/u42.jpg", nullptr)
+                     .setProperty ("api_key", "k", nullptr));
     const auto tree = store.getTree();
 
     EXPECT_EQ (store.getUserEmail ("nobody@x"), "dj@example.com");
     EXPECT_EQ (store.getUserId(), 42);
     EXPECT_EQ (store.getUserName(), "DJ");
+    EXPECT_EQ (tree["label_name"].toString(), "Cut Records");
+    EXPECT_EQ (tree["points"], juce::var (12));
+    EXPECT_EQ (tree["userId"], juce::var (42));
+    EXPECT_EQ (tree["headline"].toString(), "Scratch");
+    EXPECT_EQ (tree["profile_image"].toString(), "https://x/u42.jpg");
     EXPECT_FALSE (tree.hasProperty ("password"));
     EXPECT_FALSE (tree.hasProperty ("session_token"));
-    EXPECT_FALSE (tree.hasProperty ("billing_address"));
+    EXPECT_FALSE (tree.hasProperty ("api_key"));
 
     const auto product = tree.getChildWithName ("Gravik");
     ASSERT_TRUE (product.isValid());

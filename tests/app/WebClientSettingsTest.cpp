@@ -1,11 +1,13 @@
 #include "app/MySharedData.h"
 #include "online/ApiSettings.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
 TEST (WebClientSettings, SharedStateHandsItsUserDataAndServiceAddressToTheWebClients)
 {
+    gravik::test::ScopedWebSettings freshSettings;
     gravik::test::TempDataRoot folders;
     {
         auto first = MySharedData::getInstance();
@@ -23,6 +25,7 @@ TEST (WebClientSettings, SharedStateHandsItsUserDataAndServiceAddressToTheWebCli
 
 TEST (WebClientSettings, APlainHttpAddressInTheSettingsIsRefused)
 {
+    gravik::test::ScopedWebSettings freshSettings;
     gravik::test::TempDataRoot folders;
     {
         auto first = MySharedData::getInstance();

@@ -85,6 +85,7 @@ protected:
 
     void SetUp() override
     {
+        EffectsHost::resetNumberingForTesting();
         chain = std::make_unique<EffectsHost>();
         chain->prepare (sampleRate, blockSize);
     }

@@ -1,5 +1,8 @@
 #include "tests/online/WebClientFixture.h"
 
+#include <atomic>
+#include <thread>
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
@@ -214,6 +217,11 @@ TEST_F (WebClient, ReportsBrokenAnswersAsFailedResults)
                                 + juce::String::repeatedString ("]", 100000)),
          false, 200, true},
         {"dropped/", dropped, false, 0, false},
+        // An answer beyond the size limit is not kept at all.
+        {"huge/",
+         Service::Answer::json ("[\"" + juce::String::repeatedString ("x", (int) FormPoster::maximumAnswerBytes)
+                                + "\"]"),
+         false, 200, false},
     };
 
     for (const auto& c : cases)
@@ -290,5 +298,119 @@ TEST_F (WebClient, DestroyedWithQueuedRequestsSendsNoneOfThem)
 
     pumpMessages (100);
     EXPECT_FALSE (service.waitForRequests (2, 500));
+    EXPECT_EQ (pathsOf (service.getRequests()), juce::StringArray ({"/first/"}));
+}
+
+TEST_F (WebClient, FollowsRedirectsOnlyWithinTheService)
+{
+    Service elsewhere; // another port of the same host is another service
+    ASSERT_TRUE (elsewhere.isRunning());
+    elsewhere.setAnswer ("stolen/", Service::Answer::json ("{\"from\": \"elsewhere\"}"));
+    service.setAnswer ("landing/", Service::Answer::json ("{\"from\": \"service\"}"));
+
+    // Chains of redirects within the service: "<name>/1/" -> ... -> "<name>/<hops>/" -> "landing/".
+    for (const auto& [name, hops] : {std::pair ("five", 5), std::pair ("six", 6)})
+        for (int i = 1; i <= hops; ++i)
+            service.setAnswer (
+                juce::String (name) + "/" + juce::String (i) + "/",
+                Service::Answer::redirect (i < hops ? "/" + juce::String (name) + "/" + juce::String (i + 1) + "/"
+                                                    : "/landing/"));
+
+    struct Case
+    {
+        const char* path;
+        Service::Answer answer;
+        bool followed;
+    };
+
+    const Case cases[] = {
+        {"absolute/", Service::Answer::redirect (service.getBaseAddress() + "landing/"), true},
+        {"relative/", Service::Answer::redirect ("../landing/", 303), true},
+        {"other-port/", Service::Answer::redirect (elsewhere.getBaseAddress() + "stolen/", 307), false},
+        {"scheme-relative/",
+         Service::Answer::redirect ("//127.0.0.1:" + juce::String (elsewhere.getPort()) + "/stolen/"), false},
+        {"other-scheme/",
+         Service::Answer::redirect ("https://127.0.0.1:" + juce::String (service.getPort()) + "/landing/"), false},
+        {"five/1/", {}, true},
+        {"six/1/", {}, false},
+    };
+
+    API_Adaptor client;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+
+        if (c.answer.location.isNotEmpty())
+            service.setAnswer (c.path, c.answer);
+
+        auto result =
+            client.performRequest (endpoint (c.path).withParameter ("user_email", "dj@veltrin.example"), true);
+
+        EXPECT_EQ (result.succeeded, c.followed);
+        EXPECT_EQ (result.tree["from"].toString(), c.followed ? "service" : "");
+    }
+
+    // Nothing, and above all no form, went to the other service.
+    EXPECT_EQ (elsewhere.getNumRequests(), 0);
+}
+
+TEST_F (WebClient, ATemporaryRedirectPostsTheSameFormAgain)
+{
+    service.setAnswer ("moved/", Service::Answer::redirect ("/landing/", 307));
+    service.setAnswer ("landing/", Service::Answer::json ("{\"id\": 1}"));
+
+    API_Adaptor client;
+    auto form = endpoint ("moved/").withParameter ("user_email", "dj@veltrin.example").withParameter ("page", "2");
+    ASSERT_TRUE (client.performRequest (form, true).succeeded);
+
+    auto landed = service.getRequestsTo ("landing/");
+    ASSERT_EQ (landed.size(), 1u);
+    EXPECT_EQ (landed[0].method, "POST");
+    EXPECT_EQ (landed[0].fieldNames(), juce::StringArray ({"user_email", "page"}));
+    EXPECT_EQ (landed[0].field ("page"), "2");
+}
+
+TEST_F (WebClient, AClientDestroyedOffTheMessageThreadNeverRestartsItsWorker)
+{
+    // The message thread's idle tick finds a waiting request and is about to start the worker for it
+    // while another thread destroys the client.
+    struct SlowIdleClient : API_Adaptor
+    {
+        juce::WaitableEvent idleEntered;
+
+        void onIdle() override
+        {
+            idleEntered.signal();
+            juce::Thread::sleep (300); // the client is destroyed meanwhile
+            API_Adaptor::onIdle();
+        }
+    };
+
+    auto slow = Service::Answer::json ("{}");
+    slow.delayMs = 200;
+    service.setAnswer ("first/", slow);
+    service.setAnswer ("second/", Service::Answer::json ("{}"));
+
+    auto* client = new SlowIdleClient();
+    ASSERT_TRUE (client->enqueueRequest (endpoint ("first/"), ApiRequestKind::fetch));
+    ASSERT_TRUE (client->enqueueRequest (endpoint ("second/"), ApiRequestKind::fetch));
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer (
+        [&]
+        {
+            if (client->idleEntered.wait (10000))
+                delete client;
+
+            destroyed = true;
+        });
+
+    const auto gone = pumpUntil ([&] { return destroyed.load(); }, 10000);
+    destroyer.join();
+    ASSERT_TRUE (gone);
+
+    pumpMessages (300);
+    EXPECT_FALSE (service.waitForRequests (2, 300));
     EXPECT_EQ (pathsOf (service.getRequests()), juce::StringArray ({"/first/"}));
 }

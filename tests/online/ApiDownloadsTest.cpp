@@ -211,3 +211,47 @@ TEST_F (WebDownloads, DestroyingTheClientCancelsRunningDownloadsWithoutLeftovers
 
     EXPECT_EQ (namesIn (roots.user ("Downloads/media")), juce::StringArray());
 }
+
+TEST_F (WebDownloads, FollowsRedirectsOnlyWithinTheService)
+{
+    Service elsewhere; // another port of the same host is another service
+    ASSERT_TRUE (elsewhere.isRunning());
+    elsewhere.setAnswer ("media/stolen.wav", Service::Answer::file (bytesOf ("foreign bytes")));
+    service.setAnswer ("media/real.wav", Service::Answer::file (bytesOf ("service bytes")));
+
+    struct Case
+    {
+        const char* path;
+        Service::Answer answer;
+        bool followed;
+    };
+
+    const Case cases[] = {
+        {"media/moved.wav", Service::Answer::redirect ("/media/real.wav", 301), true},
+        {"media/away.wav", Service::Answer::redirect (elsewhere.getBaseAddress() + "media/stolen.wav"), false},
+        {"media/insecure.wav",
+         Service::Answer::redirect ("https://127.0.0.1:" + juce::String (service.getPort()) + "/media/real.wav"),
+         false},
+        {"media/file.wav", Service::Answer::redirect ("file:///etc/hostname"), false},
+    };
+
+    API_Adaptor client;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.path);
+        service.setAnswer (c.path, c.answer);
+
+        ASSERT_TRUE (client.downloadFile (endpoint (c.path)));
+        auto target = roots.user ("Downloads").getChildFile (c.path);
+        auto result = waitForDownload (client, target);
+
+        EXPECT_EQ (result.isFinishedDownload(), c.followed);
+        EXPECT_EQ (result.isFailedDownload(), !c.followed);
+        EXPECT_EQ (target.existsAsFile() ? target.loadFileAsString() : juce::String(),
+                   c.followed ? "service bytes" : "");
+    }
+
+    EXPECT_EQ (elsewhere.getNumRequests(), 0);
+    EXPECT_EQ (namesIn (roots.user ("Downloads/media")), juce::StringArray ({"moved.wav"}));
+}

@@ -1,9 +1,11 @@
 #include "online/ApiSettings.h"
+#include "tests/support/ScopedWebSettings.h"
 
 #include <gtest/gtest.h>
 
 TEST (ApiSettings, TakesOnlyHttpsBaseAddressesOrPlainHttpOnLoopback)
 {
+    gravik::test::ScopedWebSettings freshSettings;
     const std::pair<const char*, bool> addresses[] = {
         {"https://api.veltrin.example/", true},
         {"https://api.veltrin.example:8443/v2/", true},
@@ -31,6 +33,7 @@ TEST (ApiSettings, TakesOnlyHttpsBaseAddressesOrPlainHttpOnLoopback)
 
 TEST (ApiSettings, RecognisesOnlyAddressesOnTheConfiguredService)
 {
+    gravik::test::ScopedWebSettings freshSettings;
     ASSERT_TRUE (ApiSettings::setBaseAddress ("https://api.veltrin.example/"));
 
     const std::pair<const char*, bool> addresses[] = {
@@ -55,6 +58,7 @@ TEST (ApiSettings, RecognisesOnlyAddressesOnTheConfiguredService)
 
 TEST (ApiSettings, ReadsTheUserFromTheInjectedUserData)
 {
+    gravik::test::ScopedWebSettings freshSettings;
     ApiSettings::setLoggedOutEmail ("guest@veltrin.example");
     EXPECT_FALSE (ApiSettings::isLoggedIn());
     EXPECT_EQ (ApiSettings::getUserId(), -1);

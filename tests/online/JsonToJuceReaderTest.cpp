@@ -148,3 +148,135 @@ TEST (JsonToJuceReader, RefusesNestingBeyondItsLimitWithoutRunningTheStackOut)
 
     EXPECT_EQ (depth, JsonToJuceReader::maximumDepth - 1);
 }
+
+namespace
+{
+/** A text holding the bytes exactly as given, even where they are not UTF-8 (as a text taken over
+    from raw bytes without decoding is). */
+juce::String rawText (const std::string& bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes.data()), juce::CharPointer_UTF8 (bytes.data() + bytes.size()));
+}
+
+std::string repeated (const std::string& unit, int times)
+{
+    std::string text;
+    text.reserve (unit.size() * (size_t) times);
+    for (int i = 0; i < times; ++i)
+        text += unit;
+    return text;
+}
+} // namespace
+
+TEST (JsonToJuceReader, DepthGuardReadsTextsAsTheParserDoes)
+{
+    constexpr int deep = 75000; // far beyond what the parser's recursion survives
+    const auto nest = repeated ("[", deep) + repeated ("]", deep);
+
+    struct GuardCase
+    {
+        const char* name;
+        std::string json;
+        bool parses;
+    };
+
+    const GuardCase guardCases[] = {
+        // The parser also takes single-quoted texts: closers or a double quote inside one must not
+        // hide the nesting that follows.
+        {"closers in a single-quoted text", "['" + repeated ("]", deep) + "', " + nest + "]", false},
+        {"double quote in a single-quoted text", "['\"', " + nest + "]", false},
+        {"escaped quotes", "[\"\\\"\", '\\'', " + nest + "]", false},
+        {"closers first", repeated ("]", deep) + nest, false},
+        {"invalid bytes before closers", "[" + repeated ("\xC9][", deep) + "]", false},
+        {"brackets in single-quoted texts are text", "['" + repeated ("[{", 5000) + "']", true},
+        // Texts that end inside a string or on a broken character end the scan there.
+        {"text running to the end", "[\"abc", false},
+        {"single-quoted text running to the end", "['abc", false},
+        {"broken character at the end of a text", "[\"\xF0", false},
+        {"broken character at the end", "[\xE9", false},
+        {"escape at the end", "[\"\\", false},
+    };
+
+    for (const auto& c : guardCases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+
+        EXPECT_EQ (reader.parseToValueTree (rawText (c.json), tree), c.parses);
+        EXPECT_EQ (reader.getLastError().isEmpty(), c.parses);
+    }
+}
+
+TEST (JsonToJuceReader, NumbersThatTheParserCannotHoldAreRefused)
+{
+    struct NumberCase
+    {
+        const char* json;
+        bool parses;
+        const char* shape;
+    };
+
+    const NumberCase numberCases[] = {
+        {"[9223372036854775807, -9223372036854775807]", true,
+         "response{0=9223372036854775807:s 1=-9223372036854775807:s}"},
+        {"{\"a\": - 5, \"b\": 1.12345678901234567890123, \"c\": 1e-300, \"d\": 2E+3}", true,
+         "response{d=2000.0:d c=1.0e-300:d b=1.123456789012346:d a=-5:i}"},
+        {"{\"e\": 1e000000000000000000007}", true, "response{e=1.0e7:d}"},
+        {"[9223372036854775808]", false, "response{}"},
+        {"[123456789012345678901234567890]", false, "response{}"},
+        {"[12345678901234567890.5]", false, "response{}"},
+        {"[1e99999999999]", false, "response{}"},
+        {"[-", false, "response{}"},
+        {"[- ", false, "response{}"},
+        {"[-x12345678901234567]", false, "response{}"},
+    };
+
+    for (const auto& c : numberCases)
+    {
+        SCOPED_TRACE (c.json);
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+
+        EXPECT_EQ (reader.parseToValueTree (c.json, tree), c.parses);
+        EXPECT_EQ (describe (tree), juce::String (c.shape));
+    }
+}
+
+TEST (JsonToJuceReader, TextThatIsNotUtf8IsReadAsAnswersFromTheNetworkAre)
+{
+    // Text in a single-byte code page is read as Windows-1252 whole, as the framework reads an answer
+    // that is not UTF-8 off the network.
+    juce::ValueTree tree ("response");
+    JsonToJuceReader reader;
+
+    ASSERT_TRUE (reader.parseToValueTree (rawText ("{\"name\": \"Caf\xE9 \xC3\xA9t\xE9\"}"), tree));
+    EXPECT_EQ (tree["name"].toString(),
+               juce::String (juce::CharPointer_UTF8 ("Caf\xC3\xA9 \xC3\x83\xC2\xA9t\xC3\xA9")));
+}
+
+TEST (JsonToJuceReader, RefusesObjectsAndArraysWithMoreMembersThanItsLimit)
+{
+    // Members are added by searching the ones already there: an answer of a few hundred kilobytes
+    // would otherwise take minutes.
+    auto array = [] (int members)
+    {
+        juce::StringArray items;
+        for (int i = 0; i < members; ++i)
+            items.add ("1");
+        return "{\"list\": [" + items.joinIntoString (",") + "], \"other\": [1, 2]}";
+    };
+
+    for (const auto& [members, parses] :
+         {std::pair (JsonToJuceReader::maximumEntries, true), std::pair (JsonToJuceReader::maximumEntries + 1, false)})
+    {
+        SCOPED_TRACE (members);
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+
+        EXPECT_EQ (reader.parseToValueTree (array (members), tree), parses);
+
+        if (parses)
+            EXPECT_EQ (tree.getChildWithName ("list").getNumProperties(), members);
+    }
+}

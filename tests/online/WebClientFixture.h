@@ -2,14 +2,16 @@
 
 #include "online/API_Adaptor.h"
 #include "online/ApiSettings.h"
-#include "tests/support/TempDataRoot.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/StandInWebService.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
-/** A web client's world for one test: temporary data folders, a stand-in service on loopback that
-    the client's base address points at, and an injected user data tree. */
+/** A web client's world for one test: fresh process-wide web settings, temporary data folders, a
+    stand-in service on loopback that the client's base address points at, and an injected user
+    data tree. */
 class WebClientFixture : public ::testing::Test
 {
 protected:
@@ -32,6 +34,7 @@ protected:
         int count = 0;
     };
 
+    gravik::test::ScopedWebSettings webSettings; // first, so it puts the settings back last
     gravik::test::TempDataRoot roots;
     Service service;
     juce::ValueTree user{"userData"};

@@ -1,6 +1,7 @@
 #include "TestProcessor.h"
 
 #include "online/ApiSettings.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/StandInWebService.h"
 
 #include <gtest/gtest.h>
@@ -14,12 +15,15 @@ class UserAccountCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        InternalPlugin::resetUserCheckForTesting();
         ApiSettings::setLoggedOutEmail ("nobody@example.com");
         ApiSettings::setUserData (userData);
         ASSERT_TRUE (service.isRunning());
         ASSERT_TRUE (ApiSettings::setBaseAddress (service.getBaseAddress()));
         service.setAnswer (path, StandInWebService::Answer::json (R"({"email":"dj@example.com","id":7})"));
     }
+
+    void TearDown() override { InternalPlugin::resetUserCheckForTesting(); }
 
     size_t requestsMade()
     {
@@ -28,6 +32,7 @@ protected:
     }
 
     const juce::String path{"registration/get_user_info/"};
+    ScopedWebSettings webSettings; // restores the process-wide web settings the test changes
     TempDataRoot roots;
     juce::ValueTree userData{"userData"};
     StandInWebService service;

@@ -9,17 +9,25 @@ namespace
 {
 thread_local int armedDepth = 0;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t allocatedBytes = 0;
 } // namespace
 
-void noteAllocation() noexcept
+void noteAllocation (std::size_t bytes) noexcept
 {
     if (armedDepth > 0)
+    {
         ++allocations;
+        allocatedBytes += bytes;
+    }
 }
 
-ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations) { ++armedDepth; }
+ScopedAllocationCounter::ScopedAllocationCounter() : startCount (allocations), startBytes (allocatedBytes)
+{
+    ++armedDepth;
+}
 ScopedAllocationCounter::~ScopedAllocationCounter() { --armedDepth; }
 std::size_t ScopedAllocationCounter::count() const { return allocations - startCount; }
+std::size_t ScopedAllocationCounter::bytes() const { return allocatedBytes - startBytes; }
 } // namespace gravik::test
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -28,7 +36,7 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volati
                                                           void (*) (const volatile void*));
 namespace
 {
-void onMalloc (const volatile void*, std::size_t) { gravik::test::noteAllocation(); }
+void onMalloc (const volatile void*, std::size_t size) { gravik::test::noteAllocation (size); }
 void onFree (const volatile void*) {}
 const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, onFree);
 } // namespace
@@ -36,41 +44,41 @@ const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onMalloc, 
 // Without a sanitizer we interpose glibc's allocator directly.
 extern "C"
 {
-void* __libc_malloc (std::size_t);
-void* __libc_calloc (std::size_t, std::size_t);
-void* __libc_realloc (void*, std::size_t);
-void* __libc_memalign (std::size_t, std::size_t);
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void* __libc_memalign (std::size_t, std::size_t);
 
-void* malloc (std::size_t size)
-{
-    gravik::test::noteAllocation();
-    return __libc_malloc (size);
-}
+    void* malloc (std::size_t size)
+    {
+        gravik::test::noteAllocation (size);
+        return __libc_malloc (size);
+    }
 
-void* calloc (std::size_t n, std::size_t size)
-{
-    gravik::test::noteAllocation();
-    return __libc_calloc (n, size);
-}
+    void* calloc (std::size_t n, std::size_t size)
+    {
+        gravik::test::noteAllocation (n * size);
+        return __libc_calloc (n, size);
+    }
 
-void* realloc (void* p, std::size_t size)
-{
-    gravik::test::noteAllocation();
-    return __libc_realloc (p, size);
-}
+    void* realloc (void* p, std::size_t size)
+    {
+        gravik::test::noteAllocation (size);
+        return __libc_realloc (p, size);
+    }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size)
-{
-    gravik::test::noteAllocation();
-    return __libc_memalign (alignment, size);
-}
+    void* aligned_alloc (std::size_t alignment, std::size_t size)
+    {
+        gravik::test::noteAllocation (size);
+        return __libc_memalign (alignment, size);
+    }
 
-int posix_memalign (void** out, std::size_t alignment, std::size_t size)
-{
-    gravik::test::noteAllocation();
-    *out = __libc_memalign (alignment, size);
-    return *out != nullptr ? 0 : 12;
-}
+    int posix_memalign (void** out, std::size_t alignment, std::size_t size)
+    {
+        gravik::test::noteAllocation (size);
+        *out = __libc_memalign (alignment, size);
+        return *out != nullptr ? 0 : 12;
+    }
 }
 #endif
 

@@ -25,6 +25,16 @@ juce::String statusText (int status)
     {
         case 200:
             return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 303:
+            return "See Other";
+        case 307:
+            return "Temporary Redirect";
+        case 308:
+            return "Permanent Redirect";
         case 400:
             return "Bad Request";
         case 403:
@@ -139,6 +149,15 @@ StandInWebService::Answer StandInWebService::Answer::file (const juce::MemoryBlo
     Answer answer;
     answer.contentType = contentType;
     answer.body = juce::MemoryBlock (bytes); // moved in: copy-assigning an empty block trips the sanitizer
+    return answer;
+}
+
+StandInWebService::Answer StandInWebService::Answer::redirect (const juce::String& location, int status)
+{
+    Answer answer;
+    answer.status = status;
+    answer.contentType = "text/html";
+    answer.location = location;
     return answer;
 }
 
@@ -428,8 +447,12 @@ void StandInWebService::serve (int socket)
 
     juce::String head;
     head << "HTTP/1.1 " << answer.status << " " << statusText (answer.status) << "\r\n"
-         << "Content-Type: " << answer.contentType << "\r\n"
-         << "Content-Length: " << (int) answer.body.getSize() << "\r\n"
+         << "Content-Type: " << answer.contentType << "\r\n";
+
+    if (answer.location.isNotEmpty())
+        head << "Location: " << answer.location << "\r\n";
+
+    head << "Content-Length: " << (int) answer.body.getSize() << "\r\n"
          << "Connection: close\r\n\r\n";
 
     if (!sendAll (socket, head.toRawUTF8(), head.getNumBytesAsUTF8()))

@@ -17,7 +17,7 @@ namespace gravik::test
     tests: it answers each path with a configured answer, records every request it receives (with
     its form fields in order and its file parts), and can be told to fail in the ways a real
     service does (error status, an "error_message" answer, a slow answer, a dropped connection,
-    malformed JSON, a body that stalls until released).
+    malformed JSON, a body that stalls until released) or to redirect elsewhere.
 
     It runs on its own thread and one thread per connection, answers each connection once and closes
     it, accepts a bounded number of connections, and stops itself after its lifetime even when a
@@ -34,7 +34,10 @@ public:
         int delayMs = 0;             // wait this long before answering
         bool dropConnection = false; // close without answering
         bool stallBody = false;      // send the headers and half the body, then wait for releaseStalled()
+        juce::String location;       // sent as the "Location" header when not empty
 
+        /** A redirect (3xx) to the given address, absolute or relative. */
+        static Answer redirect (const juce::String& location, int status = 302);
         static Answer json (const juce::String& jsonText, int status = 200);
         static Answer errorMessage (const juce::String& message, int status = 200);
         static Answer malformedJson();
