@@ -1,46 +1,35 @@
 #include "turntable/TimecodeBiquad.h"
 
+#include "filter_design/CookbookCoefficients.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 6.28318530717958647692;
 
-/** The cookbook's low-pass or high-pass; a pass-through set when no stable filter fits. */
-TimecodeBiquad::Coefficients cookbookPass (bool lowPass, double sampleRate, double frequency, double q) noexcept
+/** Whether a stable section fits the values: a positive q and a corner strictly inside 0 .. Nyquist. */
+bool designable (double sampleRate, double frequency, double q) noexcept
 {
-    const bool designable = std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q)
-                            && sampleRate > 0.0 && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
-
-    if (!designable)
-        return {};
-
-    const auto w0 = 2.0 * pi * frequency / sampleRate;
-    const auto cosW0 = std::cos (w0);
-    const auto alpha = std::sin (w0) / (2.0 * q);
-    const auto a0 = 1.0 + alpha;
-    const auto b0 = (lowPass ? 1.0 - cosW0 : 1.0 + cosW0) / 2.0;
-
-    TimecodeBiquad::Coefficients c;
-    c.b0 = b0 / a0;
-    c.b1 = (lowPass ? 2.0 * b0 : -2.0 * b0) / a0;
-    c.b2 = c.b0;
-    c.a1 = -2.0 * cosW0 / a0;
-    c.a2 = (1.0 - alpha) / a0;
-    return c;
+    return std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q) && sampleRate > 0.0
+           && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
 }
 } // namespace
 
-TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::lowPass (double sampleRate, double frequency,
-                                                                    double q) noexcept
+TimecodeBiquad::Coefficients TimecodeBiquad::lowPass (double sampleRate, double frequency, double q) noexcept
 {
-    return cookbookPass (true, sampleRate, frequency, q);
+    if (!designable (sampleRate, frequency, q))
+        return {};
+
+    return Dsp::CookbookCoefficients::lowPass (twoPi * frequency / sampleRate, q);
 }
 
-TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::highPass (double sampleRate, double frequency,
-                                                                     double q) noexcept
+TimecodeBiquad::Coefficients TimecodeBiquad::highPass (double sampleRate, double frequency, double q) noexcept
 {
-    return cookbookPass (false, sampleRate, frequency, q);
+    if (!designable (sampleRate, frequency, q))
+        return {};
+
+    return Dsp::CookbookCoefficients::highPass (twoPi * frequency / sampleRate, q);
 }
 
 void TimecodeBiquad::reset() noexcept

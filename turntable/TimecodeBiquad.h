@@ -1,7 +1,9 @@
 #pragma once
 
+#include "filter_design/Biquad.h"
+
 /** A second-order IIR section in double precision, with the low- and high-pass designs of the
-    Audio EQ Cookbook (bilinear transform with the cut-off prewarped).
+    Audio EQ Cookbook.
 
     The timecode decoder runs its band limits and the low-pass on its speed output through it. The
     speed filter sits at 10 to 200 Hz at audio rates, where single-precision coefficients move the
@@ -15,17 +17,14 @@ class TimecodeBiquad
 {
 public:
     /** Normalised coefficients (a0 = 1). The default set passes its input unchanged. */
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    using Coefficients = Dsp::Biquad;
 
-        /** The cookbook low-pass at frequency with quality q; a pass-through set when the rate,
-            frequency or q cannot make a stable filter (frequency at or beyond Nyquist, or not above 0). */
-        static Coefficients lowPass (double sampleRate, double frequency, double q) noexcept;
+    /** The cookbook low-pass at frequency with quality q; a pass-through set when the rate,
+        frequency or q cannot make a stable filter (frequency at or beyond Nyquist, or not above 0). */
+    static Coefficients lowPass (double sampleRate, double frequency, double q) noexcept;
 
-        /** The cookbook high-pass, with the same rules. */
-        static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
-    };
+    /** The cookbook high-pass, with the same rules. */
+    static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
 
     void setCoefficients (const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }

@@ -151,7 +151,7 @@ void TimecodeDecoder::designControlFilter()
 
     controlDesign.frequencyHz = frequency;
     controlDesign.q = controlQ;
-    controlDesign.coefficients = TimecodeBiquad::Coefficients::lowPass (rate, frequency, controlQ);
+    controlDesign.coefficients = TimecodeBiquad::lowPass (rate, frequency, controlQ);
     controlFilterMailbox.post (controlDesign);
 }
 
@@ -171,8 +171,8 @@ void TimecodeDecoder::updateFilters()
     NoiseBand band;
     band.lowerHz = lower;
     band.upperHz = upper;
-    band.lowPass = TimecodeBiquad::Coefficients::lowPass (rate, upper, bandQ);
-    band.highPass = TimecodeBiquad::Coefficients::highPass (rate, lower, bandQ);
+    band.lowPass = TimecodeBiquad::lowPass (rate, upper, bandQ);
+    band.highPass = TimecodeBiquad::highPass (rate, lower, bandQ);
 
     noiseBand = band;
     noiseBandMailbox.post (band);
