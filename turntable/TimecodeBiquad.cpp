@@ -38,7 +38,7 @@ void TimecodeBiquad::reset() noexcept
     s2 = 0.0;
 }
 
-void TimecodeBiquad::settleAt (float value) noexcept
+void TimecodeBiquad::settleAt (double value) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = coefficients;
     const auto denominator = 1.0 + a1 + a2;
@@ -48,21 +48,39 @@ void TimecodeBiquad::settleAt (float value) noexcept
     s2 = b2 * value - a2 * out;
 }
 
-void TimecodeBiquad::process (float* samples, int numSamples) noexcept
+void TimecodeBiquad::processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left,
+                                      float* right, int numSamples) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    auto z1 = s1, z2 = s2;
+    // Four independent recursions in one loop keep the processor busy while each waits for its
+    // previous output; one filter after the other would wait four times as long.
+    TimecodeBiquad* filters[4] = {&first[0], &second[0], &first[1], &second[1]};
+    Coefficients c[4];
+    double z1[4], z2[4];
+
+    for (int f = 0; f < 4; ++f)
+    {
+        c[f] = filters[f]->coefficients;
+        z1[f] = filters[f]->s1;
+        z2[f] = filters[f]->s2;
+    }
+
+    const auto step = [&] (int f, double in) noexcept
+    {
+        const auto out = c[f].b0 * in + z1[f];
+        z1[f] = c[f].b1 * in - c[f].a1 * out + z2[f];
+        z2[f] = c[f].b2 * in - c[f].a2 * out;
+        return out;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double in = samples[i];
-        const auto out = b0 * in + z1;
-        z1 = b1 * in - a1 * out + z2;
-        z2 = b2 * in - a2 * out;
-        samples[i] = (float) out;
+        left[i] = (float) step (1, step (0, (double) left[i]));
+        right[i] = (float) step (3, step (2, (double) right[i]));
     }
 
-    // A decaying state would otherwise crawl through the denormal range.
-    s1 = std::abs (z1) < 1.0e-30 ? 0.0 : z1;
-    s2 = std::abs (z2) < 1.0e-30 ? 0.0 : z2;
+    for (int f = 0; f < 4; ++f)
+    {
+        filters[f]->s1 = std::abs (z1[f]) < 1.0e-30 ? 0.0 : z1[f];
+        filters[f]->s2 = std::abs (z2[f]) < 1.0e-30 ? 0.0 : z2[f];
+    }
 }

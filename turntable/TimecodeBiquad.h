@@ -34,10 +34,21 @@ public:
 
     /** Sets the memory to where a constant input of value would have left it, so that the output
         continues from there without a jump. */
-    void settleAt (float value) noexcept;
+    void settleAt (double value) noexcept;
 
-    /** Filters the samples in place. Audio thread. */
-    void process (float* samples, int numSamples) noexcept;
+    /** Filters one value. Audio thread. */
+    double processSample (double in) noexcept
+    {
+        const auto out = coefficients.b0 * in + s1;
+        s1 = coefficients.b1 * in - coefficients.a1 * out + s2;
+        s2 = coefficients.b2 * in - coefficients.a2 * out;
+        return out;
+    }
+
+    /** Filters two channels in place, each through first[channel] and then second[channel], in one
+        pass. Audio thread. */
+    static void processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left, float* right,
+                                 int numSamples) noexcept;
 
 private:
     Coefficients coefficients;
