@@ -30,6 +30,7 @@ constexpr double clickSeconds = 0.002;
 // A crossing counts only where the level is above the gate; so that noise under the gate does not
 // cross at all, no hysteresis is smaller than this part of the gate's peak level.
 constexpr float hysteresisPerGate = 0.3f * 1.4142135f;
+constexpr double gateClosingPower = 0.25; // −6 dB
 // How fast a channel's amplitude fades while it does not cross: to a third in 20 ms.
 constexpr double amplitudeFadeSeconds = 0.02;
 
@@ -471,7 +472,9 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
         if ((flipLeft | flipRight) != 0)
         {
-            const bool levelOk = sum > gatePower;
+            // The gate opens at its level and, once the decoder is locked, closes 6 dB below it: a
+            // record dragged slowly near the gate keeps its speed through the dips of the hand.
+            const bool levelOk = sum > (estimator.isLocked() ? gateClosingPower * gatePower : gatePower);
             const auto leftAge = leftDetector.crossingAge(), rightAge = rightDetector.crossingAge();
 
             // Both in one sample: the earlier crossing first.

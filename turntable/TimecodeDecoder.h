@@ -21,7 +21,8 @@
     at its second crossing. Between crossings the speed moves in a straight line to each new value;
     when crossings stop coming, the speed falls as fast as their absence proves the record slows, to
     0. In steady play an optional low-pass smooths the speed further; it stands aside while the speed
-    changes. A crossing is measured only while the signal level is above the gate.
+    changes. A crossing is measured only while the signal level is above the gate (once locked, until
+    it falls 6 dB below it).
 
     A deck's timecode input owns one, prepares it, sets its options and hands it one block of the
     chosen input pair at a time.
@@ -108,7 +109,7 @@ public:
 
     //==============================================================================
     // Set by the timecode input before each block (audio thread); readable from any thread.
-    std::atomic<float> gateDb{-30.0f};        // minimum level (dB) for a crossing to be measured
+    std::atomic<float> gateDb{-30.0f};        // minimum level (dB) for a crossing to be measured (to lock)
     std::atomic<float> inputGainDb{0.0f};     // gain on both channels before detection, up to 60 dB
     std::atomic<bool> useNoiseFilter{true};   // band-limit both channels before detection
     std::atomic<bool> useControlFilter{true}; // low-pass the speed output in steady play

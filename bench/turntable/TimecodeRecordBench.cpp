@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
 
 using gravik::test::DecodedRun;
 using gravik::test::TimecodeSignalGenerator;
@@ -176,21 +177,68 @@ void needleDrop (benchmark::State& state)
     state.SetLabel ("lockMs: target <= 100 (within 0.5 % for good)");
 }
 
-/** Steady nominal play at 20 dB SNR. Arg: type. */
+/** Steady play at 20 dB SNR. Args: type, speed in per cent. At nominal speed the target is the
+    figure the decoder had before whole-cycle timing (same record, same seed). */
 void noisyPlay (benchmark::State& state)
 {
     const auto type = (int) state.range (0);
+    const auto speed = (double) state.range (1) / 100.0;
+    static const double before[] = {0.0, 0.0726, 0.369, 0.525, 0.0726, 0.198, 0.224, 0.207}; // per cent
 
     for (auto _ : state)
     {
         auto record = TimecodeSignalGenerator::realistic (type, 20.0);
+        record.setSpeed (speed);
         Decoding decoding (type);
         const auto run = decoding.play (record, 6.0);
         state.counters["errorPercent"] = 100.0 * run.relativeRmsError (1.0);
         state.counters["lockMs"] = 1000.0 * run.settledAfter (0.0, 0.005);
     }
 
-    state.SetLabel ("errorPercent: target no worse than before");
+    state.SetLabel (speed == 1.0 ? "errorPercent: target <= " + std::to_string (before[type]) + " (before)"
+                                 : std::string ("errorPercent: no target off nominal speed"));
+}
+
+/** The settings panel's defaults (gate −50 dB, sharpness 0.7, level window 10 ms, averages 5 ms,
+    threshold 0.02, speed filter 50 Hz at 50 %) on steady play at 1.04 and baby scratches at 4 Hz.
+    Arg: type. */
+void panelDefaults (benchmark::State& state)
+{
+    const auto type = (int) state.range (0);
+    const auto configure = [] (TimecodeDecoder& decoder)
+    {
+        decoder.gateDb = -50.0f;
+        decoder.setSharpness (0.7f);
+        decoder.setRmsSizeMs (10.0f);
+        decoder.setAvgSizeMs (5.0f);
+        decoder.setThreshold (0.02f);
+        decoder.setControlFilter (50.0f, 50.0f);
+    };
+
+    for (auto _ : state)
+    {
+        auto steady = TimecodeSignalGenerator::realistic (type, 40.0);
+        steady.setSpeed (1.04);
+        Decoding playing (type);
+        configure (playing.decoder);
+        state.counters["errorPercent"] = 100.0 * playing.play (steady, 4.0).relativeRmsError (1.0);
+
+        auto scratched = TimecodeSignalGenerator::realistic (type, 40.0);
+        auto profile = playFor (0.3, 0.0);
+        const auto start = profile.back().first;
+        moves::babyScratches (profile, 1.5, 4.0, 2.0);
+        const auto end = profile.back().first;
+        moves::hold (profile, 0.3);
+        scratched.setSpeed (profile);
+        Decoding scratching (type);
+        configure (scratching.decoder);
+        const auto run = scratching.play (scratched, profile.back().first);
+        const auto delays = run.reversalDelays();
+        state.counters["reversalMaxMs"] = 1000.0 * *std::max_element (delays.begin(), delays.end());
+        state.counters["errorRms"] = run.rmsError (start, end, 0.02);
+    }
+
+    state.SetLabel ("errorPercent: target <= 0.05; reversalMaxMs: target <= 15; errorRms: target < 0.15");
 }
 
 /** A right channel off quadrature, as cartridges are. Args: type, degrees. */
@@ -261,7 +309,12 @@ BENCHMARK (heldStill)
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (needleDrop)->ArgName ("type")->DenseRange (1, 7)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (noisyPlay)->ArgName ("type")->DenseRange (1, 7)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (noisyPlay)
+    ->ArgNames ({"type", "speed"})
+    ->ArgsProduct ({{1, 2, 3, 4, 5, 6, 7}, {100, 104}})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (panelDefaults)->ArgName ("type")->Arg (1)->Arg (5)->Arg (7)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (phaseError)
     ->ArgNames ({"type", "degrees"})
     ->ArgsProduct ({{1, 3, 7}, {10, -10}})

@@ -152,24 +152,33 @@ TEST (TimecodeDecoderOnRecords, LocksAtTheNeedleDropAndBearsNoiseAndPhaseErrors)
 }
 
 // The speed comes from the time between crossings, not from counting blocks: slow drags read the
-// same at any block size (measured 96 to 100 % of the true speed at a −50 dB gate). A carrier
-// 45 dB down opens a gate at −50 dB (the level used to stay at 0 below −40 dB).
+// same at any block size (measured 97 to 100 % of the true speed). A drag at 0.2 hovers about the
+// decoder's −30 dB gate; once locked the gate closes only 6 dB lower, so the hand's dips do not stop
+// the deck (measured 99 %; 58 to 71 % without that). A carrier 45 dB down opens a gate at −50 dB (the
+// level used to stay at 0 below −40 dB).
 TEST (TimecodeDecoderOnRecords, ReadsSlowDragsAndQuietRecordsAtAnyBlockSize)
 {
-    for (const auto speed : {0.1, 0.2})
+    struct Drag
+    {
+        double speed;
+        float gateDb;
+    };
+
+    for (const auto& drag : {Drag{0.1, -50.0f}, Drag{0.2, -50.0f}, Drag{0.2, -30.0f}})
     {
         for (const auto block : {64, 512})
         {
-            SCOPED_TRACE ("drag at " + juce::String (speed) + ", block " + juce::String (block));
+            SCOPED_TRACE ("drag at " + juce::String (drag.speed) + ", gate " + juce::String (drag.gateDb)
+                          + " dB, block " + juce::String (block));
             auto record = TimecodeSignalGenerator::realistic (1, 40.0);
             auto profile = playFor (0.3, 0.0);
             const auto start = profile.back().first;
-            moves::slowDrag (profile, speed, 1.5);
+            moves::slowDrag (profile, drag.speed, 1.5);
             moves::hold (profile, 0.2);
             record.setSpeed (profile);
 
             const auto [read, truth] =
-                play (record, 1, profile.back().first, block, -50.0f).means (start + 0.2, start + 1.3);
+                play (record, 1, profile.back().first, block, drag.gateDb).means (start + 0.2, start + 1.3);
             EXPECT_NEAR (read / truth, 1.0, 0.06);
         }
     }
