@@ -43,20 +43,26 @@ TimecodeSignalGenerator::Profile playFor (double seconds, double speed = 1.0)
     return {{0.0, speed}, {seconds, speed}};
 }
 
+/** Plays a record at a steady speed: the speed error once locked (RMS, per cent of the true speed,
+    from the first second on) and the lock time (until within 0.5 % for good). */
+void steadyFigures (benchmark::State& state, TimecodeSignalGenerator& record, int type, double seconds)
+{
+    Decoding decoding (type);
+    const auto run = decoding.play (record, seconds);
+    state.counters["errorPercent"] = 100.0 * run.relativeRmsError (1.0);
+    state.counters["lockMs"] = 1000.0 * run.settledAfter (0.0, 0.005);
+}
+
 /** Steady play with wow and flutter at 40 dB SNR. Args: type, speed in per cent. */
 void steadyPlay (benchmark::State& state)
 {
     const auto type = (int) state.range (0);
-    const auto speed = (double) state.range (1) / 100.0;
 
     for (auto _ : state)
     {
         auto record = TimecodeSignalGenerator::realistic (type, 40.0);
-        record.setSpeed (speed);
-        Decoding decoding (type);
-        const auto run = decoding.play (record, 6.0);
-        state.counters["errorPercent"] = 100.0 * run.relativeRmsError (1.0);
-        state.counters["lockMs"] = 1000.0 * run.settledAfter (0.0, 0.005);
+        record.setSpeed ((double) state.range (1) / 100.0);
+        steadyFigures (state, record, type, 6.0);
     }
 
     state.SetLabel ("errorPercent: target <= 0.05 (RMS once locked)");
@@ -81,31 +87,37 @@ void cleanModulated (benchmark::State& state)
     state.SetLabel ("exactlyOneFromS: target well before the end (3 s); meanErrorPercent: target 0");
 }
 
-/** Baby scratches at 1.5 times nominal speed each way. Args: type, strokes per second. */
+/** Baby scratches at 1.5 times nominal speed each way after a stop, decoded by decoding: how late
+    the reversals are seen and the speed error away from them. */
+void scratchFigures (benchmark::State& state, Decoding& decoding, int type, double strokes, double seconds)
+{
+    auto record = TimecodeSignalGenerator::realistic (type, 40.0);
+    auto profile = playFor (0.5);
+    moves::deadStop (profile);
+    moves::hold (profile, 0.2);
+    const auto start = profile.back().first;
+    moves::babyScratches (profile, 1.5, strokes, seconds);
+    const auto end = profile.back().first;
+    moves::hold (profile, 0.3);
+    record.setSpeed (profile);
+
+    const auto run = decoding.play (record, profile.back().first);
+    const auto delays = run.reversalDelays();
+    state.counters["reversalMaxMs"] = 1000.0 * *std::max_element (delays.begin(), delays.end());
+    state.counters["reversalMeanMs"] =
+        1000.0 * std::accumulate (delays.begin(), delays.end(), 0.0) / (double) delays.size();
+    state.counters["errorRms"] = run.rmsError (start, end, 0.02);
+}
+
+/** Baby scratches. Args: type, strokes per second. */
 void babyScratches (benchmark::State& state)
 {
     const auto type = (int) state.range (0);
-    const auto strokes = (double) state.range (1);
 
     for (auto _ : state)
     {
-        auto record = TimecodeSignalGenerator::realistic (type, 40.0);
-        auto profile = playFor (0.5);
-        moves::deadStop (profile);
-        moves::hold (profile, 0.2);
-        const auto start = profile.back().first;
-        moves::babyScratches (profile, 1.5, strokes, 3.0);
-        const auto end = profile.back().first;
-        moves::hold (profile, 0.3);
-        record.setSpeed (profile);
-
         Decoding decoding (type);
-        const auto run = decoding.play (record, profile.back().first);
-        const auto delays = run.reversalDelays();
-        state.counters["reversalMaxMs"] = 1000.0 * *std::max_element (delays.begin(), delays.end());
-        state.counters["reversalMeanMs"] =
-            1000.0 * std::accumulate (delays.begin(), delays.end(), 0.0) / (double) delays.size();
-        state.counters["errorRms"] = run.rmsError (start, end, 0.02);
+        scratchFigures (state, decoding, type, (double) state.range (1), 3.0);
     }
 
     state.SetLabel ("reversal*Ms: target <= 15; errorRms: target < 0.15 (nominal speed, +-20 ms around reversals "
@@ -189,10 +201,7 @@ void noisyPlay (benchmark::State& state)
     {
         auto record = TimecodeSignalGenerator::realistic (type, 20.0);
         record.setSpeed (speed);
-        Decoding decoding (type);
-        const auto run = decoding.play (record, 6.0);
-        state.counters["errorPercent"] = 100.0 * run.relativeRmsError (1.0);
-        state.counters["lockMs"] = 1000.0 * run.settledAfter (0.0, 0.005);
+        steadyFigures (state, record, type, 6.0);
     }
 
     state.SetLabel (speed == 1.0 ? "errorPercent: target <= " + std::to_string (before[type]) + " (before)"
@@ -223,19 +232,9 @@ void panelDefaults (benchmark::State& state)
         configure (playing.decoder);
         state.counters["errorPercent"] = 100.0 * playing.play (steady, 4.0).relativeRmsError (1.0);
 
-        auto scratched = TimecodeSignalGenerator::realistic (type, 40.0);
-        auto profile = playFor (0.3, 0.0);
-        const auto start = profile.back().first;
-        moves::babyScratches (profile, 1.5, 4.0, 2.0);
-        const auto end = profile.back().first;
-        moves::hold (profile, 0.3);
-        scratched.setSpeed (profile);
         Decoding scratching (type);
         configure (scratching.decoder);
-        const auto run = scratching.play (scratched, profile.back().first);
-        const auto delays = run.reversalDelays();
-        state.counters["reversalMaxMs"] = 1000.0 * *std::max_element (delays.begin(), delays.end());
-        state.counters["errorRms"] = run.rmsError (start, end, 0.02);
+        scratchFigures (state, scratching, type, 4.0, 2.0);
     }
 
     state.SetLabel ("errorPercent: target <= 0.05; reversalMaxMs: target <= 15; errorRms: target < 0.15");
@@ -250,10 +249,7 @@ void phaseError (benchmark::State& state)
     {
         auto record = TimecodeSignalGenerator::realistic (type, 40.0);
         record.setPhaseError ((double) state.range (1));
-        Decoding decoding (type);
-        const auto run = decoding.play (record, 4.0);
-        state.counters["errorPercent"] = 100.0 * run.relativeRmsError (1.0);
-        state.counters["lockMs"] = 1000.0 * run.settledAfter (0.0, 0.005);
+        steadyFigures (state, record, type, 4.0);
     }
 
     state.SetLabel ("errorPercent: target <= 0.05");
