@@ -321,7 +321,7 @@ void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) 
     }
 }
 
-float TimecodeDecoder::nextSpeed() noexcept
+forcedinline float TimecodeDecoder::nextSpeed() noexcept
 {
     if (rampLeft > 0)
     {
