@@ -73,7 +73,7 @@ public:
     void setBitModulation (double depth, int channel, std::uint32_t seed = 1);
 
     /** Speed variations of the platter: depth is the peak deviation as a fraction of the speed
-        (0.001 is 0.1 %). Part of the true speed. */
+        (0.001 is 0.1 %). The true speed includes them. */
     void setWowAndFlutter (double wowDepth, double wowHz, double flutterDepth, double flutterHz);
 
     /** A moving-magnet cartridge behind a phono stage: the carrier's level follows the stylus speed and
