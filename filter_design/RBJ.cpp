@@ -1,6 +1,7 @@
 #include "filter_design/RBJ.h"
 
 #include "filter_design/BilinearTransform.h"
+#include "filter_design/CookbookCoefficients.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,24 +42,13 @@ Biquad design (Type type, const DesignValues& v)
     switch (type)
     {
         case Type::lowPass:
-        {
-            const double alpha = sinW0 / (2.0 * v[idQ]);
-            return normalised ((1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0,
-                               1.0 - alpha);
-        }
+            return CookbookCoefficients::lowPass (w0, v[idQ]);
 
         case Type::highPass:
-        {
-            const double alpha = sinW0 / (2.0 * v[idQ]);
-            return normalised ((1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0,
-                               1.0 - alpha);
-        }
+            return CookbookCoefficients::highPass (w0, v[idQ]);
 
         case Type::allPass:
-        {
-            const double alpha = sinW0 / (2.0 * v[idQ]);
-            return normalised (1.0 - alpha, -2.0 * cosW0, 1.0 + alpha, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha);
-        }
+            return CookbookCoefficients::allPass (w0, v[idQ]);
 
         case Type::bandPass1:
         {

@@ -1,46 +1,35 @@
 #include "turntable/TimecodeBiquad.h"
 
+#include "filter_design/CookbookCoefficients.h"
+
 #include <cmath>
 
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 6.28318530717958647692;
 
-/** The cookbook's low-pass or high-pass; a pass-through set when no stable filter fits. */
-TimecodeBiquad::Coefficients cookbookPass (bool lowPass, double sampleRate, double frequency, double q) noexcept
+/** Whether a stable section fits the values: a positive q and a corner strictly inside 0 .. Nyquist. */
+bool designable (double sampleRate, double frequency, double q) noexcept
 {
-    const bool designable = std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q)
-                            && sampleRate > 0.0 && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
-
-    if (!designable)
-        return {};
-
-    const auto w0 = 2.0 * pi * frequency / sampleRate;
-    const auto cosW0 = std::cos (w0);
-    const auto alpha = std::sin (w0) / (2.0 * q);
-    const auto a0 = 1.0 + alpha;
-    const auto b0 = (lowPass ? 1.0 - cosW0 : 1.0 + cosW0) / 2.0;
-
-    TimecodeBiquad::Coefficients c;
-    c.b0 = b0 / a0;
-    c.b1 = (lowPass ? 2.0 * b0 : -2.0 * b0) / a0;
-    c.b2 = c.b0;
-    c.a1 = -2.0 * cosW0 / a0;
-    c.a2 = (1.0 - alpha) / a0;
-    return c;
+    return std::isfinite (sampleRate) && std::isfinite (frequency) && std::isfinite (q) && sampleRate > 0.0
+           && frequency > 0.0 && frequency < 0.5 * sampleRate && q > 0.0;
 }
 } // namespace
 
-TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::lowPass (double sampleRate, double frequency,
-                                                                    double q) noexcept
+TimecodeBiquad::Coefficients TimecodeBiquad::lowPass (double sampleRate, double frequency, double q) noexcept
 {
-    return cookbookPass (true, sampleRate, frequency, q);
+    if (!designable (sampleRate, frequency, q))
+        return {};
+
+    return Dsp::CookbookCoefficients::lowPass (twoPi * frequency / sampleRate, q);
 }
 
-TimecodeBiquad::Coefficients TimecodeBiquad::Coefficients::highPass (double sampleRate, double frequency,
-                                                                     double q) noexcept
+TimecodeBiquad::Coefficients TimecodeBiquad::highPass (double sampleRate, double frequency, double q) noexcept
 {
-    return cookbookPass (false, sampleRate, frequency, q);
+    if (!designable (sampleRate, frequency, q))
+        return {};
+
+    return Dsp::CookbookCoefficients::highPass (twoPi * frequency / sampleRate, q);
 }
 
 void TimecodeBiquad::reset() noexcept
@@ -49,7 +38,7 @@ void TimecodeBiquad::reset() noexcept
     s2 = 0.0;
 }
 
-void TimecodeBiquad::settleAt (float value) noexcept
+void TimecodeBiquad::settleAt (double value) noexcept
 {
     const auto [b0, b1, b2, a1, a2] = coefficients;
     const auto denominator = 1.0 + a1 + a2;
@@ -59,21 +48,39 @@ void TimecodeBiquad::settleAt (float value) noexcept
     s2 = b2 * value - a2 * out;
 }
 
-void TimecodeBiquad::process (float* samples, int numSamples) noexcept
+void TimecodeBiquad::processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left,
+                                      float* right, int numSamples) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    auto z1 = s1, z2 = s2;
+    // Four independent recursions in one loop keep the processor busy while each waits for its
+    // previous output; one filter after the other would wait four times as long.
+    TimecodeBiquad* filters[4] = {&first[0], &second[0], &first[1], &second[1]};
+    Coefficients c[4];
+    double z1[4], z2[4];
+
+    for (int f = 0; f < 4; ++f)
+    {
+        c[f] = filters[f]->coefficients;
+        z1[f] = filters[f]->s1;
+        z2[f] = filters[f]->s2;
+    }
+
+    const auto step = [&] (int f, double in) noexcept
+    {
+        const auto out = c[f].b0 * in + z1[f];
+        z1[f] = c[f].b1 * in - c[f].a1 * out + z2[f];
+        z2[f] = c[f].b2 * in - c[f].a2 * out;
+        return out;
+    };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const double in = samples[i];
-        const auto out = b0 * in + z1;
-        z1 = b1 * in - a1 * out + z2;
-        z2 = b2 * in - a2 * out;
-        samples[i] = (float) out;
+        left[i] = (float) step (1, step (0, (double) left[i]));
+        right[i] = (float) step (3, step (2, (double) right[i]));
     }
 
-    // A decaying state would otherwise crawl through the denormal range.
-    s1 = std::abs (z1) < 1.0e-30 ? 0.0 : z1;
-    s2 = std::abs (z2) < 1.0e-30 ? 0.0 : z2;
+    for (int f = 0; f < 4; ++f)
+    {
+        filters[f]->s1 = std::abs (z1[f]) < 1.0e-30 ? 0.0 : z1[f];
+        filters[f]->s2 = std::abs (z2[f]) < 1.0e-30 ? 0.0 : z2[f];
+    }
 }

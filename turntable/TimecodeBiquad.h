@@ -1,7 +1,9 @@
 #pragma once
 
+#include "filter_design/Biquad.h"
+
 /** A second-order IIR section in double precision, with the low- and high-pass designs of the
-    Audio EQ Cookbook (bilinear transform with the cut-off prewarped).
+    Audio EQ Cookbook.
 
     The timecode decoder runs its band limits and the low-pass on its speed output through it. The
     speed filter sits at 10 to 200 Hz at audio rates, where single-precision coefficients move the
@@ -15,17 +17,14 @@ class TimecodeBiquad
 {
 public:
     /** Normalised coefficients (a0 = 1). The default set passes its input unchanged. */
-    struct Coefficients
-    {
-        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    using Coefficients = Dsp::Biquad;
 
-        /** The cookbook low-pass at frequency with quality q; a pass-through set when the rate,
-            frequency or q cannot make a stable filter (frequency at or beyond Nyquist, or not above 0). */
-        static Coefficients lowPass (double sampleRate, double frequency, double q) noexcept;
+    /** The cookbook low-pass at frequency with quality q; a pass-through set when the rate,
+        frequency or q cannot make a stable filter (frequency at or beyond Nyquist, or not above 0). */
+    static Coefficients lowPass (double sampleRate, double frequency, double q) noexcept;
 
-        /** The cookbook high-pass, with the same rules. */
-        static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
-    };
+    /** The cookbook high-pass, with the same rules. */
+    static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
 
     void setCoefficients (const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
@@ -35,10 +34,21 @@ public:
 
     /** Sets the memory to where a constant input of value would have left it, so that the output
         continues from there without a jump. */
-    void settleAt (float value) noexcept;
+    void settleAt (double value) noexcept;
 
-    /** Filters the samples in place. Audio thread. */
-    void process (float* samples, int numSamples) noexcept;
+    /** Filters one value. Audio thread. */
+    double processSample (double in) noexcept
+    {
+        const auto out = coefficients.b0 * in + s1;
+        s1 = coefficients.b1 * in - coefficients.a1 * out + s2;
+        s2 = coefficients.b2 * in - coefficients.a2 * out;
+        return out;
+    }
+
+    /** Filters two channels in place, each through first[channel] and then second[channel], in one
+        pass. Audio thread. */
+    static void processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left, float* right,
+                                 int numSamples) noexcept;
 
 private:
     Coefficients coefficients;

@@ -7,13 +7,8 @@ namespace
 constexpr float carrierTable[TimecodeDecoder::numVinylTypes] = {0.0f,    1200.0f,  -2000.0f, -3000.0f,
                                                                 1200.0f, -1000.0f, 1200.0f,  3000.0f};
 
-constexpr double rampSeconds = 0.025;
 constexpr double bandQ = 1.4142135623730951;
-constexpr float maxRightChangeAtEdge = 0.01f;
-constexpr float rightChangePerRms = 0.1f * 1.4142135f; // a tenth of the amplitude of a sine of this RMS
-constexpr float unityTolerance = 0.001f;
-constexpr float decayFactor = 0.975f;
-constexpr float stoppedBelow = 0.001f;
+constexpr double unityTolerance = 0.001;
 constexpr float standstill = 1.0e-6f;
 constexpr float maximumAverageSeconds = 10.0f;
 constexpr float levelWindowSeconds = 0.1f; // the longest level window prepare makes room for
@@ -21,29 +16,27 @@ constexpr double maximumSampleRate = 10.0e6;
 constexpr float maxInput = 1000.0f;
 constexpr float maxInputGainDb = 60.0f;
 
+// A record turning at speed v crosses every quarter / v samples. After twice that without a crossing
+// it cannot be turning faster than 2 × quarter / (time since the last one): the speed falls with
+// that bound, and below stoppedBelow the record stands.
+constexpr double missingCrossings = 2.0;
+constexpr double stoppedBelow = 0.002;
+// Crossings taken for clicks or noise, or a restart of the stream, suspend that inference this long.
+constexpr double graceSeconds = 0.015;
+constexpr double settleSeconds = 0.01; // after a restart of the stream
+constexpr double longestRampSeconds = 0.005;
+// A sample far above a channel's amplitude is a click: crossings until this long after it are not timed.
+constexpr double clickSeconds = 0.002;
+// A crossing counts only where the level is above the gate; so that noise under the gate does not
+// cross at all, no hysteresis is smaller than this part of the gate's peak level.
+constexpr float hysteresisPerGate = 0.3f * 1.4142135f;
+constexpr double gateClosingPower = 0.25; // −6 dB
+// How fast a channel's amplitude fades while it does not cross: to a third in 20 ms.
+constexpr double amplitudeFadeSeconds = 0.02;
+
 float decibelsToGainOrZero (float decibels) noexcept
 {
     return decibels > -120.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
-}
-
-/** Hysteresis comparator: true when x leaves the band around the average on the other side. */
-bool crossesAverage (float x, float average, float hysteresis, bool& above) noexcept
-{
-    if (x > average + hysteresis)
-    {
-        const bool edge = !above;
-        above = true;
-        return edge;
-    }
-
-    if (x < average - hysteresis)
-    {
-        const bool edge = above;
-        above = false;
-        return edge;
-    }
-
-    return false;
 }
 
 /** Input beyond ±1000 (60 dB over full scale) is not audio: clip it there, and silence what is not
@@ -74,9 +67,6 @@ void TimecodeDecoder::prepare (double newSampleRate, int maximumBlockSize)
 
     speeds.reserve ((size_t) juce::jmax (1, maximumBlockSize));
     powerRing.assign ((size_t) juce::jmax (1, (int) ((float) rate * levelWindowSeconds)), 0.0f);
-
-    speedRamp.reset ((int) std::floor (rampSeconds * rate));
-    speedRamp.setCurrentAndTargetValue (0.0f);
 
     setRmsSizeMs (rmsSizeMs);
     setAvgSizeMs (avgSizeMs);
@@ -151,7 +141,7 @@ void TimecodeDecoder::designControlFilter()
 
     controlDesign.frequencyHz = frequency;
     controlDesign.q = controlQ;
-    controlDesign.coefficients = TimecodeBiquad::Coefficients::lowPass (rate, frequency, controlQ);
+    controlDesign.coefficients = TimecodeBiquad::lowPass (rate, frequency, controlQ);
     controlFilterMailbox.post (controlDesign);
 }
 
@@ -171,8 +161,8 @@ void TimecodeDecoder::updateFilters()
     NoiseBand band;
     band.lowerHz = lower;
     band.upperHz = upper;
-    band.lowPass = TimecodeBiquad::Coefficients::lowPass (rate, upper, bandQ);
-    band.highPass = TimecodeBiquad::Coefficients::highPass (rate, lower, bandQ);
+    band.lowPass = TimecodeBiquad::lowPass (rate, upper, bandQ);
+    band.highPass = TimecodeBiquad::highPass (rate, lower, bandQ);
 
     noiseBand = band;
     noiseBandMailbox.post (band);
@@ -180,14 +170,22 @@ void TimecodeDecoder::updateFilters()
 
 void TimecodeDecoder::resetDecodingState() noexcept
 {
-    prevLeft = prevRight = 0.0f;
-    stateLeft = stateRight = false;
     avgLeft = avgRight = 0.0f;
-    speed = 0.0f;
-    samplesSinceEdge = 0.0f;
-    leftAbove = false;
-    leftCrossingAge = 0.0f;
-    armed = false;
+
+    for (auto& detector : detectors)
+        detector.reset();
+
+    sideOf[0] = sideOf[1] = false;
+    clock = 0.0;
+    estimator.reset();
+    estimatorCarrier = 0.0f; // the estimator is set up again at the next block
+    speed = target = rampStep = 0.0;
+    rampLeft = 0;
+    steadyPlay = false;
+    filterEngaged = false;
+    lastCrossing = graceOffset = slowFrom = 0.0;
+    clickEnd = 0.0;
+    afterClick = false;
     decodedLastCall = false;
 }
 
@@ -212,7 +210,7 @@ void TimecodeDecoder::takeNewFilters() noexcept
     {
         // Starting from rest would pull the speed to 0 and back each time the filter is retuned.
         controlFilter.setCoefficients (design.coefficients);
-        controlFilter.settleAt (speedRamp.getCurrentValue());
+        controlFilter.settleAt (speed);
     }
 }
 
@@ -221,28 +219,155 @@ void TimecodeDecoder::restartLevelWindow (int newLength) noexcept
     ringLength = juce::jlimit (1, (int) powerRing.size(), newLength);
     std::fill (powerRing.begin(), powerRing.begin() + ringLength, 0.0f);
     powerWriteIndex %= ringLength;
-    powerSum = 0.0f;
+    powerSum = 0.0;
 }
 
-void TimecodeDecoder::decaySpeed() noexcept
+void TimecodeDecoder::restartStream (float left, float right) noexcept
 {
-    speed = (float) ((double) speed * decayFactor);
+    // Nothing before a gap counts: the crossing detectors start from the first sample, the next
+    // crossings must lock again, and the speed holds meanwhile.
+    const float first[2] = {left, right};
+    const float average[2] = {avgLeft, avgRight};
 
-    // Both directions stop the same way, by magnitude.
-    if (std::abs (speed) < stoppedBelow)
-        speed = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        detectors[ch].restartAt (first[ch], average[ch]);
+        sideOf[ch] = detectors[ch].isAbove();
+    }
+
+    estimator.reset();
+    lastCrossing = clock;
+
+    // A moving record's speed holds while the band filters ring after the jump in the signal;
+    // crossings are timed again once that has died away. From standstill the next crossings lock
+    // as after a needle drop.
+    if (speed != 0.0)
+    {
+        holdThroughDisturbance();
+        clickEnd = clock + settleSeconds * sampleRate.load();
+    }
 }
 
-float TimecodeDecoder::crossingFraction (float previous, float current, float average) noexcept
+void TimecodeDecoder::holdThroughDisturbance() noexcept
 {
-    // Where the line between the two samples meets the average, from 0 at the previous sample to 1
-    // at the current one.
-    const auto step = current - previous;
+    graceOffset = graceSeconds * sampleRate.load();
+    slowFrom = lastCrossing + graceOffset
+               + missingCrossings * estimator.getQuarter() / std::max (std::abs (target), stoppedBelow);
+}
 
-    if (std::abs (step) < 1.0e-20f)
+void TimecodeDecoder::takeEstimate() noexcept
+{
+    const auto next = estimator.getSpeed();
+
+    // A straight line to the new value, as long as the last crossing interval: the speed then
+    // arrives about when the next crossing brings the next value.
+    const auto longest = longestRampSeconds * sampleRate.load();
+    rampLeft = (int) juce::jlimit (1.0, longest, std::ceil (estimator.getLastInterval()));
+    target = next;
+    rampStep = (target - speed) / rampLeft;
+    steadyPlay = estimator.isSteady();
+    lastCrossing = estimator.getLastCrossingTime();
+    graceOffset = 0.0;
+    slowFrom = lastCrossing + missingCrossings * estimator.getQuarter() / std::abs (next);
+}
+
+void TimecodeDecoder::clickHeard() noexcept
+{
+    // The speed holds through the click and a little after; the crossings it brings are not timed.
+    if (clock >= clickEnd)
+        holdThroughDisturbance();
+
+    clickEnd = clock + clickSeconds * sampleRate.load();
+}
+
+void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) noexcept
+{
+    // The two sides make a Gray code of the quarter the record is in: one channel crossing moves it
+    // one quarter on or back.
+    const auto quarterOf = [] (bool leftAbove, bool rightAbove)
+    { return leftAbove ? (rightAbove ? 1 : 0) : (rightAbove ? 2 : 3); };
+
+    const auto before = quarterOf (sideOf[0], sideOf[1]);
+    sideOf[channel] = flip > 0;
+
+    if (clock < clickEnd)
+    {
+        afterClick = true;
+        return;
+    }
+
+    // After a click the chain starts afresh: how many quarters passed under it is not known.
+    if (afterClick)
+    {
+        estimator.resync();
+        afterClick = false;
+    }
+
+    const auto after = quarterOf (sideOf[0], sideOf[1]);
+    const auto direction = ((after - before) & 3) == 1 ? polarity : -polarity;
+    const auto time = clock - (double) age;
+
+    switch (estimator.addCrossing (time, (int) direction, levelOk))
+    {
+        case TimecodeSpeedEstimator::Result::estimate:
+            takeEstimate();
+            break;
+        case TimecodeSpeedEstimator::Result::disturbed:
+            holdThroughDisturbance();
+            break;
+        case TimecodeSpeedEstimator::Result::lost:
+        case TimecodeSpeedEstimator::Result::nothing:
+            break;
+    }
+}
+
+forcedinline float TimecodeDecoder::nextSpeed() noexcept
+{
+    if (rampLeft > 0)
+    {
+        speed += rampStep;
+
+        if (--rampLeft == 0)
+            speed = target;
+    }
+
+    if (clock > slowFrom && speed != 0.0)
+    {
+        const auto bound = missingCrossings * estimator.getQuarter() / (clock - lastCrossing - graceOffset);
+
+        if (std::abs (speed) > bound)
+        {
+            speed = bound < stoppedBelow ? 0.0 : std::copysign (bound, speed);
+            target = speed;
+            rampLeft = 0;
+            steadyPlay = false;
+
+            if (speed == 0.0)
+                estimator.reset();
+        }
+    }
+
+    auto out = speed;
+
+    if (steadyPlay && useControlFilterNow)
+    {
+        // Engaging, the filter starts from where the speed is heading, not from a value on the way.
+        if (!filterEngaged)
+            controlFilter.settleAt (target);
+
+        filterEngaged = true;
+        out = controlFilter.processSample (speed);
+    }
+    else
+    {
+        filterEngaged = false;
+    }
+
+    // A record at nominal speed plays at exactly nominal speed: a beat-matched track does not drift.
+    if (std::abs (out - 1.0) < unityTolerance)
         return 1.0f;
 
-    return juce::jlimit (0.0f, 1.0f, (average - previous) / step);
+    return std::abs (out) < standstill ? 0.0f : (float) out;
 }
 
 void TimecodeDecoder::processSamples (float* const* channels, int numSamples) noexcept
@@ -259,6 +384,17 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     takeNewFilters();
 
+    if (carrier != estimatorCarrier)
+    {
+        estimator.prepare (rate, carrier);
+        estimatorCarrier = carrier;
+        polarity = carrier > 0.0f ? 1.0f : -1.0f;
+        const auto fade = (float) std::exp (-1.0 / (amplitudeFadeSeconds * rate));
+
+        for (auto& detector : detectors)
+            detector.setFade (fade);
+    }
+
     auto* left = channels[0];
     auto* right = channels[1];
     sanitise (left, numSamples);
@@ -272,10 +408,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
             for (auto* filter : {&bandLowPass[0], &bandLowPass[1], &bandHighPass[0], &bandHighPass[1]})
                 filter->reset();
 
-        bandLowPass[0].process (left, numSamples);
-        bandHighPass[0].process (left, numSamples);
-        bandLowPass[1].process (right, numSamples);
-        bandHighPass[1].process (right, numSamples);
+        TimecodeBiquad::processInSeries (bandLowPass, bandHighPass, left, right, numSamples);
     }
 
     noiseFilterWasOn = noiseFilterOn;
@@ -285,141 +418,93 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     const auto gate = decibelsToGainOrZero (gateDb.load());
     const auto gain = decibelsToGainOrZero (juce::jmin (maxInputGainDb, inputGainDb.load()));
+    const auto hysteresis = threshold.load();
+    const auto hysteresisFloor = hysteresisPerGate * gate;
+    const auto gatePower = (double) gate * gate * ringLength; // powerSum above this: the level is above the gate
+    const auto t = (float) juce::jmax (1, avgSize.load());
+    const auto keep = (t - 1.0f) / t; // the running average: ((t − 1) × average + x) / t
+    const auto take = 1.0f / t;
+    useControlFilterNow = useControlFilter.load();
 
     if (!decodedLastCall)
     {
-        // The stream had a gap (or just began): nothing before it counts, and the next crossing may
-        // only arm.
-        armed = false;
-        samplesSinceEdge = 0.0f;
-        prevLeft = gain * left[0];
-        prevRight = gain * right[0];
-        leftAbove = stateLeft = prevLeft > avgLeft;
-        stateRight = prevRight > avgRight;
-        leftCrossingAge = 0.0f;
+        restartStream (gain * left[0], gain * right[0]);
         decodedLastCall = true;
     }
 
-    const auto hysteresis = threshold.load();
-    const auto t = (float) juce::jmax (1, avgSize.load());
-    const auto decayAfter = 1.25f * (float) numSamples;
-    const auto ringSize = (float) ringLength;
-    const auto carrierSign = carrier > 0.0f ? 1.0f : -1.0f;
-
-    // Crossings closer than this are taken as glitches. Five samples, but never so long that it
-    // hides a fast carrier below four times its nominal speed.
-    const auto minInterval = juce::jmax (1.0e-3f, juce::jmin (5.0f, (float) rate / (8.0f * std::abs (carrier))));
-
     speeds.resize ((size_t) numSamples);
-    float rms = levelLeft.load();
+
+    // The running sums live in registers through the loop; nothing the loop calls reads them.
+    auto sum = powerSum;
+    auto writeIndex = powerWriteIndex;
+    auto averageLeft = avgLeft, averageRight = avgRight;
+    auto leftDetector = detectors[0], rightDetector = detectors[1];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        samplesSinceEdge += 1.0f;
-
+        clock += 1.0;
         const auto l = gain * left[i];
         const auto r = gain * right[i];
 
+        // A running sum in double: what adding and later removing the same powers leaves behind is
+        // far below any level that matters, and is flushed. (Flushing every sum below 0.0001 would
+        // keep a signal under −40 dB at 0 for ever: one sample at a time it never gets above it.)
         const auto power = 0.5f * r * r + 0.5f * l * l;
-        powerSum -= powerRing[(size_t) powerWriteIndex];
-        powerRing[(size_t) powerWriteIndex] = power;
-        powerSum = ((power + powerSum) + 0.1f) - 0.1f; // flushes what float cannot resolve
+        auto& slot = powerRing[(size_t) writeIndex];
+        sum += (double) power - (double) slot;
+        slot = power;
 
-        if (powerSum < 0.0001f)
-            powerSum = 0.0f;
+        if (sum < 1.0e-12)
+            sum = 0.0;
 
-        rms = std::sqrt (powerSum / ringSize);
+        if (++writeIndex >= ringLength)
+            writeIndex = 0;
 
-        if (++powerWriteIndex >= ringLength)
-            powerWriteIndex = 0;
+        averageLeft = keep * averageLeft + take * l;
+        averageRight = keep * averageRight + take * r;
 
-        avgLeft = ((t - 1.0f) * avgLeft + l) / t + 0.1f - 0.1f;
-        avgRight = ((t - 1.0f) * avgRight + r) / t + 0.1f - 0.1f;
+        bool spikeLeft = false, spikeRight = false;
+        const auto flipLeft = leftDetector.process (l, averageLeft, hysteresis, hysteresisFloor, spikeLeft);
+        const auto flipRight = rightDetector.process (r, averageRight, hysteresis, hysteresisFloor, spikeRight);
 
-        // The last time the left channel passed its average, as a distance back from this sample.
-        // The hysteresis below confirms a crossing only once the signal is clear of the average,
-        // which at low levels or slow speeds can be samples later.
-        leftCrossingAge += 1.0f;
+        if ((spikeLeft || spikeRight) && estimator.isLocked())
+            clickHeard();
 
-        if (const bool above = l > avgLeft; above != leftAbove)
+        if ((flipLeft | flipRight) != 0)
         {
-            leftAbove = above;
-            leftCrossingAge = 1.0f - crossingFraction (prevLeft, l, avgLeft);
-        }
+            // The gate opens at its level and, once the decoder is locked, closes 6 dB below it: a
+            // record dragged slowly near the gate keeps its speed through the dips of the hand.
+            const bool levelOk = sum > (estimator.isLocked() ? gateClosingPower * gatePower : gatePower);
+            const auto leftAge = leftDetector.crossingAge(), rightAge = rightDetector.crossingAge();
 
-        const bool leftEdge = crossesAverage (l, avgLeft, hysteresis, stateLeft);
-        const bool rightEdge = crossesAverage (r, avgRight, hysteresis, stateRight);
-        const auto deltaRight = r - prevRight;
-        prevLeft = l;
-        prevRight = r;
-
-        if (leftEdge && !rightEdge)
-        {
-            // Between the two samples around a left crossing the right channel, at its peak, moves
-            // by at most a tenth of its amplitude (up to 3.1 kHz at 44.1 kHz); more means the left
-            // crossing was noise. Never stricter than 0.01, which suits quiet signals.
-            if (std::abs (deltaRight) > juce::jmax (maxRightChangeAtEdge, rightChangePerRms * rms))
+            // Both in one sample: the earlier crossing first.
+            if (flipLeft != 0 && flipRight != 0 && rightAge > leftAge)
             {
-                armed = false;
-            }
-            else if (!armed)
-            {
-                armed = true;
-                samplesSinceEdge = leftCrossingAge;
-            }
-            else if (rms > gate)
-            {
-                const auto interval = samplesSinceEdge - leftCrossingAge;
-                auto v = interval < minInterval ? (double) std::abs (speed) * carrierSign
-                                                : (double) rate / (2.0 * interval) / carrier;
-                const bool forward = stateLeft ? !stateRight : stateRight;
-
-                if (!forward)
-                    v = -v;
-
-                if (std::abs (v - 1.0) < unityTolerance)
-                    v = 1.0;
-
-                speed = (float) v;
-                samplesSinceEdge = leftCrossingAge;
-                speedRamp.setTargetValue (speed);
+                crossing (1, flipRight, rightAge, levelOk);
+                crossing (0, flipLeft, leftAge, levelOk);
             }
             else
             {
-                decaySpeed();
-                speedRamp.setTargetValue (speed);
-                samplesSinceEdge = 0.0f;
-                armed = false;
+                if (flipLeft != 0)
+                    crossing (0, flipLeft, leftAge, levelOk);
+
+                if (flipRight != 0)
+                    crossing (1, flipRight, rightAge, levelOk);
             }
         }
-        else if (samplesSinceEdge >= decayAfter && speed != 0.0f)
-        {
-            decaySpeed();
-            samplesSinceEdge = 0.0f;
-            armed = false;
-            speedRamp.setTargetValue (speed);
-        }
 
-        speeds[(size_t) i] = speedRamp.getNextValue();
+        speeds[(size_t) i] = nextSpeed();
     }
 
+    // A silent input lets the averages decay towards the slow denormal range.
+    powerSum = sum;
+    powerWriteIndex = writeIndex;
+    detectors[0] = leftDetector;
+    detectors[1] = rightDetector;
+    avgLeft = std::abs (averageLeft) < 1.0e-15f ? 0.0f : averageLeft;
+    avgRight = std::abs (averageRight) < 1.0e-15f ? 0.0f : averageRight;
+
+    const auto rms = (float) std::sqrt (powerSum / ringLength);
     levelLeft.store (rms);
     levelRight.store (rms);
-
-    const bool controlFilterOn = useControlFilter.load();
-
-    if (controlFilterOn && !controlFilterWasOn)
-        controlFilter.settleAt (speeds.front());
-
-    controlFilterWasOn = controlFilterOn;
-
-    if (controlFilterOn)
-    {
-        controlFilter.process (speeds.data(), numSamples);
-
-        // The filter only approaches a standstill; what is left of it moves nothing.
-        for (auto& s : speeds)
-            if (std::abs (s) < standstill)
-                s = 0.0f;
-    }
 }

@@ -2,6 +2,8 @@
 
 #include "core/LatestValueMailbox.h"
 #include "turntable/TimecodeBiquad.h"
+#include "turntable/TimecodeCrossingDetector.h"
+#include "turntable/TimecodeSpeedEstimator.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,11 +13,16 @@
 /** Turns the control signal of a timecode record into a playback speed per sample.
 
     The record carries a sine carrier on both channels, the right a quarter period away from the
-    left. Each time the left channel crosses its running average (with hysteresis) half a carrier
-    period has passed; the time since the previous crossing, against the carrier frequency, gives the
-    speed, and the side the right channel is on at that moment gives the direction. New speeds are
-    reached through a 25 ms linear ramp and an optional low-pass; when the crossings stop, or the
-    signal falls below the gate, the speed decays to 0.
+    left. Every time either channel crosses its running average (with hysteresis) the record has
+    turned a quarter of a cycle; which channel crossed which way, against the other's side, gives the
+    direction. The speed is the whole cycles between crossings over the time they took (see
+    TimecodeSpeedEstimator): bits pressed into one channel, a level or phase mismatch between the
+    channels cancel, a change of speed shows within a few crossings, and a turn of direction is taken
+    at its second crossing. Between crossings the speed moves in a straight line to each new value;
+    when crossings stop coming, the speed falls as fast as their absence proves the record slows, to
+    0. In steady play an optional low-pass smooths the speed further; it stands aside while the speed
+    changes. A crossing is measured only while the signal level is above the gate (once locked, until
+    it falls 6 dB below it).
 
     A deck's timecode input owns one, prepares it, sets its options and hands it one block of the
     chosen input pair at a time.
@@ -60,14 +67,15 @@ public:
     int getRmsSize() const noexcept { return rmsSize.load(); }
     int getAvgSize() const noexcept { return avgSize.load(); }
 
-    /** Hysteresis of the crossing detectors, in signal units. Any thread. */
+    /** Hysteresis of the crossing detectors, in signal units; each detector keeps it between 30 %
+        and half of its channel's amplitude. Any thread. */
     void setThreshold (float newThreshold) noexcept { threshold.store (newThreshold); }
 
     /** Narrowness of the noise band around the carrier, 0..1; redesigns the band. Message thread. */
     void setSharpness (float newSharpness);
 
-    /** Low-pass on the speed output: frequency in Hz, bandwidth in per cent (0 % is the most
-        resonant). Kept for later prepares; applied at once when prepared. Message thread. */
+    /** Low-pass on the speed output in steady play: frequency in Hz, bandwidth in per cent (0 % is
+        the most resonant). Kept for later prepares; applied at once when prepared. Message thread. */
     void setControlFilter (float frequencyHz, float bandwidthPercent);
 
     /** Redesigns the noise band from the carrier, the sharpness and the rate. Message thread. */
@@ -101,10 +109,10 @@ public:
 
     //==============================================================================
     // Set by the timecode input before each block (audio thread); readable from any thread.
-    std::atomic<float> gateDb{-30.0f};        // minimum level (dB) for a crossing to be measured
+    std::atomic<float> gateDb{-30.0f};        // minimum level (dB) for a crossing to be measured (to lock)
     std::atomic<float> inputGainDb{0.0f};     // gain on both channels before detection, up to 60 dB
     std::atomic<bool> useNoiseFilter{true};   // band-limit both channels before detection
-    std::atomic<bool> useControlFilter{true}; // low-pass the speed output
+    std::atomic<bool> useControlFilter{true}; // low-pass the speed output in steady play
 
     // Written by the audio thread at the end of each block: the signal level of the pair (RMS).
     std::atomic<float> levelLeft{0.0f}, levelRight{0.0f};
@@ -114,29 +122,44 @@ private:
     void resetDecodingState() noexcept;
     void takeNewFilters() noexcept;
     void restartLevelWindow (int newLength) noexcept;
-    void decaySpeed() noexcept;
-    static float crossingFraction (float previous, float current, float average) noexcept;
+    void restartStream (float left, float right) noexcept;
+    void crossing (int channel, int flip, float age, bool levelOk) noexcept;
+    void takeEstimate() noexcept;
+    void holdThroughDisturbance() noexcept;
+    void clickHeard() noexcept;
+    float nextSpeed() noexcept;
 
     // Audio thread only (prepare sizes the arrays while audio is stopped).
     std::vector<float> speeds;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> speedRamp;
-    float prevLeft = 0.0f, prevRight = 0.0f;
     std::vector<float> powerRing;
     int ringLength = 1;
     int powerWriteIndex = 0;
-    float powerSum = 0.0f;
-    bool stateLeft = false, stateRight = false;
+    double powerSum = 0.0;
     float avgLeft = 0.0f, avgRight = 0.0f;
-    float speed = 0.0f;
-    float samplesSinceEdge = 0.0f; // since the last accepted left crossing
-    bool leftAbove = false;        // the left channel's side of its average, without hysteresis
-    float leftCrossingAge = 0.0f;  // samples since the left channel last passed its average
-    bool armed = false;
+    TimecodeCrossingDetector detectors[2];
+    bool sideOf[2]{};   // each channel's side of its average as the crossings so far left it
+    double clock = 0.0; // samples decoded since prepare
+    TimecodeSpeedEstimator estimator;
+    float estimatorCarrier = 0.0f;
+    float polarity = 1.0f;
     bool decodedLastCall = false;
     bool noiseFilterWasOn = false;
-    bool controlFilterWasOn = false;
+    bool filterEngaged = false; // the speed filter is running (steady play)
+    bool useControlFilterNow = true;
     TimecodeBiquad bandLowPass[2], bandHighPass[2];
     TimecodeBiquad controlFilter;
+
+    // The speed between crossings, audio thread only.
+    double speed = 0.0;        // the current value
+    double target = 0.0;       // where the straight line goes
+    double rampStep = 0.0;     // per sample
+    int rampLeft = 0;          // samples
+    bool steadyPlay = false;   // the latest estimate came from steady play
+    double lastCrossing = 0.0; // the time of the last crossing the estimate used
+    double graceOffset = 0.0;  // samples after the last crossing that do not count as missing
+    double slowFrom = 0.0;     // from here on the missing crossings bound the speed
+    double clickEnd = 0.0;     // crossings before this time came with a click (or a restart)
+    bool afterClick = false;   // crossings were passed over for a click
 
     // Written by the message thread, read by the audio thread.
     std::atomic<int> sampleRate{0}; // 0 until prepared

@@ -133,8 +133,9 @@ void prepareForType (TimecodeDecoder& decoder, int type, double sampleRate = rat
 
 //==============================================================================
 // Every record type at the decoder's own settings (gate −30 dB, 10 Hz speed filter), from just above
-// the gate (−26 dBFS) to full scale. Measured: within 0.5 % after 129 to 157 ms (the 10 Hz speed
-// filter dominates), and at nominal speed exactly 1 from 0.40 to 0.41 s on.
+// the gate (−26 dBFS) to full scale. Measured: within 0.5 % after 1 to 8 ms (15 to 20 ms just above
+// the gate, where the level window has to fill before the gate opens), and at nominal speed exactly 1
+// from 4 to 21 ms on. It used to take 129 to 157 ms and 0.4 s.
 TEST (TimecodeDecoder, DecodesEveryRecordTypeAtSteadySpeeds)
 {
     for (const auto level : {0.05, 0.1, 0.5, 1.0})
@@ -151,16 +152,17 @@ TEST (TimecodeDecoder, DecodesEveryRecordTypeAtSteadySpeeds)
 
                 const auto speeds = decode (decoder, record, 1.5);
 
-                EXPECT_LT (settledAfter (speeds, record), 0.2);
+                EXPECT_LT (settledAfter (speeds, record), 0.03);
 
                 if (speed == 1.0)
-                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / rate, 0.5);
+                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / rate, 0.03);
             }
         }
     }
 }
 
-// The program runs at 44.1 kHz and above. Measured at 48 to 192 kHz: within 0.5 % after 130 to 153 ms.
+// The program runs at 44.1 kHz and above. Measured at 48 to 192 kHz: within 0.5 % after 4 to 6 ms
+// (it used to take 130 to 153 ms), exactly 1 after at most 7 ms.
 TEST (TimecodeDecoder, DecodesAtHigherSampleRates)
 {
     for (const auto sampleRate : {48000.0, 96000.0, 192000.0})
@@ -177,10 +179,10 @@ TEST (TimecodeDecoder, DecodesAtHigherSampleRates)
 
                 const auto speeds = decode (decoder, record, 1.0);
 
-                EXPECT_LT (settledAfter (speeds, record), 0.2);
+                EXPECT_LT (settledAfter (speeds, record), 0.01);
 
                 if (speed == 1.0)
-                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / sampleRate, 0.5);
+                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / sampleRate, 0.01);
             }
         }
     }
@@ -222,11 +224,11 @@ TEST (TimecodeDecoder, SignalWithoutQuadratureGivesNoSpeed)
     }
 }
 
-// An instant reversal. Towards +1 without the speed filter the 25 ms ramp starts once the crossings
-// read nominal again, after the running average has caught up with the turn: exactly +1 after 29 to
-// 37 ms. Towards −1 each crossing retargets the ramp, which then closes in exponentially: within 0.5 %
-// after 149 ms. With the 10 Hz filter: within 0.5 % after 133 to 169 ms either way.
-TEST (TimecodeDecoder, FollowsAReversalWithinTheRampAndFilterTimes)
+// An instant reversal: the second crossing the other way turns the speed, and the quarters after it
+// measure the new speed. Measured: within 0.5 % after 4 to 11 ms either way, with or without the
+// speed filter (which stands aside while the speed changes); exactly +1 after 20 to 21 ms. It used
+// to take 133 to 169 ms (29 to 37 ms to exactly +1 without the filter).
+TEST (TimecodeDecoder, FollowsAnInstantReversalWithinMilliseconds)
 {
     constexpr double turn = 1.0;
 
@@ -246,12 +248,10 @@ TEST (TimecodeDecoder, FollowsAReversalWithinTheRampAndFilterTimes)
 
                 const auto speeds = decode (decoder, record, turn + 0.5);
 
-                if (filtered)
-                    EXPECT_LT (settledAfter (speeds, record, turn), 0.2);
-                else if (from < 0.0)
-                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / rate - turn, 0.045);
-                else
-                    EXPECT_LT (settledAfter (speeds, record, turn), 0.16);
+                EXPECT_LT (settledAfter (speeds, record, turn), 0.015);
+
+                if (from < 0.0)
+                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / rate - turn, 0.03);
             }
         }
     }
@@ -259,61 +259,61 @@ TEST (TimecodeDecoder, FollowsAReversalWithinTheRampAndFilterTimes)
 
 TEST (TimecodeDecoder, DropoutDecaysToZeroTheSameWayInBothDirections)
 {
-    // Without crossings the speed shrinks by 2.5 % every 1.25 blocks and counts as stopped below
-    // 0.001: 273 steps of 320 samples at 256-sample blocks, then the 25 ms ramp down to 0 (2.006 s).
-    // The speed filter adds its tail (measured 0.15 s).
-    constexpr int block = 256;
+    // A record turning at speed v crosses every quarter cycle / v. Once no crossing has come for T,
+    // it turns slower than 2 quarters / T: with the 1200 Hz carrier below 0.01 after 200 quarters
+    // (41.7 ms) and stopped (below 0.002, then exactly 0) after 1000 quarters (208 ms), at any block
+    // size. (It used to decay by 2.5 % every 1.25 blocks: 2 s at 256-sample blocks.)
     constexpr double dropoutStart = 0.5;
-    const auto steps = std::ceil (std::log (0.001) / std::log (0.975));
-    const auto expectedStop = steps * 1.25 * block / rate + 0.025;
+    constexpr double quarter = 1.0 / (4.0 * 1200.0);
 
-    for (const bool filtered : {false, true})
+    for (const int block : {64, 512})
     {
-        std::vector<float> magnitudes[2];
-
-        for (const auto direction : {1, -1})
+        for (const bool filtered : {false, true})
         {
-            SCOPED_TRACE ("direction " + juce::String (direction) + (filtered ? ", filtered" : ", unfiltered"));
-            TimecodeDecoder decoder;
-            prepareForType (decoder, 1, rate, block);
-            decoder.useControlFilter = filtered;
-            auto record = recordOfType (1, direction);
-            record.addDropout (dropoutStart, 10.0);
+            std::vector<float> magnitudes[2];
 
-            const auto speeds = decode (decoder, record, dropoutStart + 2.5, block);
-            const auto stoppedAfter = (double) exactlyFrom (speeds, 0.0f) / rate - dropoutStart;
+            for (const auto direction : {1, -1})
+            {
+                SCOPED_TRACE ("direction " + juce::String (direction) + ", block " + juce::String (block)
+                              + (filtered ? ", filtered" : ", unfiltered"));
+                TimecodeDecoder decoder;
+                prepareForType (decoder, 1, rate, block);
+                decoder.useControlFilter = filtered;
+                auto record = recordOfType (1, direction);
+                record.addDropout (dropoutStart, 10.0);
 
-            if (filtered)
-            {
-                EXPECT_GT (stoppedAfter, expectedStop);
-                EXPECT_LT (stoppedAfter, expectedStop + 0.2);
-            }
-            else
-            {
-                EXPECT_NEAR (stoppedAfter, expectedStop, 0.01);
+                const auto speeds = decode (decoder, record, dropoutStart + 0.5, block);
+                const auto stoppedAfter = (double) exactlyFrom (speeds, 0.0f) / rate - dropoutStart;
+                EXPECT_NEAR (stoppedAfter, 1000.0 * quarter, 2.0 * quarter);
 
                 // The speed only ever shrinks towards 0 and never changes direction.
                 for (size_t i = (size_t) (dropoutStart * rate); i < speeds.size(); ++i)
+                {
                     ASSERT_TRUE (speeds[i] * (float) direction >= 0.0f && speeds[i] * (float) direction <= 1.0f);
+
+                    if ((double) i / rate > dropoutStart + 201.0 * quarter)
+                        ASSERT_LT (std::abs (speeds[i]), 0.01f) << i;
+                }
+
+                for (auto s : speeds)
+                    magnitudes[direction > 0 ? 0 : 1].push_back (std::abs (s));
             }
 
-            for (auto s : speeds)
-                magnitudes[direction > 0 ? 0 : 1].push_back (std::abs (s));
+            double largestDifference = 0.0;
+
+            for (size_t i = (size_t) (dropoutStart * rate); i < magnitudes[0].size(); ++i)
+                largestDifference =
+                    std::max (largestDifference, (double) std::abs (magnitudes[0][i] - magnitudes[1][i]));
+
+            EXPECT_LT (largestDifference, 5e-3); // the last crossings differ by a fraction of a quarter
         }
-
-        double largestDifference = 0.0;
-
-        for (size_t i = (size_t) (dropoutStart * rate); i < magnitudes[0].size(); ++i)
-            largestDifference = std::max (largestDifference, (double) std::abs (magnitudes[0][i] - magnitudes[1][i]));
-
-        EXPECT_LT (largestDifference, 5e-4); // measured 6e-5: the last crossings differ by a few samples
     }
 }
 
 TEST (TimecodeDecoder, BelowTheGateTheSpeedDecaysToZero)
 {
-    // The carrier goes on, 23 dB under the decoder's −30 dB gate: every second crossing shrinks the
-    // speed by 2.5 % until it counts as stopped (measured: 0 after about 0.3 s).
+    // The carrier goes on, 23 dB under the decoder's −30 dB gate: no crossing is measured, and the
+    // speed falls as for a dropout (measured: 0 after 0.08 s at 3000 Hz, 0.21 s at 1200 Hz).
     constexpr double drop = 0.6;
 
     for (const auto& [type, direction] : std::vector<std::pair<int, double>>{{1, 1.0}, {1, -1.0}, {7, 1.0}})
@@ -327,45 +327,51 @@ TEST (TimecodeDecoder, BelowTheGateTheSpeedDecaysToZero)
         const auto speeds = decode (decoder, record, drop + 1.0);
 
         EXPECT_NEAR (speeds[(size_t) (drop * rate) - 1], direction, tolerance);
-        EXPECT_LT ((double) exactlyFrom (speeds, 0.0f) / rate - drop, 0.5);
+        EXPECT_LT ((double) exactlyFrom (speeds, 0.0f) / rate - drop, 0.25);
 
         for (size_t i = (size_t) (drop * rate); i < speeds.size(); ++i)
             ASSERT_LE (std::abs (speeds[i]), 1.0f + tolerance);
     }
 }
 
-// Noise 30 dB below the carrier, speed 1, from the first half second on. Measured largest error with
-// the noise filter off / on: type 1 0.00057 / 0.00014, type 2 0.00061 / 0.00026, type 5 0.00051 /
-// 0.00011, type 7 0.00185 / 0.00147; RMS error about halves with the filter (type 1: 0.00013 /
-// 0.000065). The bounds leave 50 % room.
+// Noise 30 dB below the carrier. At nominal speed the decoder reads exactly 1 from the first half
+// second on, with the noise filter or without (it used to stray by up to 0.0019). At 1.04 the error
+// stays within 1e-4 either way (measured up to 4e-5). With rumble 10 dB below the carrier as well,
+// the noise filter keeps the error there (measured up to 1e-5), while without it the running average
+// has to follow the rumble (measured RMS 0.0008 to 0.014).
 TEST (TimecodeDecoder, NoiseAt30dBStaysWithinItsBoundAndTheNoiseFilterHelps)
 {
-    struct Bound
+    for (const int type : {1, 2, 5, 7})
     {
-        int type;
-        double largestOff, largestOn;
-    };
-
-    for (const auto& row :
-         {Bound{1, 0.0009, 0.0002}, Bound{2, 0.0009, 0.0004}, Bound{5, 0.0008, 0.0002}, Bound{7, 0.0028, 0.0022}})
-    {
-        double rmsError[2]{};
+        double rumbleError[2]{};
 
         for (const bool filtered : {false, true})
         {
-            SCOPED_TRACE ("type " + juce::String (row.type) + (filtered ? ", noise filter on" : ", noise filter off"));
-            TimecodeDecoder decoder;
-            prepareForType (decoder, row.type);
-            decoder.useNoiseFilter = filtered;
-            auto record = recordOfType (row.type, 1.0);
-            record.setNoise (30.0, 7);
+            SCOPED_TRACE ("type " + juce::String (type) + (filtered ? ", noise filter on" : ", noise filter off"));
 
-            const auto [largest, rms] = speedError (decode (decoder, record, 4.0), record, 0.5);
-            EXPECT_LT (largest, filtered ? row.largestOn : row.largestOff);
-            rmsError[filtered ? 1 : 0] = rms;
+            for (const auto speed : {1.0, 1.04})
+            {
+                TimecodeDecoder decoder;
+                prepareForType (decoder, type);
+                decoder.useNoiseFilter = filtered;
+                auto record = recordOfType (type, speed);
+                record.setNoise (30.0, 7);
+
+                const auto [largest, rms] = speedError (decode (decoder, record, 4.0), record, 0.5);
+                EXPECT_LE (largest, speed == 1.0 ? 0.0 : 1e-4) << "speed " << speed;
+            }
+
+            TimecodeDecoder decoder;
+            prepareForType (decoder, type);
+            decoder.useNoiseFilter = filtered;
+            auto record = recordOfType (type, 1.04);
+            record.setNoise (30.0, 7);
+            record.setRumble (10.0);
+            rumbleError[filtered ? 1 : 0] = speedError (decode (decoder, record, 4.0), record, 0.5).second;
         }
 
-        EXPECT_LT (rmsError[1], rmsError[0]) << "type " << row.type;
+        EXPECT_LT (rumbleError[1], 1e-4) << "type " << type;
+        EXPECT_GT (rumbleError[0], 10.0 * rumbleError[1]) << "type " << type;
     }
 }
 
@@ -386,7 +392,7 @@ TEST (TimecodeDecoder, FollowsLevelChangesAndDcOffset)
 
         const auto speeds = decode (decoder, record, 3.0);
 
-        EXPECT_LT (settledAfter (speeds, record, 2.4), 0.2);
+        EXPECT_LT (settledAfter (speeds, record, 2.4), 0.01);                // measured 0 (it used to be up to 0.2 s)
         EXPECT_LT (speedError (speeds, record, 0.5).first, 0.2 + tolerance); // only the two speed steps
     }
 }
@@ -568,8 +574,9 @@ TEST (TimecodeDecoder, SilenceAfterPrepareGivesNoSpeed)
 TEST (TimecodeDecoder, ResumingMeasuresNoIntervalAcrossThePause)
 {
     // While paused the record turns on; timing the first crossing after the pause against the last
-    // one before it would read a crawl and pull the speed down (measured 0.6 %). What remains is the
-    // band limit and the running average catching up with the jump in the signal (measured 0.08 %).
+    // one before it would read a crawl and pull the speed down (measured 0.6 %). The speed holds while
+    // the band limit and the running average catch up with the jump in the signal (measured: no
+    // error at all; it used to stray by 0.08 %).
     TimecodeDecoder decoder;
     prepareForType (decoder, 1);
     decoder.useControlFilter = false;
@@ -583,7 +590,7 @@ TEST (TimecodeDecoder, ResumingMeasuresNoIntervalAcrossThePause)
     decoder.setActive (true);
 
     const auto speeds = decode (decoder, record, 0.5);
-    EXPECT_LT (speedError (speeds, record, 0.0).first, 2e-3);
+    EXPECT_LT (speedError (speeds, record, 0.0).first, 1e-4);
 }
 
 TEST (TimecodeDecoder, RetuningTheSpeedFilterKeepsTheSpeed)

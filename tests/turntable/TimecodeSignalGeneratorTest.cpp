@@ -178,3 +178,181 @@ TEST (TimecodeSignalGenerator, StreamsIntoAnyChannelPair)
         }
     }
 }
+
+namespace
+{
+/** The peak of each half cycle of a channel, between its zero crossings. */
+std::vector<double> lobePeaks (const juce::AudioBuffer<float>& buffer, int channel)
+{
+    std::vector<double> peaks;
+    double largest = 0.0;
+
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+    {
+        const auto x = buffer.getSample (channel, i);
+
+        if ((buffer.getSample (channel, i - 1) < 0.0f) != (x < 0.0f))
+        {
+            peaks.push_back (largest);
+            largest = 0.0;
+        }
+
+        largest = std::max (largest, (double) std::abs (x));
+    }
+
+    return peaks;
+}
+} // namespace
+
+TEST (TimecodeSignalGenerator, BitsChangeTheLevelOfOneChannelCycleByCycle)
+{
+    for (const auto channel : {0, 1})
+    {
+        SCOPED_TRACE ("bits on channel " + juce::String (channel));
+        TimecodeSignalGenerator plain (rate, 1200.0), pressed (rate, 1200.0);
+        pressed.setBitModulation (0.4, channel, 5);
+        const auto a = render (plain, 22050);
+        const auto b = render (pressed, 22050);
+
+        // The other channel is untouched, and the bits move no zero crossing of their own channel.
+        for (int i = 0; i < 22050; ++i)
+        {
+            ASSERT_EQ (a.getSample (1 - channel, i), b.getSample (1 - channel, i));
+            ASSERT_EQ (a.getSample (channel, i) < 0.0f, b.getSample (channel, i) < 0.0f) << i;
+        }
+
+        // Every half cycle peaks at full level or 40 % below it, both often (a pseudo-random
+        // sequence), and a cycle's two halves carry the same bit.
+        const auto peaks = lobePeaks (b, channel);
+        int full = 0, low = 0;
+
+        for (size_t n = 2; n + 1 < peaks.size(); ++n)
+        {
+            const bool isFull = std::abs (peaks[n] - 0.1) < 0.002;
+            const bool isLow = std::abs (peaks[n] - 0.06) < 0.002;
+            ASSERT_TRUE (isFull || isLow) << "half cycle " << n << " peaks at " << peaks[n];
+            (isFull ? full : low)++;
+        }
+
+        EXPECT_GT (full, 250);
+        EXPECT_GT (low, 250);
+    }
+
+    // Played backwards, the record reads its cycles in the opposite order.
+    TimecodeSignalGenerator forward (rate, 1000.0), backward (rate, 1000.0);
+    forward.setBitModulation (0.3, 0);
+    backward.setBitModulation (0.3, 0);
+    forward.setSpeed ({{0.0, 1.0}, {0.1, 1.0}, {0.1, 0.0}});
+    backward.setSpeed ({{0.0, 1.0}, {0.1, 1.0}, {0.1, -1.0}});
+    const auto there = lobePeaks (render (forward, 4410), 0);
+    const auto back = lobePeaks (render (backward, 8820), 0);
+    ASSERT_GT (back.size(), there.size() + 150);
+
+    for (size_t n = 10; n < 150; ++n)
+        EXPECT_NEAR (back[there.size() + n], there[there.size() - n], 0.002) << n;
+}
+
+TEST (TimecodeSignalGenerator, CartridgeFollowsTheStylusSpeedThroughThePhonoStage)
+{
+    // At a tenth of the speed a 1 kHz carrier plays at 100 Hz, where the phono stage's published
+    // curve lifts 13.09 dB over 1 kHz: the level is 0.1 × 10^(13.09 / 20) of nominal.
+    struct Case
+    {
+        double speed, expectedPeak;
+    };
+
+    for (const auto& c :
+         {Case{1.0, 0.2}, Case{-1.0, 0.2}, Case{0.1, 0.2 * 0.1 * std::pow (10.0, 13.09 / 20.0)}, Case{0.0, 0.0}})
+    {
+        SCOPED_TRACE ("speed " + juce::String (c.speed));
+        TimecodeSignalGenerator record (rate, 1000.0);
+        record.setLevel (0.2);
+        record.setCartridgeResponse (true);
+        record.setSpeed (c.speed);
+        const auto buffer = render (record, (int) rate);
+        EXPECT_NEAR (measure::peak (buffer, 0), c.expectedPeak, 0.002 * c.expectedPeak + 1e-9);
+    }
+}
+
+TEST (TimecodeSignalGenerator, PlatterWowAndFlutterMoveTheCarrier)
+{
+    // 0.1 % wow at 1 Hz and 0.05 % flutter at 8 Hz are part of the true speed: counted between zero
+    // crossings, the carrier's frequency follows it.
+    TimecodeSignalGenerator record (rate, 3000.0);
+    record.setWowAndFlutter (0.001, 1.0, 0.0005, 8.0);
+    const auto buffer = render (record, (int) rate);
+    std::vector<double> crossings;
+
+    for (int i = 1; i < buffer.getNumSamples(); ++i)
+    {
+        const auto a = buffer.getSample (0, i - 1), b = buffer.getSample (0, i);
+
+        if (a < 0.0f && b >= 0.0f)
+            crossings.push_back (i - 1 + a / (a - b));
+    }
+
+    double largestDeviation = 0.0, largestError = 0.0;
+
+    for (size_t n = 30; n < crossings.size(); n += 30)
+    {
+        const auto measured = 30.0 * rate / (crossings[n] - crossings[n - 30]) / 3000.0;
+        const auto truth = record.speedAt (0.5 * (crossings[n] + crossings[n - 30]) / rate);
+        largestDeviation = std::max (largestDeviation, std::abs (truth - 1.0));
+        largestError = std::max (largestError, std::abs (measured - truth));
+    }
+
+    EXPECT_GT (largestDeviation, 0.0012);
+    EXPECT_LT (largestError, 0.0001);
+}
+
+TEST (TimecodeSignalGenerator, RumbleClicksImbalanceAndPhaseError)
+{
+    // The record stands (silent with a cartridge): what is left is rumble and clicks.
+    TimecodeSignalGenerator standing (rate, 1200.0);
+    standing.setCartridgeResponse (true);
+    standing.setSpeed (0.0);
+    standing.setRumble (30.0);
+    const auto rumble = render (standing, 10 * (int) rate);
+
+    for (const auto channel : {0, 1})
+    {
+        // 30 dB under the carrier's RMS, and low: a tiny step from sample to sample.
+        EXPECT_NEAR (measure::toDecibels (measure::rms (rumble, channel) / (0.1 / std::sqrt (2.0))), -30.0, 1.5);
+        double largestStep = 0.0;
+
+        for (int i = 1; i < rumble.getNumSamples(); ++i)
+            largestStep = std::max (
+                largestStep, (double) std::abs (rumble.getSample (channel, i) - rumble.getSample (channel, i - 1)));
+
+        EXPECT_LT (largestStep, 0.03 * measure::rms (rumble, channel)); // a 1 kHz sine's would be 0.2
+    }
+
+    TimecodeSignalGenerator clicking (rate, 1200.0);
+    clicking.setCartridgeResponse (true);
+    clicking.setSpeed (0.0);
+    clicking.setClicks (20.0, 0.5, 9);
+    const auto clicks = render (clicking, 10 * (int) rate);
+    int count = 0;
+
+    for (int i = 1; i < clicks.getNumSamples(); ++i)
+        if (std::abs (clicks.getSample (0, i)) > std::abs (clicks.getSample (0, i - 1)) + 0.01)
+            ++count;
+
+    EXPECT_NEAR (count, 200, 45);
+    EXPECT_LE (measure::peak (clicks, 0), 0.1 * 0.5 * 2.0); // two clicks may overlap
+    EXPECT_GT (measure::peak (clicks, 1), 0.1 * 0.5 * 0.3);
+
+    // The right channel 3 dB down and 10° further from the left: their correlation is −sin 10°.
+    TimecodeSignalGenerator skewed (rate, 1200.0);
+    skewed.setChannelImbalance (-3.0);
+    skewed.setPhaseError (10.0);
+    const auto pair = render (skewed, (int) rate);
+    EXPECT_NEAR (measure::toDecibels (measure::peak (pair, 1) / measure::peak (pair, 0)), -3.0, 0.05);
+    double product = 0.0;
+
+    for (int i = 0; i < pair.getNumSamples(); ++i)
+        product += pair.getSample (0, i) * pair.getSample (1, i);
+
+    const auto correlation = product / pair.getNumSamples() / (0.5 * measure::peak (pair, 0) * measure::peak (pair, 1));
+    EXPECT_NEAR (correlation, -std::sin (juce::degreesToRadians (10.0)), 0.005);
+}

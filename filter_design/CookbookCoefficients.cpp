@@ -1,0 +1,36 @@
+#include "filter_design/CookbookCoefficients.h"
+
+#include <cmath>
+
+namespace Dsp
+{
+namespace
+{
+Biquad normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+{
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+} // namespace
+
+Biquad CookbookCoefficients::lowPass (double w0, double q) noexcept
+{
+    const double cosW0 = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    return normalised ((1.0 - cosW0) / 2.0, 1.0 - cosW0, (1.0 - cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha);
+}
+
+Biquad CookbookCoefficients::highPass (double w0, double q) noexcept
+{
+    const double cosW0 = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    return normalised ((1.0 + cosW0) / 2.0, -(1.0 + cosW0), (1.0 + cosW0) / 2.0, 1.0 + alpha, -2.0 * cosW0,
+                       1.0 - alpha);
+}
+
+Biquad CookbookCoefficients::allPass (double w0, double q) noexcept
+{
+    const double cosW0 = std::cos (w0);
+    const double alpha = std::sin (w0) / (2.0 * q);
+    return normalised (1.0 - alpha, -2.0 * cosW0, 1.0 + alpha, 1.0 + alpha, -2.0 * cosW0, 1.0 - alpha);
+}
+} // namespace Dsp

@@ -1,0 +1,220 @@
+#include "turntable/TimecodeSpeedEstimator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr double windowSeconds = 0.02;
+constexpr double shortest = 1.0e-3; // samples; no interval is taken as shorter
+constexpr double noiseFollow = 1.0 / 32.0;
+constexpr double strayLimit = 4.0;       // standard deviations the latest cycle may stray in steady play
+constexpr double strayFloor = 5.0e-4;    // ... and never less than this part of the speed
+constexpr double lockNoise = 0.005;      // assumed timing noise at lock, as a part of a quarter
+constexpr double evenSpacingRatio = 4.0; // the longest of a cycle's quarters against the shortest
+constexpr double suddenSpeedUp = 0.25;   // an interval this much shorter than the last is not the record's
+constexpr double fastestSpeed = 8.0;     // times nominal speed
+} // namespace
+
+void TimecodeSpeedEstimator::prepare (double sampleRate, double carrierHz) noexcept
+{
+    const auto carrier = std::abs (carrierHz);
+    quarter = carrier > 0.0 ? sampleRate / (4.0 * carrier) : 1.0;
+    windowLength = windowSeconds * sampleRate;
+    fastest = quarter / fastestSpeed;
+    reset();
+}
+
+void TimecodeSpeedEstimator::reset() noexcept
+{
+    count = 0;
+    windowStart = 0;
+    lastStray = 0;
+    chainDirection = 0;
+    locked = false;
+    pending = false;
+    steady = false;
+}
+
+void TimecodeSpeedEstimator::startChain (double time, int direction) noexcept
+{
+    count = 0;
+    windowStart = 0;
+    lastStray = 0;
+    chainDirection = direction;
+    push (time);
+}
+
+void TimecodeSpeedEstimator::push (double time) noexcept
+{
+    times[(size_t) (count & (capacity - 1))] = time;
+    ++count;
+}
+
+bool TimecodeSpeedEstimator::evenlySpaced() const noexcept
+{
+    double shortestGap = 1.0e300, longestGap = 0.0;
+
+    for (auto i = count - 4; i < count; ++i)
+    {
+        const auto gap = at (i) - at (i - 1);
+        shortestGap = std::min (shortestGap, gap);
+        longestGap = std::max (longestGap, gap);
+    }
+
+    return shortestGap > shortest && longestGap < evenSpacingRatio * shortestGap;
+}
+
+TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time, int direction, bool levelOk) noexcept
+{
+    if (!levelOk)
+    {
+        const bool wasLocked = locked;
+        reset();
+        return wasLocked ? Result::lost : Result::nothing;
+    }
+
+    if (!locked)
+    {
+        if (count == 0 || direction != chainDirection)
+        {
+            startChain (time, direction);
+            return Result::nothing;
+        }
+
+        push (time);
+
+        if (count < lockCrossings || !evenlySpaced())
+            return Result::nothing;
+
+        locked = true;
+        noiseVariance = std::pow (lockNoise * (at (count - 1) - at (count - 5)) / 4.0, 2.0);
+        estimate();
+        return Result::estimate;
+    }
+
+    if (pending)
+    {
+        pending = false;
+
+        // The channel that crossed the other way crossed back: a click or noise, not a turn.
+        if (direction == chainDirection)
+            return Result::disturbed;
+
+        if (time - pendingTime < fastest)
+        {
+            resync();
+            return Result::disturbed;
+        }
+
+        startChain (pendingTime, direction);
+        push (time);
+        estimate();
+        return Result::estimate;
+    }
+
+    if (direction != chainDirection)
+    {
+        pending = true;
+        pendingTime = time;
+        return Result::nothing;
+    }
+
+    if (count > 0)
+    {
+        // Faster than a record turns, or a quarter of the last interval (no hand speeds a record up
+        // four times within a quarter cycle): something else moved this crossing.
+        const auto gap = time - at (count - 1);
+
+        if (gap < fastest || (count >= 2 && gap < suddenSpeedUp * lastInterval))
+        {
+            resync();
+            return Result::disturbed;
+        }
+    }
+
+    push (time);
+
+    if (count < 2)
+        return Result::nothing;
+
+    estimate();
+    return Result::estimate;
+}
+
+void TimecodeSpeedEstimator::resync() noexcept
+{
+    count = 0;
+    windowStart = 0;
+    lastStray = 0;
+    pending = false;
+}
+
+double TimecodeSpeedEstimator::cyclesOver (std::int64_t cycles) const noexcept
+{
+    const auto newest = count - 1;
+    return 4.0 * (double) cycles * quarter / std::max (shortest, at (newest) - at (newest - 4 * cycles));
+}
+
+void TimecodeSpeedEstimator::estimate() noexcept
+{
+    const auto newest = count - 1;
+    const auto now = at (newest);
+    lastTime = now;
+    lastInterval = std::max (shortest, now - at (newest - 1));
+    steady = false;
+
+    if (newest < 4)
+    {
+        // Not yet a whole cycle (just after a turn): the quarters so far.
+        speed = chainDirection * (double) newest * quarter / std::max (shortest, now - at (0));
+        return;
+    }
+
+    if (newest >= 12)
+    {
+        // The third difference of cycle-spaced crossings: free of steady acceleration, 20 times the
+        // variance of one crossing's timing noise. Large values (a turn, a click) count only a little.
+        const auto d3 = now - 3.0 * at (newest - 4) + 3.0 * at (newest - 8) - at (newest - 12);
+        noiseVariance += noiseFollow * (std::min (d3 * d3 / 20.0, 9.0 * noiseVariance) - noiseVariance);
+    }
+
+    windowStart = std::max (windowStart, count - capacity + 1);
+
+    while (windowStart < newest - 4 && now - at (windowStart) > windowLength)
+        ++windowStart;
+
+    // The latest cycles are the reference. While the whole window agrees with them within their
+    // own timing noise, it gives the speed; once they stray the same way twice running (one odd
+    // crossing disturbs single estimates only), the longest stretch that agrees does.
+    const auto longest = (newest - windowStart) / 4;
+    const auto referenceCycles = std::min<std::int64_t> (2, newest / 4);
+    const auto referenceSpan = std::max (shortest, now - at (newest - 4 * referenceCycles));
+    const auto reference = 4.0 * (double) referenceCycles * quarter / referenceSpan;
+    const auto tolerance = (strayLimit * std::sqrt (2.0 * noiseVariance) / referenceSpan + strayFloor) * reference;
+    const auto whole = cyclesOver (longest);
+    const auto stray = std::abs (whole - reference) <= tolerance ? 0 : (whole > reference ? 1 : -1);
+    const bool changing = stray != 0 && stray == lastStray;
+    lastStray = stray;
+    auto chosen = whole;
+    // Steady play once the window holds nothing from before it (the start of the chain, a turn):
+    // only then is the whole window the speed to smooth further.
+    steady = longest >= 4 && windowStart > 0;
+
+    if (changing)
+    {
+        chosen = reference;
+        steady = false;
+
+        for (auto cycles = longest / 2; cycles > referenceCycles; cycles /= 2)
+        {
+            if (const auto candidate = cyclesOver (cycles); std::abs (candidate - reference) <= tolerance)
+            {
+                chosen = candidate;
+                break;
+            }
+        }
+    }
+
+    speed = chainDirection * chosen;
+}
