@@ -44,10 +44,13 @@ public:
     /** Number of samples a change of values glides over. */
     int getTransitionSamples() const { return glide.getTransitionSamples(); }
 
+    /** Clears the history. Until the next block, the design counts as new: that block runs at the values
+        last set, without a glide. */
     void reset() override
     {
         for (auto& channel : history)
             channel.fill (StateType{});
+        fresh = true;
     }
 
     void process (int numSamples, float* const* channels) override { run (numSamples, channels); }
@@ -79,16 +82,7 @@ private:
     template <typename Sample>
     void run (int numSamples, Sample* const* channels)
     {
-        const auto update = fetchParams();
-
-        if (update.changed)
-        {
-            if (update.hasFirst)
-                glide.setImmediately (update.first);
-
-            glide.setTarget (update.latest);
-            redesign();
-        }
+        takeNewValues();
 
         for (int done = 0; done < numSamples;)
         {
@@ -107,6 +101,28 @@ private:
         for (auto& channel : history)
             for (int s = 0; s < numStages; ++s)
                 channel[(std::size_t) s].sanitise();
+
+        if (numSamples > 0)
+            fresh = false;
+    }
+
+    /** Values set while nothing has been filtered since the design was made or reset, or together with a new
+        sample rate or order, apply at once: there is no sound to glide from, and a glide from the old values
+        would be heard at the start. Later values glide. */
+    void takeNewValues()
+    {
+        const auto update = fetchParams();
+
+        if (update.changed && (fresh || glide.changesFixedValues (update.latest)))
+            glide.setImmediately (update.latest);
+        else if (update.changed)
+            glide.setTarget (update.latest);
+        else if (fresh && glide.isGliding())
+            glide.finish();
+        else
+            return;
+
+        redesign();
     }
 
     template <typename Sample>
@@ -138,5 +154,7 @@ private:
     std::array<Biquad, (std::size_t) maxStages> stages{};
     int numStages = 0;
     std::array<History, (std::size_t) Channels> history{};
+    // Nothing filtered since the design was made or reset (audio thread).
+    bool fresh = true;
 };
 } // namespace Dsp

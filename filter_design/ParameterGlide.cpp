@@ -45,6 +45,14 @@ bool ParameterGlide::setTarget (const Params& newTarget)
     return true;
 }
 
+bool ParameterGlide::changesFixedValues (const Params& values) const
+{
+    for (int i = 0; i < kinds.size; ++i)
+        if (!glides (i) && values[i] != target[i])
+            return true;
+    return false;
+}
+
 int ParameterGlide::samplesUntilNextStep (int maxSamples) const
 {
     if (!isGliding())

@@ -21,9 +21,16 @@ public:
     /** Jumps to the values (no glide). */
     void setImmediately (const Params& values);
 
+    /** Jumps to the values being approached. */
+    void finish() { setImmediately (target); }
+
     /** Starts a glide from the present values to the target; a transition of 0 jumps. Returns false when the
         target is the one already being approached. */
     bool setTarget (const Params& target);
+
+    /** True when the values differ from the ones being approached in a value that does not glide (the sample
+        rate or the order): such a change starts the design afresh. */
+    bool changesFixedValues (const Params& values) const;
 
     bool isGliding() const { return position < transitionSamples; }
 
@@ -34,6 +41,7 @@ public:
     bool advance (int samples);
 
     const Params& getCurrent() const { return current; }
+    const Params& getTarget() const { return target; }
     int getTransitionSamples() const { return transitionSamples; }
 
 private:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -33,6 +34,16 @@ std::vector<float> referenceImpulse (double frequency, int length = 8)
     return {buffer.getReadPointer (0), buffer.getReadPointer (0) + length};
 }
 
+/** Sets a value, filters one silent sample (after which new values glide) and sets the value's target: the glide
+    starts with the next block. */
+void startGlide (Filter& f, double from, double to, ParamID kind = idFrequency)
+{
+    f.setParamById (kind, from);
+    auto silence = signals::dc (1, 2, 0.0f);
+    processInBlocks (f, silence, 1);
+    f.setParamById (kind, to);
+}
+
 void expectSameResponse (const std::vector<float>& got, const std::vector<float>& expected, const std::string& what)
 {
     ASSERT_EQ (got.size(), expected.size());
@@ -41,16 +52,66 @@ void expectSameResponse (const std::vector<float>& got, const std::vector<float>
 }
 } // namespace
 
-TEST (SmoothedFilterDesign, FirstValuesApplyAtOnceLaterOnesGlide)
+TEST (SmoothedFilterDesign, ValuesSetAfterFilteringGlideFromTheValuesInUse)
 {
     SmoothedFilterDesign<BandPass> filter (1024);
     filter.setParamById (idFrequency, 500.0);
-    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0), "first set");
+    auto silence = signals::dc (64, 2, 0.0f);
+    processInBlocks (filter, silence, 64);
 
-    filter.reset();
     filter.setParamById (idFrequency, 4000.0);
-    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0),
-                        "second set starts where the first left off");
+    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0), "the glide starts at the values in use");
+}
+
+TEST (SmoothedFilterDesign, ValuesSetBeforeAnyAudioShapeTheFirstBlock)
+{
+    // A parametric EQ band made a +14 dB shelf at 60 Hz before it has filtered anything since it was made,
+    // reset, or given a new sample rate or order. Gliding there from the earlier values would be a burst.
+    using Band = Butterworth::Design::LowShelf<2>;
+    using Step = std::function<void (Filter&)>;
+
+    const auto set = [] (ParamID kind, double value)
+    { return Step ([=] (Filter& f) { f.setParamById (kind, value); }); };
+    const auto play = Step (
+        [] (Filter& f)
+        {
+            auto silence = signals::dc (256, 2, 0.0f);
+            processInBlocks (f, silence, 256);
+        });
+    const auto resetHistory = Step ([] (Filter& f) { f.reset(); });
+    const auto setDefaults = Step ([] (Filter& f) { f.setParams (f.getDefaultParams()); });
+
+    struct Case
+    {
+        const char* state;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a new design", {setDefaults, set (idGain, 0.01), resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a reset", {set (idFrequency, 1000.0), play, resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a new sample rate",
+         {set (idSampleRate, 48000.0), play, set (idSampleRate, 44100.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a new order", {set (idOrder, 1.0), play, set (idOrder, 2.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SmoothedFilterDesign<Band> band (50);
+        for (const auto& step : c.steps)
+            step (band);
+
+        FilterDesign<Band, 2, DirectFormI> reference;
+        reference.setParams (band.getParams());
+
+        auto got = signals::impulse (64, 0, 2), expected = signals::impulse (64, 0, 2);
+        processInBlocks (band, got, 64);
+        processInBlocks (reference, expected, 64);
+        double largestDifference = 0.0;
+        for (int i = 0; i < 64; ++i)
+            largestDifference =
+                std::max (largestDifference, (double) std::abs (got.getSample (0, i) - expected.getSample (0, i)));
+        EXPECT_LT (largestDifference, 1.0e-6) << "after " << c.state;
+    }
 }
 
 TEST (SmoothedFilterDesign, GlideFrom200To2000HzPassesHalfwayAtSample512)
@@ -68,8 +129,7 @@ TEST (SmoothedFilterDesign, GlideFrom200To2000HzPassesHalfwayAtSample512)
         for (const auto& probe : probes)
         {
             SmoothedFilterDesign<BandPass> filter (1024);
-            filter.setParamById (idFrequency, 200.0);
-            filter.setParamById (idFrequency, 2000.0);
+            startGlide (filter, 200.0, 2000.0);
 
             expectSameResponse (probeAt (filter, probe.position, blockSize), referenceImpulse (probe.expectedFrequency),
                                 "sample " + std::to_string (probe.position) + ", blocks of "
@@ -80,8 +140,7 @@ TEST (SmoothedFilterDesign, GlideFrom200To2000HzPassesHalfwayAtSample512)
 TEST (SmoothedFilterDesign, NewTargetMidGlideStartsFromThePresentValue)
 {
     SmoothedFilterDesign<BandPass> filter (1024);
-    filter.setParamById (idFrequency, 200.0);
-    filter.setParamById (idFrequency, 2000.0);
+    startGlide (filter, 200.0, 2000.0);
 
     auto silence = signals::dc (512, 2, 0.0f);
     processInBlocks (filter, silence, 128); // now at 1100 Hz
@@ -94,19 +153,30 @@ TEST (SmoothedFilterDesign, NewTargetMidGlideStartsFromThePresentValue)
 
 TEST (SmoothedFilterDesign, ParametricBandGlidesOver50Samples)
 {
-    SmoothedFilterDesign<Butterworth::Design::BandShelf<2>> band (50), reference (0);
-    band.setParamById (idGain, 0.01);
-    band.setParamById (idGain, 12.0);
+    using Band = Butterworth::Design::BandShelf<2>;
+    FilterDesign<Band, 2, DirectFormI> reference;
     reference.setParamById (idGain, 12.0);
+    auto expected = signals::impulse (64, 0, 2);
+    processInBlocks (reference, expected, 64);
 
-    auto silence = signals::dc (50, 2, 0.0f);
-    processInBlocks (band, silence, 50);
+    // The largest difference from the arrived band of an impulse response taken after some samples of the glide.
+    const auto differenceAfter = [&] (int samples)
+    {
+        SmoothedFilterDesign<Band> band (50);
+        startGlide (band, 0.01, 12.0, idGain);
+        auto silence = signals::dc (samples, 2, 0.0f);
+        processInBlocks (band, silence, samples);
 
-    auto a = signals::impulse (64, 0, 2), b = signals::impulse (64, 0, 2);
-    processInBlocks (band, a, 64);
-    processInBlocks (reference, b, 64);
-    for (int i = 0; i < 64; ++i)
-        EXPECT_NEAR (a.getSample (0, i), b.getSample (0, i), 1.0e-6) << i;
+        auto got = signals::impulse (64, 0, 2);
+        processInBlocks (band, got, 64);
+        double largest = 0.0;
+        for (int i = 0; i < 64; ++i)
+            largest = std::max (largest, (double) std::abs (got.getSample (0, i) - expected.getSample (0, i)));
+        return largest;
+    };
+
+    EXPECT_LT (differenceAfter (50), 1.0e-6);
+    EXPECT_GT (differenceAfter (40), 1.0e-3) << "still on the way ten samples before the end";
 }
 
 TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
