@@ -9,8 +9,9 @@ namespace Dsp
 {
 /** A design (DesignClass: its parameter kinds, its section count and its formulas) run as a cascade of
     second-order sections over Channels channels, with StateType (DirectFormI or DirectFormII) as the history
-    of each section. New parameter values glide over transitionSamples (0: they apply at the next block);
-    during a glide the sections are redesigned every ParameterGlide::stepSamples samples.
+    of each section. New parameter values glide over transitionSamples (0: they apply at the next block).
+    During a glide the sections are designed exactly every ParameterGlide::stepSamples samples and their
+    coefficients move linearly from one design to the next at every sample, so the output shows no steps.
 
     FilterDesign and SmoothedFilterDesign are the two forms the effects use.
 */
@@ -26,8 +27,7 @@ public:
         // Designing once here also builds any tables the family needs, on the constructing thread.
         const auto defaults = CascadeFilter::getDefaultParams();
         initialiseParams (defaults);
-        glide.setImmediately (defaults);
-        redesign();
+        jumpTo (defaults);
     }
 
     const char* getName() const override { return DesignClass::name; }
@@ -66,12 +66,13 @@ protected:
 
 private:
     using History = std::array<StateType, (std::size_t) maxStages>;
+    using Sections = std::array<Biquad, (std::size_t) maxStages>;
 
-    void redesign()
+    int design (const Params& values, Sections& out) const { return designStages (values, out.data()); }
+
+    /** Sections that come into use (a higher order) start from silence. */
+    void useSections (int n)
     {
-        const int n = designStages (glide.getCurrent(), stages.data());
-
-        // Sections that come into use (a higher order) start from silence.
         for (int s = numStages; s < n; ++s)
             for (auto& channel : history)
                 channel[(std::size_t) s] = {};
@@ -79,31 +80,77 @@ private:
         numStages = n;
     }
 
-    template <typename Sample>
-    void run (int numSamples, Sample* const* channels)
+    void jumpTo (const Params& values)
     {
-        takeNewValues();
+        glide.setImmediately (values);
+        useSections (design (values, sections));
+        ramping = false;
+    }
 
-        for (int done = 0; done < numSamples;)
+    void glideTo (const Params& values)
+    {
+        const int positionInStep = glide.getPositionInStep();
+
+        if (!glide.setTarget (values))
+            return;
+
+        if (!glide.isGliding())
         {
-            const int n = glide.samplesUntilNextStep (numSamples - done);
-
-            for (int c = 0; c < Channels; ++c)
-                if (channels[c] != nullptr)
-                    filter (history[(std::size_t) c], channels[c] + done, n);
-
-            done += n;
-
-            if (glide.advance (n))
-                redesign();
+            jumpTo (glide.getTarget());
+            return;
         }
 
-        for (auto& channel : history)
+        // The new glide starts from the coefficients in use, wherever the old one was between two designs.
+        if (ramping)
             for (int s = 0; s < numStages; ++s)
-                channel[(std::size_t) s].sanitise();
+                sections[(std::size_t) s] = at (sections[(std::size_t) s], slope[(std::size_t) s], positionInStep);
 
-        if (numSamples > 0)
-            fresh = false;
+        aimAtStepEnd();
+    }
+
+    /** Sets the coefficients moving towards the design at the end of the present step. */
+    void aimAtStepEnd()
+    {
+        const int n = design (glide.getStepEnd(), stepEnd);
+
+        if (n != numStages)
+        {
+            // Cascades of different lengths cannot blend: take the new one at once.
+            sections = stepEnd;
+            useSections (n);
+            ramping = false;
+            return;
+        }
+
+        const double length = glide.getStepLength();
+        for (int s = 0; s < n; ++s)
+        {
+            const auto& a = sections[(std::size_t) s];
+            const auto& b = stepEnd[(std::size_t) s];
+            slope[(std::size_t) s] = {(b.b0 - a.b0) / length, (b.b1 - a.b1) / length, (b.b2 - a.b2) / length,
+                                      (b.a1 - a.a1) / length, (b.a2 - a.a2) / length};
+        }
+        ramping = true;
+    }
+
+    void endStep()
+    {
+        if (ramping)
+            sections = stepEnd;
+        else
+            useSections (design (glide.getCurrent(), sections));
+
+        if (glide.isGliding())
+            aimAtStepEnd();
+        else
+            ramping = false;
+    }
+
+    /** The coefficients k samples into a step that starts at from and moves by slope per sample. */
+    static Biquad at (const Biquad& from, const Biquad& slope, double k) noexcept
+    {
+        return {from.b0 + slope.b0 * k, from.b1 + slope.b1 * k, from.b2 + slope.b2 * k, from.a1 + slope.a1 * k,
+                from.a2 + slope.a2 * k};
     }
 
     /** Values set while nothing has been filtered since the design was made or reset, or together with a new
@@ -114,15 +161,46 @@ private:
         const auto update = fetchParams();
 
         if (update.changed && (fresh || glide.changesFixedValues (update.latest)))
-            glide.setImmediately (update.latest);
+            jumpTo (update.latest);
         else if (update.changed)
-            glide.setTarget (update.latest);
+            glideTo (update.latest);
         else if (fresh && glide.isGliding())
-            glide.finish();
-        else
-            return;
+            jumpTo (glide.getTarget());
+    }
 
-        redesign();
+    template <typename Sample>
+    void run (int numSamples, Sample* const* channels)
+    {
+        takeNewValues();
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int n = glide.samplesUntilNextStep (numSamples - done);
+            const int positionInStep = glide.getPositionInStep();
+
+            for (int c = 0; c < Channels; ++c)
+            {
+                if (channels[c] == nullptr)
+                    continue;
+
+                if (ramping)
+                    filterRamped (history[(std::size_t) c], channels[c] + done, n, positionInStep);
+                else
+                    filter (history[(std::size_t) c], channels[c] + done, n);
+            }
+
+            done += n;
+
+            if (glide.advance (n))
+                endStep();
+        }
+
+        for (auto& channel : history)
+            for (int s = 0; s < numStages; ++s)
+                channel[(std::size_t) s].sanitise();
+
+        if (numSamples > 0)
+            fresh = false;
     }
 
     template <typename Sample>
@@ -134,7 +212,7 @@ private:
         {
             // The common case (every cookbook design) with state and coefficients held in registers.
             auto state = h[0];
-            const auto section = stages[0];
+            const auto section = sections[0];
             for (int i = 0; i < n; ++i)
                 data[i] = (Sample) state.process ((double) data[i], section);
             h[0] = state;
@@ -145,14 +223,43 @@ private:
         {
             double v = data[i];
             for (int s = 0; s < count; ++s)
-                v = h[(std::size_t) s].process (v, stages[(std::size_t) s]);
+                v = h[(std::size_t) s].process (v, sections[(std::size_t) s]);
+            data[i] = (Sample) v;
+        }
+    }
+
+    /** Filters n samples that start positionInStep samples into a step, moving the coefficients every sample. */
+    template <typename Sample>
+    void filterRamped (History& h, Sample* data, int n, int positionInStep) const
+    {
+        const int count = numStages;
+
+        if (count == 1)
+        {
+            auto state = h[0];
+            const auto from = sections[0], perSample = slope[0];
+            for (int i = 0; i < n; ++i)
+                data[i] = (Sample) state.process ((double) data[i], at (from, perSample, positionInStep + i));
+            h[0] = state;
+            return;
+        }
+
+        for (int i = 0; i < n; ++i)
+        {
+            double v = data[i];
+            for (int s = 0; s < count; ++s)
+                v = h[(std::size_t) s].process (
+                    v, at (sections[(std::size_t) s], slope[(std::size_t) s], positionInStep + i));
             data[i] = (Sample) v;
         }
     }
 
     ParameterGlide glide;
-    std::array<Biquad, (std::size_t) maxStages> stages{};
+    // The coefficients at the start of the present step (at rest: in use), the design at its end, and the
+    // change per sample between them while ramping.
+    Sections sections{}, stepEnd{}, slope{};
     int numStages = 0;
+    bool ramping = false;
     std::array<History, (std::size_t) Channels> history{};
     // Nothing filtered since the design was made or reset (audio thread).
     bool fresh = true;
