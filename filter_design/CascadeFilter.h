@@ -4,9 +4,33 @@
 #include "filter_design/ParameterGlide.h"
 
 #include <array>
+#include <type_traits>
 
 namespace Dsp
 {
+namespace detail
+{
+/** How a cascade designs its sections: a design with a Cache type keeps one per filter from one design to the
+    next (the pole designs keep their analogue prototype); the others design from the values alone. */
+template <class DesignClass, class = void>
+struct Designer
+{
+    struct Cache
+    {
+    };
+
+    static int design (const DesignValues& v, Biquad* out, Cache&) { return DesignClass::design (v, out); }
+};
+
+template <class DesignClass>
+struct Designer<DesignClass, std::void_t<typename DesignClass::Cache>>
+{
+    using Cache = typename DesignClass::Cache;
+
+    static int design (const DesignValues& v, Biquad* out, Cache& cache) { return DesignClass::design (v, out, cache); }
+};
+} // namespace detail
+
 /** A design (DesignClass: its parameter kinds, its section count and its formulas) run as a cascade of
     second-order sections over Channels channels, with StateType (DirectFormI or DirectFormII) as the history
     of each section. New parameter values glide over transitionSamples (0: they apply at the next block).
@@ -68,7 +92,14 @@ private:
     using History = std::array<StateType, (std::size_t) maxStages>;
     using Sections = std::array<Biquad, (std::size_t) maxStages>;
 
-    int design (const Params& values, Sections& out) const { return designStages (values, out.data()); }
+    using Designer = detail::Designer<DesignClass>;
+
+    /** The filtering thread's designs (and the constructor's), through the filter's own cache. */
+    int design (const Params& values, Sections& out)
+    {
+        return Designer::design (DesignValues::from (DesignClass::kinds, values, DesignClass::maxOrder), out.data(),
+                                 cache);
+    }
 
     /** Sections that come into use (a higher order) start from silence. */
     void useSections (int n)
@@ -255,6 +286,7 @@ private:
     }
 
     ParameterGlide glide;
+    typename Designer::Cache cache;
     // The coefficients at the start of the present step (at rest: in use), the design at its end, and the
     // change per sample between them while ramping.
     Sections sections{}, stepEnd{}, slope{};
