@@ -285,6 +285,7 @@ private:
         }
     }
 
+    // Everything below belongs to the filtering thread (and to the constructor before it runs).
     ParameterGlide glide;
     typename Designer::Cache cache;
     // The coefficients at the start of the present step (at rest: in use), the design at its end, and the
@@ -293,7 +294,7 @@ private:
     int numStages = 0;
     bool ramping = false;
     std::array<History, (std::size_t) Channels> history{};
-    // Nothing filtered since the design was made or reset (audio thread).
+    // Nothing filtered since the design was made or reset.
     bool fresh = true;
 };
 } // namespace Dsp

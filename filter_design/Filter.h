@@ -58,7 +58,8 @@ public:
     /** The second-order sections of the design at its set values. Allocates: message thread. */
     std::vector<Biquad> getStages() const;
 
-    /** Clears the filter's history. Audio thread (or while nothing filters). */
+    /** Clears the filter's history; values set before the next block apply at once in it, without a glide.
+        Audio thread (or while nothing filters). */
     virtual void reset() = 0;
 
     /** Filters getNumChannels() channels in place; null channel pointers are skipped. Audio thread; never

@@ -25,9 +25,6 @@ public:
     /** Jumps to the values (no glide). */
     void setImmediately (const Params& values);
 
-    /** Jumps to the values being approached. */
-    void finish() { setImmediately (target); }
-
     /** Starts a glide from the present values to the target; a transition of 0 jumps. Returns false when the
         target is the one already being approached. */
     bool setTarget (const Params& target);

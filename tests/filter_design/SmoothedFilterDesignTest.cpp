@@ -18,7 +18,7 @@ namespace
 using BandPass = RBJ::Design::BandPass2;
 
 /** Runs silence up to position, then an impulse, through the filter in blocks of blockSize; returns the
-    first length samples from the impulse on (what the filter's sections were at that moment). */
+    first length samples from the impulse on (what the filter's sections were from that moment on). */
 std::vector<float> probeAt (Filter& f, int position, int blockSize, int length = 8)
 {
     auto buffer = signals::impulse (position + length, position, 2);
@@ -91,12 +91,15 @@ TEST (SmoothedFilterDesign, ValuesSetBeforeAnyAudioShapeTheFirstBlock)
 
     const auto set = [] (ParamID kind, double value)
     { return Step ([=] (Filter& f) { f.setParamById (kind, value); }); };
-    const auto play = Step (
-        [] (Filter& f)
-        {
-            auto silence = signals::dc (256, 2, 0.0f);
-            processInBlocks (f, silence, 256);
-        });
+    const auto play = [] (int samples)
+    {
+        return Step (
+            [=] (Filter& f)
+            {
+                auto silence = signals::dc (samples, 2, 0.0f);
+                processInBlocks (f, silence, samples);
+            });
+    };
     const auto resetHistory = Step ([] (Filter& f) { f.reset(); });
     const auto setDefaults = Step ([] (Filter& f) { f.setParams (f.getDefaultParams()); });
 
@@ -107,10 +110,14 @@ TEST (SmoothedFilterDesign, ValuesSetBeforeAnyAudioShapeTheFirstBlock)
     };
     const Case cases[] = {
         {"a new design", {setDefaults, set (idGain, 0.01), resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
-        {"a reset", {set (idFrequency, 1000.0), play, resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a reset", {set (idFrequency, 1000.0), play (256), resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a reset mid-glide",
+         {set (idFrequency, 1000.0), play (256), set (idFrequency, 60.0), set (idGain, 14.0), play (16), resetHistory}},
         {"a new sample rate",
-         {set (idSampleRate, 48000.0), play, set (idSampleRate, 44100.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
-        {"a new order", {set (idOrder, 1.0), play, set (idOrder, 2.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
+         {set (idSampleRate, 48000.0), play (256), set (idSampleRate, 44100.0), set (idFrequency, 60.0),
+          set (idGain, 14.0)}},
+        {"a new order",
+         {set (idOrder, 1.0), play (256), set (idOrder, 2.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
     };
 
     for (const auto& c : cases)
