@@ -59,7 +59,15 @@ struct RootList
     }
 };
 
-Complex bilinear (Complex s) { return (1.0 + s) / (1.0 - s); }
+/** z = (1 + s) / (1 - s), divided out by hand: the library's general complex division (with its guards for
+    infinities) is the largest single cost of a design step in a glide. s = 1 maps to infinity either way. */
+Complex bilinear (Complex s)
+{
+    const double dr = 1.0 - s.real(), di = -s.imag();
+    const double nr = 1.0 + s.real(), ni = s.imag();
+    const double d = dr * dr + di * di;
+    return {(nr * dr + ni * di) / d, (ni * dr - nr * di) / d};
+}
 
 /** Adds the digital image of an analogue root, or of a pair given by one member. */
 void addAnalogue (RootList& list, Complex s, bool pair)

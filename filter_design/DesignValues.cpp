@@ -5,10 +5,22 @@
 
 namespace Dsp
 {
+namespace
+{
+std::array<double, numParamIDs> makeDefaults()
+{
+    std::array<double, numParamIDs> d{};
+    for (int i = 0; i < numParamIDs; ++i)
+        d[(std::size_t) i] = ParamInfo::forKind ((ParamID) i, maxOrderAnyDesign).getDefaultValue();
+    return d;
+}
+} // namespace
+
+// The defaults are looked up once: a glide makes a set of values at every design step.
 DesignValues::DesignValues()
 {
-    for (int i = 0; i < numParamIDs; ++i)
-        values[(std::size_t) i] = ParamInfo::forKind ((ParamID) i, maxOrderAnyDesign).getDefaultValue();
+    static const auto defaults = makeDefaults();
+    values = defaults;
 }
 
 DesignValues DesignValues::from (const KindList& kinds, const Params& params, int maxOrder)

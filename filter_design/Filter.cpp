@@ -25,18 +25,7 @@ double Filter::getParam (int index) const
     return values[(std::size_t) index].load (std::memory_order_relaxed);
 }
 
-void Filter::publish()
-{
-    if (!everSet.exchange (true, std::memory_order_relaxed))
-    {
-        for (int i = 0; i < maxParameters; ++i)
-            firstValues[(std::size_t) i].store (values[(std::size_t) i].load (std::memory_order_relaxed),
-                                                std::memory_order_relaxed);
-        firstPending.store (true, std::memory_order_release);
-    }
-
-    version.fetch_add (1, std::memory_order_release);
-}
+void Filter::publish() { version.fetch_add (1, std::memory_order_release); }
 
 void Filter::setParam (int index, double nativeValue)
 {
@@ -117,13 +106,6 @@ Filter::Update Filter::fetchParams()
 
     for (int i = 0; i < maxParameters; ++i)
         u.latest[i] = values[(std::size_t) i].load (std::memory_order_relaxed);
-
-    if (firstPending.exchange (false, std::memory_order_acq_rel))
-    {
-        u.hasFirst = true;
-        for (int i = 0; i < maxParameters; ++i)
-            u.first[i] = firstValues[(std::size_t) i].load (std::memory_order_relaxed);
-    }
 
     return u;
 }

@@ -58,7 +58,8 @@ public:
     /** The second-order sections of the design at its set values. Allocates: message thread. */
     std::vector<Biquad> getStages() const;
 
-    /** Clears the filter's history. Audio thread (or while nothing filters). */
+    /** Clears the filter's history; values set before the next block apply at once in it, without a glide.
+        Audio thread (or while nothing filters). */
     virtual void reset() = 0;
 
     /** Filters getNumChannels() channels in place; null channel pointers are skipped. Audio thread; never
@@ -77,10 +78,8 @@ protected:
     /** What the filtering thread learns from fetchParams(). */
     struct Update
     {
-        bool changed = false;  // values were set since the last fetch
-        bool hasFirst = false; // the first set after creation is among them: apply first at once
-        Params first;          // the values as that first set left them
-        Params latest;         // the values now
+        bool changed = false; // values were set since the last fetch
+        Params latest;        // the values now
     };
 
     /** Audio thread: the values set since the last call. */
@@ -96,11 +95,6 @@ private:
     std::array<std::atomic<double>, maxParameters> values{};
     // Bumped after each set; the filtering thread compares it with the version it last read.
     std::atomic<std::uint32_t> version{0};
-    // The values as the first set after creation left them, kept until the filtering thread applies them,
-    // so that later sets made before it runs still glide from there.
-    std::array<std::atomic<double>, maxParameters> firstValues{};
-    std::atomic<bool> everSet{false};
-    std::atomic<bool> firstPending{false};
     // Filtering thread only.
     std::uint32_t versionSeen = 0;
 

@@ -18,7 +18,7 @@ bool ParameterGlide::glides (int index) const
 
 void ParameterGlide::setImmediately (const Params& values)
 {
-    start = target = current = values;
+    start = target = values;
     position = transitionSamples;
 }
 
@@ -33,48 +33,56 @@ bool ParameterGlide::setTarget (const Params& newTarget)
         return true;
     }
 
-    start = current;
+    start = getCurrent();
     target = newTarget;
 
     for (int i = 0; i < kinds.size; ++i)
         if (!glides (i))
-            start[i] = current[i] = target[i];
+            start[i] = target[i];
 
     // A change of sample rate or order alone has nothing to glide.
     position = start == target ? transitionSamples : 0;
     return true;
 }
 
+bool ParameterGlide::changesFixedValues (const Params& values) const
+{
+    for (int i = 0; i < kinds.size; ++i)
+        if (!glides (i) && values[i] != target[i])
+            return true;
+    return false;
+}
+
+Params ParameterGlide::valuesAt (int glidePosition) const
+{
+    if (glidePosition >= transitionSamples)
+        return target;
+
+    const double t = (double) glidePosition / transitionSamples;
+    Params p = target;
+    for (int i = 0; i < kinds.size; ++i)
+        if (glides (i))
+            p[i] = start[i] + (target[i] - start[i]) * t;
+    return p;
+}
+
+int ParameterGlide::stepEnd() const
+{
+    return isGliding() ? std::min (transitionSamples, stepStart() + stepSamples) : transitionSamples;
+}
+
 int ParameterGlide::samplesUntilNextStep (int maxSamples) const
 {
-    if (!isGliding())
-        return maxSamples;
-
-    const int toStepBoundary = stepSamples - position % stepSamples;
-    return std::min ({maxSamples, toStepBoundary, transitionSamples - position});
+    return isGliding() ? std::min (maxSamples, stepEnd() - position) : maxSamples;
 }
 
 bool ParameterGlide::advance (int samples)
 {
-    if (!isGliding())
+    if (!isGliding() || samples <= 0)
         return false;
 
-    position = std::min (transitionSamples, position + samples);
-
-    if (position == transitionSamples)
-    {
-        current = target;
-        return true;
-    }
-
-    if (position % stepSamples != 0)
-        return false;
-
-    const double t = (double) position / transitionSamples;
-    for (int i = 0; i < kinds.size; ++i)
-        if (glides (i))
-            current[i] = start[i] + (target[i] - start[i]) * t;
-
-    return true;
+    const int end = stepEnd();
+    position = std::min (end, position + samples);
+    return position == end;
 }
 } // namespace Dsp

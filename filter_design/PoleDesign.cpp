@@ -11,11 +11,17 @@
 
 namespace Dsp
 {
-int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& v, int maxOrder, Biquad* out, int capacity)
+namespace
 {
-    const int order = v.order (std::min (maxOrder, maxOrderOf (family)));
+int orderOf (PoleFamily family, const DesignValues& v, int maxOrder)
+{
+    return v.order (std::min (maxOrder, maxOrderOf (family)));
+}
+} // namespace
+
+void buildPrototype (PoleFamily family, PassType pass, const DesignValues& v, int order, AnalogPrototype& prototype)
+{
     const bool shelf = isShelf (pass);
-    AnalogPrototype prototype;
 
     switch (family)
     {
@@ -47,7 +53,20 @@ int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& v, i
             Legendre::lowPassPrototype (prototype, order);
             break;
     }
+}
 
+int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& v, int maxOrder, Biquad* out, int capacity)
+{
+    AnalogPrototype prototype;
+    buildPrototype (family, pass, v, orderOf (family, v, maxOrder), prototype);
+    return BilinearTransform::toStages (prototype, pass, v[idSampleRate], v[idFrequency], v[idBandwidthHz], out,
+                                        capacity);
+}
+
+int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& v, int maxOrder, Biquad* out, int capacity,
+                      PrototypeCache& cache)
+{
+    const auto& prototype = cache.get (family, pass, v, orderOf (family, v, maxOrder));
     return BilinearTransform::toStages (prototype, pass, v[idSampleRate], v[idFrequency], v[idBandwidthHz], out,
                                         capacity);
 }

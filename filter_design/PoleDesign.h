@@ -2,6 +2,7 @@
 
 #include "filter_design/BilinearTransform.h"
 #include "filter_design/DesignValues.h"
+#include "filter_design/PrototypeCache.h"
 
 namespace Dsp
 {
@@ -87,9 +88,17 @@ constexpr const char* poleDesignName (PoleFamily f, PassType p)
     return names[(int) f][(int) p];
 }
 
+/** Builds the normalised analogue prototype of a family's shape (a low pass, or a low shelf for the shelves). */
+void buildPrototype (PoleFamily family, PassType pass, const DesignValues& values, int order,
+                     AnalogPrototype& prototype);
+
 /** Designs the sections of a family's shape for the given values; returns the number of sections written. */
 int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& values, int maxOrder, Biquad* out,
                       int capacity);
+
+/** The same, taking the prototype from the cache (built only when its shape changed). */
+int designPoleFilter (PoleFamily family, PassType pass, const DesignValues& values, int maxOrder, Biquad* out,
+                      int capacity, PrototypeCache& cache);
 
 /** Static description of one pole-placement design, used as the DesignClass of FilterDesign and
     SmoothedFilterDesign. Order 1..MaxOrder; low pass, high pass and the low and high shelves need
@@ -106,9 +115,17 @@ struct PoleDesign
     static constexpr KindList kinds = poleDesignKinds (Family, Pass);
     static constexpr const char* name = poleDesignName (Family, Pass);
 
+    /** What a filter keeps from one design to the next. */
+    using Cache = PrototypeCache;
+
     static int design (const DesignValues& values, Biquad* out)
     {
         return designPoleFilter (Family, Pass, values, MaxOrder, out, maxStages);
+    }
+
+    static int design (const DesignValues& values, Biquad* out, Cache& cache)
+    {
+        return designPoleFilter (Family, Pass, values, MaxOrder, out, maxStages, cache);
     }
 };
 } // namespace Dsp

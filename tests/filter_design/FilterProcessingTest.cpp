@@ -133,8 +133,11 @@ TEST (FilterProcessing, FilteringAndSettingValuesAllocateNothing)
     p[filter.findParamId (idOrder)] = 12.0;
     filter.setParams (p);
     filter.setParamById (idGain, 9.0);
-    filter.process (512, channels); // gliding, with a change of order
-    filter.process (1024, channels + 0);
+    filter.process (512, channels); // a change of order: the new values apply at once
+    filter.setParamById (idFrequency, 500.0);
+    filter.process (300, channels); // gliding
+    filter.setParamById (idGain, -3.0);
+    filter.process (1024, channels); // a new target mid-glide
     const auto r = filter.response (0.1);
     filter.reset();
     EXPECT_EQ (counter.count(), 0u);

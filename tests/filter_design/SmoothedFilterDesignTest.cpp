@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -16,7 +18,7 @@ namespace
 using BandPass = RBJ::Design::BandPass2;
 
 /** Runs silence up to position, then an impulse, through the filter in blocks of blockSize; returns the
-    first length samples from the impulse on (what the filter's sections were at that moment). */
+    first length samples from the impulse on (what the filter's sections were from that moment on). */
 std::vector<float> probeAt (Filter& f, int position, int blockSize, int length = 8)
 {
     auto buffer = signals::impulse (position + length, position, 2);
@@ -24,13 +26,40 @@ std::vector<float> probeAt (Filter& f, int position, int blockSize, int length =
     return {buffer.getReadPointer (0, position), buffer.getReadPointer (0, position) + length};
 }
 
-std::vector<float> referenceImpulse (double frequency, int length = 8)
+/** The impulse response of a band pass redesigned at every sample: frequencyAt (i) is the frequency of the
+    impulse's sample (0) and of each one after it. */
+std::vector<float> referenceImpulse (const std::function<double (int)>& frequencyAt, int length = 8)
 {
-    FilterDesign<BandPass> reference;
-    reference.setParamById (idFrequency, frequency);
+    FilterDesign<BandPass, 1, DirectFormI> reference;
     auto buffer = signals::impulse (length, 0, 1);
-    processInBlocks (reference, buffer, length);
+    for (int i = 0; i < length; ++i)
+    {
+        reference.setParamById (idFrequency, frequencyAt (i));
+        float* sample = buffer.getWritePointer (0, i);
+        reference.process (1, &sample);
+    }
     return {buffer.getReadPointer (0), buffer.getReadPointer (0) + length};
+}
+
+std::vector<float> referenceImpulse (double frequency)
+{
+    return referenceImpulse ([=] (int) { return frequency; });
+}
+
+/** A linear glide from -> to over transition samples, seen from position samples into it. */
+std::function<double (int)> glideFrom (double from, double to, int transition, int position)
+{
+    return [=] (int i) { return from + (to - from) * std::min (1.0, (double) (position + i) / transition); };
+}
+
+/** Sets a value, filters one silent sample (after which new values glide) and sets the value's target: the glide
+    starts with the next block. */
+void startGlide (Filter& f, double from, double to, ParamID kind = idFrequency)
+{
+    f.setParamById (kind, from);
+    auto silence = signals::dc (1, 2, 0.0f);
+    processInBlocks (f, silence, 1);
+    f.setParamById (kind, to);
 }
 
 void expectSameResponse (const std::vector<float>& got, const std::vector<float>& expected, const std::string& what)
@@ -41,72 +70,137 @@ void expectSameResponse (const std::vector<float>& got, const std::vector<float>
 }
 } // namespace
 
-TEST (SmoothedFilterDesign, FirstValuesApplyAtOnceLaterOnesGlide)
+TEST (SmoothedFilterDesign, ValuesSetAfterFilteringGlideFromTheValuesInUse)
 {
     SmoothedFilterDesign<BandPass> filter (1024);
     filter.setParamById (idFrequency, 500.0);
-    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0), "first set");
+    auto silence = signals::dc (64, 2, 0.0f);
+    processInBlocks (filter, silence, 64);
 
-    filter.reset();
     filter.setParamById (idFrequency, 4000.0);
-    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (500.0),
-                        "second set starts where the first left off");
+    expectSameResponse (probeAt (filter, 0, 64), referenceImpulse (glideFrom (500.0, 4000.0, 1024, 0)),
+                        "the glide starts at the values in use");
+}
+
+TEST (SmoothedFilterDesign, ValuesSetBeforeAnyAudioShapeTheFirstBlock)
+{
+    // A parametric EQ band made a +14 dB shelf at 60 Hz before it has filtered anything since it was made,
+    // reset, or given a new sample rate or order. Gliding there from the earlier values would be a burst.
+    using Band = Butterworth::Design::LowShelf<2>;
+    using Step = std::function<void (Filter&)>;
+
+    const auto set = [] (ParamID kind, double value)
+    { return Step ([=] (Filter& f) { f.setParamById (kind, value); }); };
+    const auto play = [] (int samples)
+    {
+        return Step (
+            [=] (Filter& f)
+            {
+                auto silence = signals::dc (samples, 2, 0.0f);
+                processInBlocks (f, silence, samples);
+            });
+    };
+    const auto resetHistory = Step ([] (Filter& f) { f.reset(); });
+    const auto setDefaults = Step ([] (Filter& f) { f.setParams (f.getDefaultParams()); });
+
+    struct Case
+    {
+        const char* state;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a new design", {setDefaults, set (idGain, 0.01), resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a reset", {set (idFrequency, 1000.0), play (256), resetHistory, set (idFrequency, 60.0), set (idGain, 14.0)}},
+        {"a reset mid-glide",
+         {set (idFrequency, 1000.0), play (256), set (idFrequency, 60.0), set (idGain, 14.0), play (16), resetHistory}},
+        {"a new sample rate",
+         {set (idSampleRate, 48000.0), play (256), set (idSampleRate, 44100.0), set (idFrequency, 60.0),
+          set (idGain, 14.0)}},
+        {"a new order",
+         {set (idOrder, 1.0), play (256), set (idOrder, 2.0), set (idFrequency, 60.0), set (idGain, 14.0)}},
+    };
+
+    for (const auto& c : cases)
+    {
+        SmoothedFilterDesign<Band> band (50);
+        for (const auto& step : c.steps)
+            step (band);
+
+        FilterDesign<Band, 2, DirectFormI> reference;
+        reference.setParams (band.getParams());
+
+        auto got = signals::impulse (64, 0, 2), expected = signals::impulse (64, 0, 2);
+        processInBlocks (band, got, 64);
+        processInBlocks (reference, expected, 64);
+        double largestDifference = 0.0;
+        for (int i = 0; i < 64; ++i)
+            largestDifference =
+                std::max (largestDifference, (double) std::abs (got.getSample (0, i) - expected.getSample (0, i)));
+        EXPECT_LT (largestDifference, 1.0e-6) << "after " << c.state;
+    }
 }
 
 TEST (SmoothedFilterDesign, GlideFrom200To2000HzPassesHalfwayAtSample512)
 {
-    struct Probe
-    {
-        int position;
-        double expectedFrequency;
-    };
-    // Values move every 16 samples, counted from the start of the glide.
-    const Probe probes[] = {{0, 200.0},    {16, 228.125},   {256, 650.0},   {512, 1100.0},
-                            {768, 1550.0}, {1000, 1943.75}, {1024, 2000.0}, {3000, 2000.0}};
-
+    // The design follows the linear glide at every sample, the same for any block size: an impulse at a
+    // position meets the sections of that moment of the glide (1100 Hz at sample 512).
     for (int blockSize : {1, 7, 64, 512, 4096})
-        for (const auto& probe : probes)
+        for (int position : {0, 5, 16, 256, 509, 512, 768, 1000, 1020, 1024, 3000})
         {
             SmoothedFilterDesign<BandPass> filter (1024);
-            filter.setParamById (idFrequency, 200.0);
-            filter.setParamById (idFrequency, 2000.0);
+            startGlide (filter, 200.0, 2000.0);
 
-            expectSameResponse (probeAt (filter, probe.position, blockSize), referenceImpulse (probe.expectedFrequency),
-                                "sample " + std::to_string (probe.position) + ", blocks of "
-                                    + std::to_string (blockSize));
+            expectSameResponse (probeAt (filter, position, blockSize),
+                                referenceImpulse (glideFrom (200.0, 2000.0, 1024, position)),
+                                "sample " + std::to_string (position) + ", blocks of " + std::to_string (blockSize));
         }
 }
 
 TEST (SmoothedFilterDesign, NewTargetMidGlideStartsFromThePresentValue)
 {
-    SmoothedFilterDesign<BandPass> filter (1024);
-    filter.setParamById (idFrequency, 200.0);
-    filter.setParamById (idFrequency, 2000.0);
+    // Half way from 200 Hz to 2000 Hz (at 1100 Hz) the target turns back to 200 Hz.
+    const auto turnBack = [] (SmoothedFilterDesign<BandPass>& filter)
+    {
+        startGlide (filter, 200.0, 2000.0);
+        auto silence = signals::dc (512, 2, 0.0f);
+        processInBlocks (filter, silence, 128);
+        filter.setParamById (idFrequency, 200.0);
+    };
 
-    auto silence = signals::dc (512, 2, 0.0f);
-    processInBlocks (filter, silence, 128); // now at 1100 Hz
-
-    filter.setParamById (idFrequency, 200.0);
-    expectSameResponse (probeAt (filter, 512, 128), referenceImpulse (650.0), "half way back from 1100 Hz");
-    filter.reset();
-    expectSameResponse (probeAt (filter, 600, 128), referenceImpulse (200.0), "arrived");
+    SmoothedFilterDesign<BandPass> halfWay (1024), arrived (1024);
+    turnBack (halfWay);
+    expectSameResponse (probeAt (halfWay, 512, 128), referenceImpulse (glideFrom (1100.0, 200.0, 1024, 512)),
+                        "half way back from 1100 Hz");
+    turnBack (arrived);
+    expectSameResponse (probeAt (arrived, 1024, 128), referenceImpulse (200.0), "arrived");
 }
 
 TEST (SmoothedFilterDesign, ParametricBandGlidesOver50Samples)
 {
-    SmoothedFilterDesign<Butterworth::Design::BandShelf<2>> band (50), reference (0);
-    band.setParamById (idGain, 0.01);
-    band.setParamById (idGain, 12.0);
+    using Band = Butterworth::Design::BandShelf<2>;
+    FilterDesign<Band, 2, DirectFormI> reference;
     reference.setParamById (idGain, 12.0);
+    auto expected = signals::impulse (64, 0, 2);
+    processInBlocks (reference, expected, 64);
 
-    auto silence = signals::dc (50, 2, 0.0f);
-    processInBlocks (band, silence, 50);
+    // The largest difference from the arrived band of an impulse response taken after some samples of the glide.
+    const auto differenceAfter = [&] (int samples)
+    {
+        SmoothedFilterDesign<Band> band (50);
+        startGlide (band, 0.01, 12.0, idGain);
+        auto silence = signals::dc (samples, 2, 0.0f);
+        processInBlocks (band, silence, samples);
 
-    auto a = signals::impulse (64, 0, 2), b = signals::impulse (64, 0, 2);
-    processInBlocks (band, a, 64);
-    processInBlocks (reference, b, 64);
-    for (int i = 0; i < 64; ++i)
-        EXPECT_NEAR (a.getSample (0, i), b.getSample (0, i), 1.0e-6) << i;
+        auto got = signals::impulse (64, 0, 2);
+        processInBlocks (band, got, 64);
+        double largest = 0.0;
+        for (int i = 0; i < 64; ++i)
+            largest = std::max (largest, (double) std::abs (got.getSample (0, i) - expected.getSample (0, i)));
+        return largest;
+    };
+
+    EXPECT_LT (differenceAfter (50), 1.0e-6);
+    EXPECT_GT (differenceAfter (40), 1.0e-3) << "still on the way ten samples before the end";
 }
 
 TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
@@ -143,6 +237,72 @@ TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
     FilterDesign<BandPass> abrupt;
     abrupt.setParamById (idFrequency, 200.0);
     EXPECT_GT (largestCurvature (abrupt), 3.0 * bound) << "bound " << bound;
+}
+
+namespace
+{
+/** A 1 kHz sine through a design whose frequency glides from -> to over 1024 samples, against a reference that
+    redesigns at every sample of the same linear glide. The output must follow the reference closely and, above
+    all, show no steps: a coefficient step makes the error jump from one sample to the next. */
+template <class Design>
+void expectSweepFollowsPerSampleRedesign (const char* what, std::vector<std::pair<ParamID, double>> values, double from,
+                                          double to)
+{
+    const int settle = 256, transition = 1024, length = settle + transition + 256;
+    const auto input = signals::sine (1000.0, 44100.0, length, 1, 0.5f);
+
+    SmoothedFilterDesign<Design, 1> smoothed (transition);
+    FilterDesign<Design, 1, DirectFormI> reference;
+    for (Filter* f : {(Filter*) &smoothed, (Filter*) &reference})
+    {
+        for (const auto& [kind, value] : values)
+            f->setParamById (kind, value);
+        f->setParamById (idFrequency, from);
+    }
+
+    auto got = input;
+    float* head = got.getWritePointer (0);
+    smoothed.process (settle, &head);
+    smoothed.setParamById (idFrequency, to);
+    float* tail = got.getWritePointer (0, settle);
+    for (int done = 0; done < length - settle; done += 64)
+    {
+        float* block = tail + done;
+        smoothed.process (std::min (64, length - settle - done), &block);
+    }
+
+    auto expected = input;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = std::clamp ((double) (i - settle) / transition, 0.0, 1.0);
+        reference.setParamById (idFrequency, from + (to - from) * t);
+        float* sample = expected.getWritePointer (0, i);
+        reference.process (1, &sample);
+    }
+
+    double peak = 0.0, largestError = 0.0, largestErrorStep = 0.0;
+    for (int i = settle; i < length; ++i)
+    {
+        const double error = got.getSample (0, i) - expected.getSample (0, i);
+        const double previous = got.getSample (0, i - 1) - expected.getSample (0, i - 1);
+        peak = std::max (peak, (double) std::abs (expected.getSample (0, i)));
+        largestError = std::max (largestError, std::abs (error));
+        largestErrorStep = std::max (largestErrorStep, std::abs (error - previous));
+    }
+
+    EXPECT_LT (toDb (largestErrorStep / peak), -60.0) << what << ": steps in the output";
+    EXPECT_LT (toDb (largestError / peak), -40.0) << what << ": away from the glide";
+}
+} // namespace
+
+TEST (SmoothedFilterDesign, FastSweepFollowsAPerSampleRedesignWithoutSteps)
+{
+    expectSweepFollowsPerSampleRedesign<RBJ::Design::BandPass2> ("cookbook band pass", {{idBandwidth, 1.0}}, 200.0,
+                                                                 2000.0);
+    expectSweepFollowsPerSampleRedesign<RBJ::Design::LowPass> ("resonant cookbook low pass", {{idQ, 4.0}}, 200.0,
+                                                               10000.0);
+    expectSweepFollowsPerSampleRedesign<Elliptic::Design::LowPass<8>> (
+        "elliptic low pass", {{idOrder, 8.0}, {idRippleDb, 0.5}}, 8000.0, 300.0);
 }
 
 TEST (SmoothedFilterDesign, ValuesSetFromAnotherThreadWhileFilteringReachTheFilter)
