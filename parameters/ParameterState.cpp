@@ -204,7 +204,7 @@ void ParameterState::readSmall (MidiParam& parameter, juce::ValueTree parent)
 {
     const auto child = parent.getOrCreateChildWithName (parameter.getStateKey(), nullptr);
     parameter.readMidiMap (child);
-    parameter.setInverted ((bool) child.getProperty ("inverted", false));
+    parameter.setInverted (StoredValue::toBool (child.getProperty ("inverted", false), false));
 
     if (parameter.getSaveClass() == 1 || parameter.getSaveClass() == 2)
         read (parameter, parent);

@@ -327,22 +327,42 @@ TEST (ParameterState, StoredRangesAreMadeSoundInEveryMode)
 TEST (ParameterState, StoredNumbersBeyondAnyIntegerReadAsNoQuantisation)
 {
     constexpr auto inf = std::numeric_limits<double>::infinity();
-    const double broken[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 2147483648.0, -2147483649.0, 1.0e300};
 
-    for (const auto stored : broken)
+    struct Case
+    {
+        juce::var stored;
+        bool inverted; // as a flag: any number but 0, and not a number is none
+    };
+
+    const Case cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {inf, true},
+        {-inf, true},
+        {2147483648.0, true},
+        {-2147483649.0, true},
+        {1.0e300, true},
+        {"-2147483648", true}, // texts as presets store them
+        {"1e99999999999", true},
+        {"nan", false},
+    };
+
+    for (const auto& c : cases)
     {
         juce::ValueTree state ("state");
         auto child = state.getOrCreateChildWithName ("Length", nullptr);
-        child.setProperty ("QIndex", stored, nullptr);
-        child.setProperty ("pitch_QIndex", stored, nullptr);
+        child.setProperty ("QIndex", c.stored, nullptr);
+        child.setProperty ("pitch_QIndex", c.stored, nullptr);
+        child.setProperty ("inverted", c.stored, nullptr);
         child.setProperty ("value", 3.0, nullptr);
 
         auto parameter = makeLength();
         parameter->getValueObject()->setBeatType (3);
+        parameter->readSmallState (state);
         parameter->readState (state);
-        EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0) << stored;
-        EXPECT_EQ (parameter->getValueObject()->getPitchMask(), 1) << stored;
-        EXPECT_EQ (parameter->getPlainValue(), 3.0f) << stored;
+        EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0) << c.stored.toString();
+        EXPECT_EQ (parameter->getValueObject()->getPitchMask(), 1) << c.stored.toString();
+        EXPECT_EQ (parameter->isInverted(), c.inverted) << c.stored.toString();
+        EXPECT_EQ (parameter->getPlainValue(), 3.0f) << c.stored.toString();
     }
 }
 
