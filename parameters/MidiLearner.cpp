@@ -20,7 +20,7 @@ constexpr float fineStep = 0.007874016f; // 1/127
 juce::MidiMessage rebuildMessage (const juce::ValueTree& entry, float value)
 {
     using StoredValue::toIntClamped;
-    const auto type = entry["type"].toString();
+    const auto type = StoredValue::toText (entry["type"], {});
     const auto nibble = juce::jlimit (1, 16, toIntClamped (entry["channel"])) - 1;
     const auto number = toIntClamped (entry["number"]) & 0x7F;
     const auto velocity = juce::roundToInt (juce::jlimit (0.0f, 127.0f, value * 127.0f));
@@ -41,7 +41,7 @@ juce::MidiMessage rebuildMessage (const juce::ValueTree& entry, float value)
 MidiMapping readEntry (const juce::ValueTree& entry)
 {
     MidiMapping mapping;
-    mapping.device = entry["device"].toString();
+    mapping.device = StoredValue::toText (entry["device"], {});
     mapping.deviceMode = StoredValue::toIntClamped (entry["deviceMode"]);
 
     // Older maps kept the value under "value".

@@ -150,7 +150,7 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
         if (object->getRecord (ParameterValueObject::pitchMode).inUse != 0 && pitchMask != object->getPitchMask())
             parameter.setPitchMode (pitchMask);
 
-        const auto units = child.getProperty ("units", object->getUnitText()).toString();
+        const auto units = StoredValue::toText (child["units"], object->getUnitText());
         if (units != object->getUnitText())
             parameter.setUnits (units);
     }

@@ -129,4 +129,9 @@ bool toBool (const juce::var& stored, bool fallback) noexcept
         return fallback;
     return value != 0.0;
 }
+
+juce::String toText (const juce::var& stored, const juce::String& fallback)
+{
+    return stored.isString() ? stored.toString() : fallback;
+}
 } // namespace StoredValue

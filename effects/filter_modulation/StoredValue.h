@@ -8,7 +8,7 @@
     becomes. Any thread but the audio thread (reading a text allocates).
 
     Readers of stored states (parameter states, MIDI maps, the oscillator) use them for every
-    number they turn into an int, a float or a flag.
+    stored value they turn into an int, a float, a flag or a text.
 */
 namespace StoredValue
 {
@@ -33,4 +33,7 @@ float toFiniteFloat (const juce::var& stored, float fallback) noexcept;
     texts "true" and "yes" (any case) true, others read as numbers. Not a number and anything that
     is no number give the fallback. */
 bool toBool (const juce::var& stored, bool fallback) noexcept;
+/** The stored value when it is a text; anything else gives the fallback. (The framework's text of
+    a stored not-a-number is itself undefined behaviour, and no writer stores texts as numbers.) */
+juce::String toText (const juce::var& stored, const juce::String& fallback);
 } // namespace StoredValue

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 
 // Stored states arrive from host blocks, presets and settings files that may be damaged in any way.
@@ -297,11 +298,26 @@ private:
             return (juce::int64) ((std::uint64_t) (juce::int64) value ^ ((std::uint64_t) 1 << (bit % 64)));
 
         // Texts stay ASCII: a bit of the low seven of one character.
-        auto text = value.toString().toStdString();
+        auto text = textOf (value).toStdString();
         if (text.empty())
             return value;
         text[(size_t) bit % text.size()] = (char) (text[(size_t) bit % text.size()] ^ (1 << (bit % 7)));
         return juce::String (text);
+    }
+
+    /** Replaces a property. Removed first: the framework compares the old value with the new one
+        through its text, and the text of a not-a-number is undefined behaviour there. Key and value
+        are copies: they may be the node's own. */
+    static void put (juce::ValueTree& node, juce::Identifier key, juce::var value)
+    {
+        node.removeProperty (key, nullptr);
+        node.setProperty (key, value, nullptr);
+    }
+
+    /** A value as text, safe for not-a-number (see put). */
+    static juce::String textOf (const juce::var& value)
+    {
+        return value.isDouble() ? juce::String (std::to_string ((double) value)) : value.toString();
     }
 
     void mutateOnce (juce::ValueTree& root)
@@ -317,21 +333,21 @@ private:
         {
             case 0: // a bit flipped in a number or a text
                 if (property.isValid())
-                    node.setProperty (property, flipBit (node[property], random()), nullptr);
+                    put (node, property, flipBit (node[property], random()));
                 break;
             case 1: // a number no writer produces
                 if (property.isValid())
-                    node.setProperty (property, specialNumber(), nullptr);
+                    put (node, property, specialNumber());
                 break;
             case 2: // a text where a number belongs, or a broken number text
                 if (property.isValid())
-                    node.setProperty (property, specialText(), nullptr);
+                    put (node, property, specialText());
                 break;
             case 3: // a value cut short
                 if (property.isValid())
                 {
-                    const auto text = node[property].toString();
-                    node.setProperty (property, text.substring (0, pick (text.length() + 1)), nullptr);
+                    const auto text = textOf (node[property]);
+                    put (node, property, text.substring (0, pick (text.length() + 1)));
                 }
                 break;
             case 4: // a missing property
@@ -351,7 +367,7 @@ private:
             }
             case 7: // another node's properties spliced in
                 for (int i = 0; i < other.getNumProperties(); ++i)
-                    node.setProperty (other.getPropertyName (i), other[other.getPropertyName (i)], nullptr);
+                    put (node, other.getPropertyName (i), other[other.getPropertyName (i)]);
                 break;
             case 8: // another node's subtree spliced in
                 node.appendChild (other.createCopy(), nullptr);
@@ -361,19 +377,19 @@ private:
                 static const char* const types[] = {"Automator", "midiMap", "mapEntry", "Length", "Level", "junk"};
                 juce::ValueTree extra (types[pick ((int) std::size (types))]);
                 for (int i = pick (4); --i >= 0;)
-                    extra.setProperty (keys[pick (keys.size())], anyValue(), nullptr);
+                    put (extra, keys[pick (keys.size())], anyValue());
                 node.addChild (extra, pick (node.getNumChildren() + 1), nullptr);
                 break;
             }
             case 10: // an extra property a reader knows
-                node.setProperty (keys[pick (keys.size())], anyValue(), nullptr);
+                put (node, keys[pick (keys.size())], anyValue());
                 break;
             default: // a value of another type
                 if (property.isValid())
                 {
                     static const juce::var others[] = {juce::var(), juce::var (juce::Array<juce::var>{1, 2}),
                                                        juce::var (juce::MemoryBlock (3, true))};
-                    node.setProperty (property, pick (2) == 0 ? others[pick (3)] : anyValue(), nullptr);
+                    put (node, property, pick (2) == 0 ? others[pick (3)] : anyValue());
                 }
                 break;
         }

@@ -98,3 +98,11 @@ TEST (StoredValue, FlagsReadAsTheFrameworkReadsThemExceptBrokenNumbers)
     for (const auto& c : cases)
         EXPECT_EQ (StoredValue::toBool (c.stored, c.fallback), c.expected) << c.stored.toString();
 }
+
+TEST (StoredValue, TextsAreTakenOnlyFromTexts)
+{
+    EXPECT_EQ (StoredValue::toText ("meas", "s"), "meas");
+    EXPECT_EQ (StoredValue::toText ("", "s"), "");
+    for (const auto& other : {juce::var (notANumber), juce::var (3.0), juce::var (7), juce::var()})
+        EXPECT_EQ (StoredValue::toText (other, "s"), "s");
+}
