@@ -15,6 +15,11 @@ function(gravik_subsystem_library name)
             POSITION_INDEPENDENT_CODE TRUE
             CXX_VISIBILITY_PRESET hidden
             VISIBILITY_INLINES_HIDDEN TRUE)
+        # GCC's -fsanitize=undefined leaves out float-to-integer overflow; our code turns stored and
+        # outside numbers into integers in many places, so the sanitized build checks those too.
+        if(GRAVIK_SANITIZE)
+            target_compile_options(${name} PRIVATE -fsanitize=float-cast-overflow)
+        endif()
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})

@@ -1,5 +1,7 @@
 #include "dsp/WaveGenerator.h"
 
+#include "core/StoredValue.h"
+
 #include <cmath>
 
 namespace
@@ -92,8 +94,7 @@ float gainForPan (float panPosition, bool rightChannel) noexcept
 
 float finiteOr (const juce::var& value, float fallback) noexcept
 {
-    const auto v = (float) (double) value;
-    return std::isfinite (v) ? v : fallback;
+    return StoredValue::toFiniteFloat (value, fallback);
 }
 } // namespace
 
@@ -512,7 +513,7 @@ void WaveGenerator::saveState (juce::ValueTree& tree) const
 
 void WaveGenerator::loadState (const juce::ValueTree& tree)
 {
-    setWaveType ((int) tree.getProperty ("waveType", 0));
+    setWaveType (StoredValue::toIntClamped (tree.getProperty ("waveType", 0), sine));
 
     const float master = finiteOr (tree.getProperty ("masterPitchOffset", 1.0), 1.0f);
     masterPitchOffset = master > 0.0f ? master : 1.0f;
@@ -521,9 +522,11 @@ void WaveGenerator::loadState (const juce::ValueTree& tree)
     warp = finiteOr (tree.getProperty ("skew", warp.load()), warp.load());
     blepOvertoneDepth = finiteOr (tree.getProperty ("blepOvertoneDepth", 64.0), 64.0f);
     phaseOffset = finiteOr (tree.getProperty ("phaseAngleTarget", phaseOffset.load()), phaseOffset.load());
-    stereo = (bool) tree.getProperty ("stereo", false);
-    hardSync = (bool) tree.getProperty ("hardSync", true);
+    stereo = StoredValue::toBool (tree.getProperty ("stereo", false), false);
+    hardSync = StoredValue::toBool (tree.getProperty ("hardSync", true), true);
 
+    // An offset so large that the ratio overflows is no offset.
     const float toneOffset = finiteOr (tree.getProperty ("toneOffset", 0.0), 0.0f);
-    toneRatio = masterPitchOffset.load() * std::pow (2.0f, toneOffset / 12.0f);
+    const float ratio = masterPitchOffset.load() * std::pow (2.0f, toneOffset / 12.0f);
+    toneRatio = std::isfinite (ratio) && ratio > 0.0f ? ratio : masterPitchOffset.load();
 }

@@ -1,6 +1,7 @@
 #include "parameters/MidiLearner.h"
 
 #include "core/DisplayMessage.h"
+#include "core/StoredValue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,24 +20,40 @@ constexpr float fineStep = 0.007874016f; // 1/127
 // hostile, and each entry read is checked against those already taken: only this many are read.
 constexpr int maxEntriesRead = 256;
 
-/** The message a stored entry stands for. */
+/** The message a stored entry stands for. Stored numbers are clamped before they become bytes. */
 juce::MidiMessage rebuildMessage (const juce::ValueTree& entry, float value)
 {
-    const auto type = entry["type"].toString();
-    const auto nibble = juce::jlimit (0, 15, (int) entry["channel"] - 1);
-    const auto number = (int) entry["number"] & 0x7F;
-    const auto velocity = juce::jlimit (0, 127, juce::roundToInt (value * 127.0f));
+    using StoredValue::toIntClamped;
+    const auto type = StoredValue::toText (entry["type"], {});
+    const auto nibble = juce::jlimit (1, 16, toIntClamped (entry["channel"])) - 1;
+    const auto number = toIntClamped (entry["number"]) & 0x7F;
+    const auto velocity = juce::roundToInt (juce::jlimit (0.0f, 127.0f, value * 127.0f));
 
     if (type == "NoteOn")
         return juce::MidiMessage (0x90 + nibble, number, velocity);
     if (type == "Control")
-        return juce::MidiMessage (0xB0 + nibble, number, (int) entry["controllerValue"] & 0x7F);
+        return juce::MidiMessage (0xB0 + nibble, number, toIntClamped (entry["controllerValue"]) & 0x7F);
     if (type == "Program")
         return juce::MidiMessage (0xC0 + nibble, number);
     if (type == "PitchWheel")
         return juce::MidiMessage (0xE0 + nibble, number, velocity);
 
     return MidiMapping().message;
+}
+
+/** A stored entry as a mapping. */
+MidiMapping readEntry (const juce::ValueTree& entry)
+{
+    MidiMapping mapping;
+    mapping.device = StoredValue::toText (entry["device"], {});
+    mapping.deviceMode = StoredValue::toIntClamped (entry["deviceMode"]);
+
+    // Older maps kept the value under "value".
+    const auto& stored = entry.hasProperty ("midiValueNormalized") ? entry["midiValueNormalized"] : entry["value"];
+    mapping.value = StoredValue::toFiniteFloat (stored, 0.0f);
+    mapping.message = rebuildMessage (entry, mapping.value);
+    mapping.fine = StoredValue::toBool (entry.getProperty ("fine", false), false);
+    return mapping;
 }
 } // namespace
 
@@ -255,20 +272,52 @@ void MidiLearner::takeLearntMessage()
     showDisplayMessage ("Mapped " + mapping.device + mapping.message.getDescription());
 }
 
+void MidiLearner::dropLearntMessage()
+{
+    // The audio thread is between claiming the slot and filling it for a few instructions at most.
+    while (learnState.load() == writing)
+        std::this_thread::yield();
+
+    int expected = learnt;
+    if (learnState.compare_exchange_strong (expected, idle))
+        learntDevice = {};
+}
+
 void MidiLearner::clearMappings()
 {
+    // Disarmed first, so that the audio thread learns nothing more; a message it learnt before
+    // the clear and has not yet handed over is cleared with the rest.
+    disarm();
+    dropLearntMessage();
+
+    const juce::ScopedLock sl (mapLock);
     editMappings ([] (std::vector<MidiMapping>& list) { list.clear(); });
     getMidiMapNode().removeAllChildren (nullptr);
-    disarm();
 }
 
 void MidiLearner::addMapping (const MidiMapping& mapping)
 {
-    editMappings ([&] (std::vector<MidiMapping>& list) { list.push_back (mapping); });
+    {
+        const juce::ScopedLock sl (mapLock);
+        editMappings ([&] (std::vector<MidiMapping>& list) { list.push_back (mapping); });
+        deviceNames.addIfNotAlreadyThere (mapping.device);
+        writeMapEntry (mapping);
+    }
+
     disarm();
-    deviceNames.addIfNotAlreadyThere (mapping.device);
-    writeMapEntry (mapping);
     sendChangeMessage();
+}
+
+juce::StringArray MidiLearner::getDeviceNames() const
+{
+    const juce::ScopedLock sl (mapLock);
+    return deviceNames;
+}
+
+juce::ValueTree MidiLearner::getMapTree() const
+{
+    const juce::ScopedLock sl (mapLock);
+    return mapTree;
 }
 
 juce::ValueTree MidiLearner::getMidiMapNode()
@@ -306,30 +355,27 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
     if (!juce::Identifier::isValidIdentifier (identifier.toString()))
         return;
 
-    mapTree = tree;
-    const auto node = getMidiMapNode();
+    // The entries are read from the caller's tree before the learner shares it, so nothing the
+    // message thread adds meanwhile can be half-read; the result is taken over under the lock.
+    const auto node = tree.getOrCreateChildWithName (identifier, nullptr).getOrCreateChildWithName (midiMapId, nullptr);
+    std::vector<MidiMapping> stored;
+    stored.reserve ((size_t) std::min (node.getNumChildren(), maxEntriesRead));
+    for (const auto& entry : node)
+    {
+        if ((int) stored.size() >= maxEntriesRead)
+            break;
 
-    juce::StringArray newDevices;
+        stored.push_back (readEntry (entry));
+    }
+
+    const juce::ScopedLock sl (mapLock);
+    mapTree = tree;
+
     editMappings (
         [&] (std::vector<MidiMapping>& list)
         {
-            int entriesRead = 0;
-            for (const auto& entry : node)
+            for (const auto& mapping : stored)
             {
-                if (++entriesRead > maxEntriesRead)
-                    break;
-
-                MidiMapping mapping;
-                mapping.device = entry["device"].toString();
-                mapping.deviceMode = (int) entry["deviceMode"];
-
-                // Older maps kept the value under "value".
-                const auto stored =
-                    entry.hasProperty ("midiValueNormalized") ? entry["midiValueNormalized"] : entry["value"];
-                const auto value = (float) (double) stored;
-                mapping.value = std::isfinite (value) ? value : 0.0f;
-                mapping.message = rebuildMessage (entry, mapping.value);
-
                 const auto isDuplicate = std::any_of (list.begin(), list.end(),
                                                       [&] (const MidiMapping& m) {
                                                           return m.matches (mapping.message, false)
@@ -338,14 +384,10 @@ void MidiLearner::readMidiMap (juce::ValueTree tree)
                 if (isDuplicate)
                     continue;
 
-                mapping.fine = (bool) entry.getProperty ("fine", false);
                 list.push_back (mapping);
-                newDevices.add (mapping.device);
+                deviceNames.addIfNotAlreadyThere (mapping.device);
             }
         });
-
-    for (const auto& device : newDevices)
-        deviceNames.addIfNotAlreadyThere (device);
 }
 
 void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
@@ -359,6 +401,7 @@ void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
     const int number = data[1];
     int changed = 0;
 
+    const juce::ScopedLock sl (mapLock);
     editMappings (
         [&] (std::vector<MidiMapping>& list)
         {
@@ -381,7 +424,7 @@ void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
     const auto key = isController ? "controllerNumber" : "number";
     for (const auto& entry : getMidiMapNode())
     {
-        if (entry.hasProperty (key) && (int) entry[key] == number)
+        if (entry.hasProperty (key) && StoredValue::toIntClamped (entry[key], -1) == number)
         {
             juce::ValueTree (entry).setProperty ("fine", shouldBeFine, nullptr);
             break;

@@ -54,7 +54,8 @@ public:
     void startLearning();
 
     /** Deletes every mapping and every entry of this parameter's "midiMap" (creating the node path),
-        and disarms. The device list stays. */
+        and disarms. A message learnt before and not yet handed to the message thread is dropped
+        too. The device list stays. */
     void clearMappings();
 
     /** Appends a copy, disarms, writes its "mapEntry" as the first child of "midiMap" and sends a
@@ -64,7 +65,8 @@ public:
     /** Adopts the owner's map tree and loads this parameter's entries. A duplicate entry is skipped;
         the others still load. Only the first 256 entries are read: a longer map is damaged, and
         checking each entry against the others would take quadratic time. Message or load-save
-        thread. */
+        thread: the entries are read before the tree is shared and taken over under the lock that
+        the message thread's edits take. */
     void readMidiMap (juce::ValueTree tree);
 
     /** True when a mapping (in list order; fine ones only with includeFine; candidates by the device
@@ -94,7 +96,7 @@ public:
     /** A copy of the mappings, in the order added. */
     std::vector<MidiMapping> getMappings() const { return mappings.read().items; }
     int getNumMappings() const noexcept { return (int) mappings.read().items.size(); }
-    juce::StringArray getDeviceNames() const { return deviceNames; }
+    juce::StringArray getDeviceNames() const;
 
     /** The display name, "none" when empty. Any thread but the audio thread. */
     juce::String getName() const;
@@ -103,7 +105,7 @@ public:
     virtual void setName (const juce::String& newName);
 
     const juce::Identifier& getIdentifier() const noexcept { return identifier; }
-    juce::ValueTree getMapTree() const { return mapTree; }
+    juce::ValueTree getMapTree() const;
 
     void setInverted (bool shouldBeInverted) noexcept { inverted.store (shouldBeInverted); }
     bool isInverted() const noexcept { return inverted.load(); }
@@ -177,6 +179,7 @@ private:
 
     void handleRaisedRequests() override;
     void takeLearntMessage();
+    void dropLearntMessage();
     void disarm() noexcept;
     void writeMapEntry (const MidiMapping& mapping);
     juce::ValueTree getMidiMapNode();
@@ -187,11 +190,12 @@ private:
                        double position);
 
     std::atomic<double> lastEventTime{0.0};  // audio thread writes; any thread reads
-    PublishedSnapshot<MappingList> mappings; // message/load-save thread publish; audio reads
-    juce::StringArray deviceNames;           // message or load-save thread
+    PublishedSnapshot<MappingList> mappings; // message/load-save thread publish (under mapLock); audio reads
+    juce::StringArray deviceNames;           // message or load-save thread, under mapLock
     std::atomic<float> lastValue{-1.0f};     // audio thread writes; any thread reads
-    juce::Identifier identifier{"none"};     // message or load-save thread
-    juce::ValueTree mapTree{"settings"};     // message or load-save thread; never the audio thread
+    juce::Identifier identifier{"none"};     // set by the owner at construction; read by any thread but audio
+    juce::ValueTree mapTree{"settings"};     // message or load-save thread, under mapLock; never the audio thread
+    mutable juce::CriticalSection mapLock;   // serialises the map edits of the message and load-save threads
     juce::String name{"none"};               // guarded by nameLock
     juce::CriticalSection nameLock;          // never taken on the audio thread
     std::atomic<bool> inverted{false};       // any thread

@@ -1,17 +1,12 @@
 #include "parameters/ParameterAutomator.h"
 
+#include "core/StoredValue.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
 
 namespace
 {
-double finiteOr (const juce::var& stored, double fallback)
-{
-    const auto value = (double) stored;
-    return std::isfinite (value) ? value : fallback;
-}
-
 void configure (ParameterValueObject& object, float start, float end, const juce::String& unit, float value)
 {
     object.setModeRange (ParameterValueObject::plainMode, {start, end}, false);
@@ -185,10 +180,11 @@ void ParameterAutomator::writeState (juce::ValueTree tree) const
 
 void ParameterAutomator::readState (const juce::ValueTree& tree)
 {
-    const auto shouldBeEnabled = (bool) tree.getProperty ("enabled", false);
-    baseValue.store ((float) juce::jlimit (0.0, 1.0, finiteOr (tree.getProperty ("baseValue", 0.5), 0.5)));
-    phaseValue->setValue ((float) juce::jlimit (-180.0, 180.0, finiteOr (tree.getProperty ("phase", 0.0), 0.0)));
-    skewValue->setValue ((float) juce::jlimit (-100.0, 100.0, finiteOr (tree.getProperty ("skew", 0.0), 0.0)));
+    using StoredValue::toFiniteDouble;
+    const auto shouldBeEnabled = StoredValue::toBool (tree.getProperty ("enabled", false), false);
+    baseValue.store ((float) juce::jlimit (0.0, 1.0, toFiniteDouble (tree.getProperty ("baseValue", 0.5), 0.5)));
+    phaseValue->setValue ((float) juce::jlimit (-180.0, 180.0, toFiniteDouble (tree.getProperty ("phase", 0.0), 0.0)));
+    skewValue->setValue ((float) juce::jlimit (-100.0, 100.0, toFiniteDouble (tree.getProperty ("skew", 0.0), 0.0)));
 
     oscillator.loadState (tree);
     setEnabled (shouldBeEnabled);

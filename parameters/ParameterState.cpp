@@ -1,5 +1,6 @@
 #include "parameters/ParameterState.h"
 
+#include "core/StoredValue.h"
 #include "parameters/MidiParam.h"
 #include "parameters/ParameterAutomator.h"
 #include "parameters/ValueQuantiser.h"
@@ -24,10 +25,30 @@ const RangeKeys rangeKeys[] = {
     {ParameterValueObject::beatMode, "Beat_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_max"},
     {ParameterValueObject::pitchMode, "Pitch_Prop_CurrentRange_min", "Pitch_Prop_CurrentRange_max"}};
 
-float readFinite (const juce::ValueTree& tree, const char* key, float fallback)
+/** A stored range made sound: both ends finite, inside the full range, start below end. An end
+    that is missing or no number takes the full range's; a range left empty or inverted becomes the
+    full range. */
+juce::NormalisableRange<float> readCurrentRange (const juce::ValueTree& child, const RangeKeys& keys,
+                                                 const juce::NormalisableRange<float>& full)
 {
-    const auto value = (double) tree.getProperty (key, fallback);
-    return std::isfinite (value) ? (float) value : fallback;
+    const auto low = std::min (full.start, full.end);
+    const auto high = std::max (full.start, full.end);
+    const auto start = juce::jlimit (low, high, StoredValue::toFiniteFloat (child[keys.minKey], full.start));
+    const auto end = juce::jlimit (low, high, StoredValue::toFiniteFloat (child[keys.maxKey], full.end));
+
+    auto range = full;
+    if (start < end)
+    {
+        range.start = start;
+        range.end = end;
+    }
+    return range;
+}
+
+/** The value held inside a range whose ends may come in either order. */
+float clampInto (const juce::NormalisableRange<float>& range, float value)
+{
+    return juce::jlimit (std::min (range.start, range.end), std::max (range.start, range.end), value);
 }
 
 bool shouldStop() { return juce::Thread::currentThreadShouldExit(); }
@@ -98,32 +119,24 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
 
     if (parameter.getSaveClass() != 2)
     {
+        // Every mode's range is made sound on its own, so that no mode can later hand out a value
+        // outside its full range, whichever mode is active.
         for (const auto& keys : rangeKeys)
         {
-            const auto& full = object->getRecord (keys.mode).fullRange;
-            auto start = readFinite (child, keys.minKey, full.start);
-            auto end = readFinite (child, keys.maxKey, full.end);
-
-            // Only the plain range is held inside its full range; the others are taken as stored.
-            if (keys.mode == ParameterValueObject::plainMode)
-            {
-                start = std::max (start, full.start);
-                end = std::min (end, full.end);
-            }
-
+            const auto current = readCurrentRange (child, keys, object->getRecord (keys.mode).fullRange);
             object->editRecord (keys.mode,
-                                [=] (Record& r)
+                                [&current] (Record& r)
                                 {
-                                    r.currentRange.start = start;
-                                    r.currentRange.end = end;
+                                    r.currentRange.start = current.start;
+                                    r.currentRange.end = current.end;
                                 });
         }
 
         // Quantisation settings that no version wrote mean none.
-        auto beatType = (int) child.getProperty ("QIndex", 0);
+        auto beatType = StoredValue::toIntClamped (child.getProperty ("QIndex", 0), 0);
         if (beatType < 0 || beatType == 1 || beatType > ValueQuantiser::beatFiveSteps)
             beatType = 0;
-        auto pitchMask = (int) child.getProperty ("pitch_QIndex", 1);
+        auto pitchMask = StoredValue::toIntClamped (child.getProperty ("pitch_QIndex", 1), 1);
         if (pitchMask < 1 || pitchMask > 4095)
             pitchMask = 1;
 
@@ -137,13 +150,9 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
         if (object->getRecord (ParameterValueObject::pitchMode).inUse != 0 && pitchMask != object->getPitchMask())
             parameter.setPitchMode (pitchMask);
 
-        const auto units = child.getProperty ("units", object->getUnitText()).toString();
+        const auto units = StoredValue::toText (child["units"], object->getUnitText());
         if (units != object->getUnitText())
             parameter.setUnits (units);
-
-        const auto& plain = object->getRecord (ParameterValueObject::plainMode).currentRange;
-        if (!(plain.start < plain.end))
-            object->editRecord (object->getActiveMode(), [] (Record& r) { r.currentRange = r.fullRange; });
     }
 
     if (const auto stored = child.getChildWithName (automatorId); stored.isValid())
@@ -151,18 +160,31 @@ void ParameterState::read (MidiParam& parameter, juce::ValueTree parent)
     else if (auto* automator = parameter.getExistingAutomator())
         automator->setEnabled (false);
 
-    const auto value = (double) child["value"];
+    // The value is held inside the active mode's current range (itself inside the full range).
+    // While automation runs the stored number is the automator's base; the plain value the
+    // processor reads until the first tick is held inside the range too.
+    const auto current = object->getActiveRecord().currentRange;
+    double taken;
 
     if (parameter.isAutomationRunning())
     {
-        const auto base = std::isfinite (value) ? (float) value : parameter.getDefaultValue();
-        parameter.getExistingAutomator()->setBaseValue (juce::jlimit (0.0f, 1.0f, base));
+        const auto base =
+            juce::jlimit (0.0f, 1.0f, StoredValue::toFiniteFloat (child["value"], parameter.getDefaultValue()));
+        parameter.getExistingAutomator()->setBaseValue (base);
+        object->setValue (clampInto (current, object->getValue()));
+        taken = base;
     }
     else
     {
-        const auto& full = parameter.getNormalisableRange();
-        const auto plainValue = std::isfinite (value) ? (float) value : parameter.getDefaultPlainValue();
-        object->setValue (juce::jlimit (std::min (full.start, full.end), std::max (full.start, full.end), plainValue));
+        const auto plain =
+            clampInto (current, StoredValue::toFiniteFloat (child["value"], parameter.getDefaultPlainValue()));
+        object->setValue (plain);
+        taken = plain;
+    }
+
+    {
+        const juce::ScopedLock sl (parameter.paramStateLock);
+        parameter.paramState.setProperty ("value", taken, nullptr);
     }
 
     parameter.notifyHost();
@@ -182,7 +204,7 @@ void ParameterState::readSmall (MidiParam& parameter, juce::ValueTree parent)
 {
     const auto child = parent.getOrCreateChildWithName (parameter.getStateKey(), nullptr);
     parameter.readMidiMap (child);
-    parameter.setInverted ((bool) child.getProperty ("inverted", false));
+    parameter.setInverted (StoredValue::toBool (child.getProperty ("inverted", false), false));
 
     if (parameter.getSaveClass() == 1 || parameter.getSaveClass() == 2)
         read (parameter, parent);

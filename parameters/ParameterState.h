@@ -10,9 +10,12 @@ class MidiParam;
     flag and the MIDI map.
 
     Called through MidiParam's writeState, readState, writeSmallState and readSmallState on the message
-    thread or a load-save thread. Values read back are trusted only as far as they are numbers inside
-    the parameter's ranges: a value outside the full range is clamped into it, one that is not a
-    number becomes the default.
+    thread or a load-save thread. Stored states may come from anywhere (host blocks, presets), so
+    nothing read back is trusted: every mode's current range is made finite, ordered, non-empty and
+    held inside that mode's full range (else it becomes the full range); the value is held inside
+    the active mode's current range, and one that is not a finite single-precision number becomes
+    the default. A running automator's base is held inside 0..1, and the plain value the processor
+    reads meanwhile inside the range.
 */
 class ParameterState
 {

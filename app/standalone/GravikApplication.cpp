@@ -1,5 +1,8 @@
 #include "app/GravikProcessor.h"
 #include "app/MySharedData.h"
+#include "app/standalone/QuitSignals.h"
+#include "app/standalone/SingleInstance.h"
+#include "core/SharedConstants.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,16 +28,34 @@ public:
 };
 } // namespace
 
-/** The standalone program: opens the audio and MIDI devices itself and runs the main processor. */
+/** The standalone program: opens the audio and MIDI devices itself and runs the main processor.
+
+    One instance runs per user: a second start tells the running one (which shows an alert) and
+    ends without opening anything. The quit signals end it through its normal quit, which saves the
+    settings and user data.
+*/
 class GravikApplication : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "KW Gravik"; }
     const juce::String getApplicationVersion() override { return "8.29"; }
-    bool moreThanOneInstanceAllowed() override { return false; }
 
-    void initialise (const juce::String&) override
+    // Where the program checks for a running instance itself, the framework's check stays off.
+    bool moreThanOneInstanceAllowed() override { return SingleInstance::isOwnCheck(); }
+
+    void initialise (const juce::String& commandLine) override
     {
+        instance = std::make_unique<SingleInstance> (SharedConstants::userDataFolder(), getApplicationName());
+        if (!instance->acquire())
+        {
+            instance->notifyRunningInstance (commandLine);
+            instance.reset();
+            quit();
+            return;
+        }
+
+        quitSignals = std::make_unique<QuitSignals> ([this] { systemRequestedQuit(); });
+
         // Only the standalone program owns its process, so only it may catch crashes.
         MySharedData::installCrashHandler();
         MySharedData::installAsSharedSource();
@@ -60,10 +81,16 @@ public:
         deviceManager.addAudioCallback (&player);
 
         window = std::make_unique<MainWindow> (getApplicationName(), processor->createEditorIfNeeded());
+
+        instance->listen ([this] (const juce::String& otherCommandLine) { anotherInstanceStarted (otherCommandLine); });
     }
 
     void shutdown() override
     {
+        // A start that found another instance running made nothing to take down.
+        if (sharedData == nullptr)
+            return;
+
         auto& deviceManager = sharedData->getDeviceManager();
         for (const auto& input : juce::MidiInput::getAvailableDevices())
             deviceManager.removeMidiInputDeviceCallback (input.identifier, &player);
@@ -71,16 +98,31 @@ public:
         player.setProcessor (nullptr);
         window.reset();
         processor.reset();
-        sharedData.reset();
+        sharedData.reset(); // the last holder saves the settings and user data
+
+        // A quit signal arriving while the files were written asked for what was happening anyway.
+        quitSignals.reset();
+        instance.reset();
+    }
+
+    void systemRequestedQuit() override
+    {
+        if (window != nullptr)
+            window->setVisible (false);
+
+        quit();
     }
 
     void anotherInstanceStarted (const juce::String&) override
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, getApplicationName(),
-                                                "Another Instance Running");
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Another Instance Running",
+                                                "There is another instance of " + MySharedData::getProductName()
+                                                    + " running currently.");
     }
 
 private:
+    std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<QuitSignals> quitSignals;
     std::shared_ptr<MySharedData> sharedData;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<GravikProcessor> processor;

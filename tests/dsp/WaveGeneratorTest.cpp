@@ -508,6 +508,44 @@ TEST (WaveGenerator, MissingOrBrokenKeysFallBackToDefaults)
     EXPECT_FLOAT_EQ (g.toneRatio.load(), 1.0f);
 }
 
+TEST (WaveGenerator, StoredNumbersBeyondAnyIntegerOrFloatLoadWithoutHarm)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const double broken[] = {nan, inf, -inf, 2147483648.0, -2147483649.0, 1.0e300};
+
+    for (const auto stored : broken)
+    {
+        WaveGenerator g;
+        g.setWaveType (WaveGenerator::triangle);
+        g.volume = 0.6f;
+
+        juce::ValueTree tree ("WaveGenProcessor");
+        for (auto key : {"waveType", "masterPitchOffset", "volume", "pan", "skew", "blepOvertoneDepth",
+                         "phaseAngleTarget", "toneOffset"})
+            tree.setProperty (key, stored, nullptr);
+        g.loadState (tree);
+
+        // Not a number reads as a missing key; a number beyond every shape is no shape (silence).
+        if (std::isnan (stored))
+            EXPECT_EQ (g.getWaveType(), WaveGenerator::sine);
+        else
+            EXPECT_EQ (g.valueAt (1.0f), 0.0f) << stored;
+
+        // A number that no float holds is no number: the key keeps its value or default.
+        if (!(std::abs (stored) <= std::numeric_limits<float>::max()))
+        {
+            EXPECT_FLOAT_EQ (g.volume.load(), 0.6f) << stored;
+            EXPECT_FLOAT_EQ (g.masterPitchOffset.load(), 1.0f) << stored;
+        }
+
+        for (const auto* value :
+             {&g.volume, &g.pan, &g.warp, &g.blepOvertoneDepth, &g.phaseOffset, &g.masterPitchOffset, &g.toneRatio})
+            EXPECT_TRUE (std::isfinite (value->load())) << stored;
+        EXPECT_GT (g.toneRatio.load(), 0.0f) << stored;
+    }
+}
+
 //==============================================================================
 TEST (WaveGenerator, RenderingAllocatesNothingOnceWarmedUp)
 {

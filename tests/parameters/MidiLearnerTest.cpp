@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -249,6 +250,42 @@ TEST (MidiLearner, DuplicateEntryIsSkippedAndOlderValueKeyIsRead)
     EXPECT_EQ (parameter.getPlainValue(), 0.0f);
 }
 
+TEST (MidiLearner, StoredNumbersBeyondAnyIntegerStillGiveValidMessages)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const double broken[] = {std::numeric_limits<double>::quiet_NaN(), inf, -inf, 2147483648.0, -2147483649.0, 1.0e300};
+
+    for (const auto stored : broken)
+    {
+        juce::ValueTree settings ("settings");
+        auto map = settings.getOrCreateChildWithName ("Level", nullptr).getOrCreateChildWithName ("midiMap", nullptr);
+        for (auto type : {"Control", "NoteOn", "PitchWheel"})
+        {
+            juce::ValueTree entry ("mapEntry");
+            entry.setProperty ("type", type, nullptr);
+            for (auto key : {"channel", "number", "controllerValue", "deviceMode", "midiValueNormalized"})
+                entry.setProperty (key, stored, nullptr);
+            map.appendChild (entry, nullptr);
+        }
+
+        MidiParam parameter ("Level", unitRange());
+        parameter.readMidiMap (settings);
+
+        const auto mappings = parameter.getMappings();
+        ASSERT_EQ (mappings.size(), 3u) << stored;
+        for (const auto& mapping : mappings)
+        {
+            const auto& message = mapping.message;
+            ASSERT_EQ (message.getRawDataSize(), 3) << stored;
+            EXPECT_GE (message.getChannel(), 1) << stored;
+            EXPECT_LE (message.getChannel(), 16) << stored;
+            EXPECT_LT (message.getRawData()[1], 0x80) << stored;
+            EXPECT_LT (message.getRawData()[2], 0x80) << stored;
+            EXPECT_TRUE (std::isfinite (mapping.value)) << stored;
+        }
+    }
+}
+
 TEST (MidiLearner, ClearingCreatesTheEmptyMapAndDisarms)
 {
     MidiParam parameter ("Level", unitRange());
@@ -265,6 +302,94 @@ TEST (MidiLearner, ClearingCreatesTheEmptyMapAndDisarms)
     MidiParam fresh ("Other", unitRange());
     fresh.clearMappings();
     EXPECT_TRUE (fresh.getMapTree().getChildWithName ("Other").getChildWithName ("midiMap").isValid());
+}
+
+TEST (MidiLearner, ClearingWinsOverALearntMessageNotYetHandedOver)
+{
+    juce::ValueTree settings ("settings");
+    MidiParam parameter ("Cutoff", unitRange());
+    parameter.readMidiMap (settings);
+
+    // Learnt on the audio thread, then "Clear Shortcuts" before the message thread took it.
+    parameter.startLearning();
+    std::thread audio ([&] { feed (parameter, {cc7}); });
+    audio.join();
+    parameter.handleLearnMenuResult (MidiLearner::clearShortcutsItem);
+    deliverRequests();
+
+    EXPECT_FALSE (parameter.isMapped());
+    EXPECT_EQ (settings.getChildWithName ("Cutoff").getChildWithName ("midiMap").getNumChildren(), 0);
+    feed (parameter, {juce::MidiMessage::controllerEvent (2, 7, 127)});
+    EXPECT_EQ (parameter.getPlainValue(), 0.0f);
+
+    // Learning afterwards works as before, and arming again does not bring the cleared one back.
+    parameter.startLearning();
+    feed (parameter, {juce::MidiMessage::noteOn (1, 60, 1.0f)});
+    deliverRequests();
+    ASSERT_EQ (parameter.getNumMappings(), 1);
+    EXPECT_EQ (parameter.getMappings()[0].getTypeName(), "NoteOn");
+}
+
+TEST (MidiLearner, MapReadOnALoadThreadAndMessageThreadEditsDoNotRace)
+{
+    // A load-save thread reads maps while the message thread adds mappings and reads the map tree
+    // and the device list. Both sides start each round together so that their calls overlap; many
+    // short runs give the interleavings their chances. Every mapping and every device of both
+    // sides must survive, and the sanitizers must stay silent.
+    constexpr int runs = 50;
+    constexpr int rounds = 100;
+
+    for (int run = 0; run < runs && !::testing::Test::HasFailure(); ++run)
+    {
+        MidiParam parameter ("Level", unitRange());
+        std::atomic<int> arrived{0};
+        auto startRound = [&arrived] (int round)
+        {
+            arrived.fetch_add (1);
+            while (arrived.load() < 2 * (round + 1))
+                std::this_thread::yield();
+        };
+
+        std::thread loader (
+            [&]
+            {
+                for (int i = 0; i < rounds; ++i)
+                {
+                    juce::ValueTree settings ("settings");
+                    juce::ValueTree entry ("mapEntry");
+                    entry.setProperty ("device", "load " + juce::String (i), nullptr);
+                    entry.setProperty ("type", "Control", nullptr);
+                    entry.setProperty ("channel", 1 + i % 8, nullptr);
+                    entry.setProperty ("number", i / 8, nullptr);
+                    settings.getOrCreateChildWithName ("Level", nullptr)
+                        .getOrCreateChildWithName ("midiMap", nullptr)
+                        .appendChild (entry, nullptr);
+
+                    startRound (i);
+                    parameter.readMidiMap (settings);
+                }
+            });
+
+        for (int i = 0; i < rounds; ++i)
+        {
+            const MidiMapping mapping (juce::MidiMessage::controllerEvent (9 + i % 8, i / 8, 1),
+                                       "message " + juce::String (i));
+            startRound (i);
+            parameter.addMapping (mapping);
+            EXPECT_TRUE (parameter.getMapTree().isValid());
+            EXPECT_GE (parameter.getDeviceNames().size(), i + 1);
+        }
+        loader.join();
+
+        EXPECT_EQ (parameter.getNumMappings(), 2 * rounds) << "run " << run;
+        const auto devices = parameter.getDeviceNames();
+        EXPECT_EQ (devices.size(), 2 * rounds) << "run " << run;
+        for (int i = 0; i < rounds; ++i)
+        {
+            EXPECT_TRUE (devices.contains ("load " + juce::String (i))) << "run " << run << ", " << i;
+            EXPECT_TRUE (devices.contains ("message " + juce::String (i))) << "run " << run << ", " << i;
+        }
+    }
 }
 
 TEST (MidiLearner, IgnoredControlsFollowNoMidi)

@@ -170,20 +170,24 @@ TEST (ParameterState, StateWithoutValueResetsToTheDefaultThroughTheWritePath)
     processor.removeListener (&host);
 }
 
-TEST (ParameterState, StoredValuesAreHeldInsideTheFullRange)
+TEST (ParameterState, StoredValueLandsInsideTheCurrentRange)
 {
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
     struct Case
     {
         double stored;
+        double rangeMin, rangeMax; // the stored plain range; NaN: none stored
         float expected;
     };
 
     const Case cases[] = {
-        {7.5, 7.5f},
-        {25.0, 10.0f}, // above the full range
-        {-3.0, 0.0f},
-        {std::numeric_limits<double>::quiet_NaN(), 2.0f}, // the default
-        {std::numeric_limits<double>::infinity(), 2.0f},
+        {7.5, nan, nan, 7.5f},  {25.0, nan, nan, 10.0f},  // above the full range
+        {-3.0, nan, nan, 0.0f}, {nan, nan, nan, 2.0f},    // the default
+        {inf, nan, nan, 2.0f},  {3.5e38, nan, nan, 2.0f}, // no single-precision number: as invalid as infinity
+        {9.0, 3.0, 4.0, 4.0f},                            // inside the full range but above the user's range
+        {1.0, 3.0, 4.0, 3.0f},  {nan, 3.0, 4.0, 3.0f},    // the default, held inside the user's range too
     };
 
     for (const auto& c : cases)
@@ -191,10 +195,48 @@ TEST (ParameterState, StoredValuesAreHeldInsideTheFullRange)
         MidiParam parameter ("Level", {0.0f, 10.0f});
         parameter.setDefaultValue (0.2f, true);
         juce::ValueTree state ("state");
-        state.getOrCreateChildWithName ("Level", nullptr).setProperty ("value", c.stored, nullptr);
+        auto child = state.getOrCreateChildWithName ("Level", nullptr);
+        child.setProperty ("value", c.stored, nullptr);
+        if (!std::isnan (c.rangeMin))
+        {
+            child.setProperty ("UnQ_Prop_CurrentRange_min", c.rangeMin, nullptr);
+            child.setProperty ("UnQ_Prop_CurrentRange_max", c.rangeMax, nullptr);
+        }
 
         parameter.readState (state);
-        EXPECT_EQ (parameter.getPlainValue(), c.expected) << c.stored;
+        EXPECT_EQ (parameter.getPlainValue(), c.expected) << c.stored << " in " << c.rangeMin << ".." << c.rangeMax;
+        EXPECT_EQ ((double) parameter.getParamState()["value"], (double) c.expected) << c.stored;
+    }
+}
+
+TEST (ParameterState, AutomatedParameterHasItsBaseAndItsValueRewrittenToo)
+{
+    struct Case
+    {
+        double storedBase;
+        float expectedBase;
+    };
+
+    const Case cases[] = {{0.25, 0.25f}, {7.0, 1.0f}, {std::numeric_limits<double>::quiet_NaN(), 0.2f}};
+
+    for (const auto& c : cases)
+    {
+        auto parameter = makeLength ("Cutoff");
+        parameter->setDefaultValue (2.0f, false);
+        parameter->setPlainValue (9.0f);
+
+        juce::ValueTree state ("state");
+        auto child = state.getOrCreateChildWithName ("Cutoff", nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_min", 3.0, nullptr);
+        child.setProperty ("UnQ_Prop_CurrentRange_max", 4.0, nullptr);
+        child.setProperty ("value", c.storedBase, nullptr);
+        child.getOrCreateChildWithName ("Automator", nullptr).setProperty ("enabled", true, nullptr);
+
+        parameter->readState (state);
+        ASSERT_TRUE (parameter->isAutomationRunning());
+        EXPECT_EQ (parameter->getExistingAutomator()->getBaseValue(), c.expectedBase) << c.storedBase;
+        // Until the first tick the processor reads the value as it stands: inside the new range.
+        EXPECT_EQ (parameter->getPlainValue(), 4.0f) << c.storedBase;
     }
 }
 
@@ -215,34 +257,112 @@ TEST (ParameterState, UnknownQuantisationSettingsMeanNone)
     EXPECT_EQ (parameter->getPlainValue(), 3.0f);
 }
 
-TEST (ParameterState, RangesAreTrustedOnlyAsFarAsTheyAreSound)
+TEST (ParameterState, StoredRangesAreMadeSoundInEveryMode)
 {
-    // The plain range is clamped into the full range.
+    // Full ranges of the length parameter: plain 0..10, beat 0.25..4, pitch -24..24.
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    const char* const minKeys[] = {"UnQ_Prop_CurrentRange_min", "Beat_Prop_CurrentRange_min",
+                                   "Pitch_Prop_CurrentRange_min"};
+    const char* const maxKeys[] = {"UnQ_Prop_CurrentRange_max", "Beat_Prop_CurrentRange_max",
+                                   "Pitch_Prop_CurrentRange_max"};
+
+    struct Case
+    {
+        const char* what;
+        int mode;       // the record whose range is stored
+        int activeMode; // the mode the stored quantisation switches on
+        double min, max;
+        float expectedStart, expectedEnd;
+    };
+
+    const Case cases[] = {
+        {"plain below the full start", 0, 0, -5.0, 4.0, 0.0f, 4.0f},
+        {"plain empty", 0, 0, 6.0, 6.0, 0.0f, 10.0f},
+        {"plain wholly above the full range", 0, 0, 20.0, 30.0, 0.0f, 10.0f},
+        {"plain empty while beat mode is active", 0, 1, 6.0, 6.0, 0.0f, 10.0f},
+        {"beat wider than its full range", 1, 1, 0.01, 100.0, 0.25f, 4.0f},
+        {"beat inverted", 1, 1, 2.0, 1.0, 0.25f, 4.0f},
+        {"beat end beyond single precision", 1, 1, 1.0, 3.5e38, 1.0f, 4.0f},
+        {"pitch huge both ways", 2, 2, -1.0e9, 1.0e9, -24.0f, 24.0f},
+        {"pitch start not a number", 2, 2, nan, 12.0, -24.0f, 12.0f},
+        {"pitch end infinite", 2, 0, -12.0, inf, -12.0f, 24.0f},
+    };
+
+    for (const auto& c : cases)
     {
         juce::ValueTree state ("state");
         auto child = state.getOrCreateChildWithName ("Length", nullptr);
-        child.setProperty ("UnQ_Prop_CurrentRange_min", -5.0, nullptr);
-        child.setProperty ("UnQ_Prop_CurrentRange_max", 4.0, nullptr);
+        child.setProperty (minKeys[c.mode], c.min, nullptr);
+        child.setProperty (maxKeys[c.mode], c.max, nullptr);
+        child.setProperty ("QIndex", c.activeMode == 1 ? 3 : 0, nullptr);
+        child.setProperty ("pitch_QIndex", c.activeMode == 2 ? 2741 : 1, nullptr);
         child.setProperty ("value", 3.0, nullptr);
 
         auto parameter = makeLength();
         parameter->readState (state);
-        EXPECT_EQ (parameter->getCurrentRangeStart(), 0.0f);
-        EXPECT_EQ (parameter->getCurrentRangeEnd(), 4.0f);
+        const auto* object = parameter->getValueObject();
+        ASSERT_EQ (object->getActiveMode(), c.activeMode) << c.what;
+
+        const auto& range = object->getRecord (c.mode).currentRange;
+        EXPECT_EQ (range.start, c.expectedStart) << c.what;
+        EXPECT_EQ (range.end, c.expectedEnd) << c.what;
+
+        // The records not stored keep their full ranges; the value sits inside the active one.
+        for (int mode = 0; mode < 3; ++mode)
+        {
+            const auto& record = object->getRecord (mode);
+            if (mode != c.mode)
+            {
+                EXPECT_EQ (record.currentRange.start, record.fullRange.start) << c.what << ", mode " << mode;
+                EXPECT_EQ (record.currentRange.end, record.fullRange.end) << c.what << ", mode " << mode;
+            }
+        }
+        const auto& active = object->getActiveRecord().currentRange;
+        EXPECT_GE (parameter->getPlainValue(), active.start) << c.what;
+        EXPECT_LE (parameter->getPlainValue(), active.end) << c.what;
     }
+}
 
-    // An empty or inverted plain range gives the active mode its full range back.
+TEST (ParameterState, StoredNumbersBeyondAnyIntegerReadAsNoQuantisation)
+{
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+
+    struct Case
+    {
+        juce::var stored;
+        bool inverted; // as a flag: any number but 0, and not a number is none
+    };
+
+    const Case cases[] = {
+        {std::numeric_limits<double>::quiet_NaN(), false},
+        {inf, true},
+        {-inf, true},
+        {2147483648.0, true},
+        {-2147483649.0, true},
+        {1.0e300, true},
+        {"-2147483648", true}, // texts as presets store them
+        {"1e99999999999", true},
+        {"nan", false},
+    };
+
+    for (const auto& c : cases)
     {
         juce::ValueTree state ("state");
         auto child = state.getOrCreateChildWithName ("Length", nullptr);
-        child.setProperty ("UnQ_Prop_CurrentRange_min", 6.0, nullptr);
-        child.setProperty ("UnQ_Prop_CurrentRange_max", 6.0, nullptr);
+        child.setProperty ("QIndex", c.stored, nullptr);
+        child.setProperty ("pitch_QIndex", c.stored, nullptr);
+        child.setProperty ("inverted", c.stored, nullptr);
         child.setProperty ("value", 3.0, nullptr);
 
         auto parameter = makeLength();
+        parameter->getValueObject()->setBeatType (3);
+        parameter->readSmallState (state);
         parameter->readState (state);
-        EXPECT_EQ (parameter->getCurrentRangeStart(), 0.0f);
-        EXPECT_EQ (parameter->getCurrentRangeEnd(), 10.0f);
+        EXPECT_EQ (parameter->getValueObject()->getBeatType(), 0) << c.stored.toString();
+        EXPECT_EQ (parameter->getValueObject()->getPitchMask(), 1) << c.stored.toString();
+        EXPECT_EQ (parameter->isInverted(), c.inverted) << c.stored.toString();
+        EXPECT_EQ (parameter->getPlainValue(), 3.0f) << c.stored.toString();
     }
 }
 
