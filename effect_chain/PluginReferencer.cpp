@@ -1,10 +1,10 @@
 #include "effect_chain/PluginReferencer.h"
 
-#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/EffectsHost.h"
+#include "effect_chain/InternalPluginFactory.h"
+#include "effect_chain/KnownPlugins.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
-#include "effect_chain/InternalPluginFactory.h"
 
 namespace
 {
@@ -268,7 +268,7 @@ void PluginReferencer::loadState (juce::ValueTree slotTree)
     {
         emptySlot();
     }
-    else if (const auto known = sharedData->getKnownPluginList().getTypeForIdentifierString (pluginName))
+    else if (const auto known = KnownPlugins::findForStoredIdentifier (sharedData->getKnownPluginList(), pluginName))
     {
         effect->setStoredState (slotTree);
         setDescription (*known, false);
