@@ -153,7 +153,16 @@ void WarpulseProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     for (const auto& [depth, target] : modulated)
     {
         auto& parameter = getParam (target);
-        parameter.setModulationDepth (getParam (depth).getPlainValue() / 100.0f);
+        const auto amount = getParam (depth).getPlainValue() / 100.0f;
+
+        // A depth of 0 leaves its target exactly as set (a running modulation returns to it).
+        if (amount == 0.0f)
+        {
+            parameter.endModulation (false);
+            continue;
+        }
+
+        parameter.setModulationDepth (amount);
         parameter.setModulationOffset (envelope);
     }
 
