@@ -11,7 +11,8 @@ EnvFollowerProcessor::EnvFollowerProcessor()
                           .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
 {
     typeId = followerTypeId;
-    getEnabledParam().setPlainValue (0.0f);
+    // "Enabled" stays on: the processing never reads it, and a chain slot switches its effect with it,
+    // so starting it off would load the follower into a slot switched off.
 
     levelRing.setSize (graphRingSize);
     envelopeRing.setSize (graphRingSize);

@@ -38,7 +38,8 @@ WarpulseProcessor::WarpulseProcessor()
     typeId = warpulseTypeId;
     work.clear();
 
-    getEnabledParam().setPlainValue (0.0f);
+    // The effect's own "Enabled" stays on (the processing never reads it; a chain slot switches the
+    // effect with it, so starting it off would load the effect into a slot switched off).
     follower.getEnabledParam().setPlainValue (1.0f);
     filter.getEnabledParam().setPlainValue (1.0f);
 
