@@ -1,10 +1,10 @@
 #include "effect_chain/PluginReferencer.h"
 
-#include "effect_chain/EffectsHost.h"
-#include "effect_chain/InternalPluginFactory.h"
 #include "effect_chain/KnownPlugins.h"
+#include "effect_chain/EffectsHost.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
+#include "effect_chain/InternalPluginFactory.h"
 
 namespace
 {
