@@ -88,9 +88,6 @@ void FFTProcessor::prepare (double sampleRate, int) { setFftSize ((int) (sampleR
 
 void FFTProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
 {
-    if (getEnabledParam().getPlainValue() == 0.0f)
-        return;
-
     const auto numSamples = block.getNumSamples();
     if (numSamples <= 0 || block.getNumChannels() == 0)
         return;
@@ -100,6 +97,9 @@ void FFTProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
         signalPresent.store (false, std::memory_order_relaxed);
         return;
     }
+
+    if (getEnabledParam().getPlainValue() == 0.0f)
+        return;
 
     auto level = block.getMagnitude (0, 0, numSamples);
     if (block.getNumChannels() >= 2)

@@ -50,7 +50,7 @@ public:
 
     /** Notes the level and pushes the newest samples of channel 0 for the reader; the block passes
         bit for bit, except that a block with a non-finite sample becomes silence and is not
-        analysed. Nothing while "Enabled" is exactly 0. Audio thread. */
+        analysed. No analysis while "Enabled" is exactly 0. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
     juce::Component* createEffectUI() override { return nullptr; }
