@@ -15,6 +15,25 @@ const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects(
     return effects;
 }
 
+const std::array<KnownPlugins::BuiltInEffect, 2>& KnownPlugins::storedOnlyEffects()
+{
+    static const std::array<BuiltInEffect, 2> effects{{{"Envelope Follower", 1}, {"FFT Processor", 12}}};
+    return effects;
+}
+
+std::optional<juce::PluginDescription> KnownPlugins::findForStoredIdentifier (const juce::KnownPluginList& list,
+                                                                              const juce::String& identifier)
+{
+    if (const auto known = list.getTypeForIdentifierString (identifier))
+        return *known;
+
+    for (const auto& effect : storedOnlyEffects())
+        if (const auto description = describeBuiltIn (effect); description.createIdentifierString() == identifier)
+            return description;
+
+    return std::nullopt;
+}
+
 juce::PluginDescription KnownPlugins::describeBuiltIn (const BuiltInEffect& effect)
 {
     juce::PluginDescription description;

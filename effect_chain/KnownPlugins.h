@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <optional>
 
 /** The list of plug-ins the program knows, as the shared state keeps it: hosted VST3 plug-ins found by
     the user's scans plus one description per built-in effect, stored in "plugins.xml".
@@ -24,6 +25,15 @@ public:
     };
 
     static const std::array<BuiltInEffect, 20>& builtInEffects();
+
+    /** Built-in effects that are never offered (they stay out of the known list and its menus) but
+        that a stored chain slot may name; the factory still makes them. */
+    static const std::array<BuiltInEffect, 2>& storedOnlyEffects();
+
+    /** The description a stored slot's identifier names: an entry of the list, else a stored-only
+        built-in; nothing when neither matches. */
+    static std::optional<juce::PluginDescription> findForStoredIdentifier (const juce::KnownPluginList& list,
+                                                                           const juce::String& identifier);
 
     /** The plug-in description of one built-in effect. */
     static juce::PluginDescription describeBuiltIn (const BuiltInEffect& effect);

@@ -268,7 +268,7 @@ void PluginReferencer::loadState (juce::ValueTree slotTree)
     {
         emptySlot();
     }
-    else if (const auto known = sharedData->getKnownPluginList().getTypeForIdentifierString (pluginName))
+    else if (const auto known = KnownPlugins::findForStoredIdentifier (sharedData->getKnownPluginList(), pluginName))
     {
         effect->setStoredState (slotTree);
         setDescription (*known, false);

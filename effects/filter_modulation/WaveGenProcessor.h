@@ -1,0 +1,108 @@
+#pragma once
+
+#include "dsp/WaveGenerator.h"
+#include "plugin_base/InternalPlugin.h"
+
+#include <array>
+
+/** The LFO processor ("LFO"): one band-limited WaveGenerator with seven parameters, so that effects
+    can embed a tempo-syncable LFO and re-expose its parameters under their own names.
+
+    The tremolo, the auto filter and the modulated effects own one as a member: they prepare it, give
+    it their play head, and either render a block of it (`renderLfo`, then read `getOutput`) or only
+    move it on and read its value once per block (`advanceAndGetValue`). Run on its own its output is
+    the wave in both channels, scaled by "Amp" (the input is replaced).
+
+    Parameters, in this order (the order is an interface: owners re-expose them by index): "Freq",
+    "Amp", "Skew" (state key "Warp"), "Phase", "Tone", "Tone Depth", "Pitch Offset". "Freq" is read
+    by its unit: "meas" (measures per cycle at the shared tempo), "Hz", "sec", "ms" or "semis".
+
+    Threads: the parameter listener runs on the message thread and writes the generator's settings
+    (atomics); `renderLfo`, `advanceAndGetValue`, `syncToHostPosition` and `process` run on the audio
+    thread and neither allocate nor lock.
+*/
+class WaveGenProcessor : public InternalPlugin
+{
+public:
+    enum ParamIndex
+    {
+        freqParam = 0,
+        ampParam,
+        skewParam,
+        phaseParam,
+        toneParam,
+        toneDepthParam,
+        pitchOffsetParam,
+        numParams
+    };
+
+    WaveGenProcessor();
+    ~WaveGenProcessor() override;
+
+    const juce::String getName() const override { return "LFO"; }
+    void releaseResources() override {}
+
+    /** Sizes the output block and prepares the generator; the next block re-derives the rate. */
+    void prepare (double sampleRate, int maximumBlockSize) override;
+
+    /** Replaces the input with the LFO (channels 0 and 1). Audio thread. */
+    void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
+
+    juce::Component* createEffectUI() override { return nullptr; }
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+
+    void loadExtraState (juce::ValueTree tree) override;
+    void saveExtraState (juce::ValueTree tree) override;
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+
+    //==============================================================================
+    /** The next n samples of the LFO into the output block: re-derives the rate, re-phases to the bar
+        when the transport has just started, renders the wave (each channel at -3 dB, pan centre) and
+        applies a gain ramp from the last block's "Amp" gain to the current one. n is at most
+        getMaximumBlockSize(). Audio thread. */
+    void renderLfo (int numSamples) noexcept;
+
+    /** Channel 0 or 1 of the last renderLfo. Audio thread. */
+    const float* getOutput (int channel) const noexcept { return output.getReadPointer (juce::jlimit (0, 1, channel)); }
+
+    /** The longest block renderLfo takes (the prepared block size). */
+    int getMaximumBlockSize() const noexcept { return output.getNumSamples(); }
+
+    /** Moves the generator on by n samples without audio (re-deriving the rate on a tempo change) and
+        returns its value at the warped phase, -1..1. Audio thread. */
+    float advanceAndGetValue (int numSamples) noexcept;
+
+    /** Recomputes the generator's increments from "Freq" and its unit; nothing without a sample rate
+        or a play head. Any thread. */
+    void updateFrequency() noexcept;
+
+    /** While the transport plays and "Freq" counts measures: moves the LFO forward to the phase it
+        would have at this point of the bar (at most 15000 samples per call). Audio thread. */
+    void syncToHostPosition (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+
+    /** Hz of a cycle length in measures: bpm / (beatsPerBar x 60) / measures; a tempo of 0 or below
+        counts as 120, 0 beats as 4, and lengths below 1/256 measure as 1/256. */
+    static double beatsToHz (double measures, double bpm, double beatsPerBar) noexcept;
+
+    WaveGenerator& getGenerator() noexcept { return generator; }
+    MidiParam& getParam (ParamIndex index) const noexcept { return *params[(size_t) index]; }
+
+    static constexpr int maximumSyncAdvance = 15000;
+
+private:
+    /** The rate the LFO runs at: its own prepared rate, else the shared one. */
+    double currentRate() const noexcept;
+    /** Message thread: a "Freq" unit the LFO cannot read becomes measures at half a measure. */
+    void repairFrequencyUnit();
+    float currentAmpGain() const noexcept;
+
+    WaveGenerator generator;
+    juce::AudioBuffer<float> output{2, 1024};   // sized in prepare; audio thread writes
+    std::array<MidiParam*, numParams> params{}; // owned by the parameter array
+
+    // Audio thread only.
+    double lastBpm = 0.0;
+    float lastAmp = 0.0f;
+    bool wasPlaying = false;
+    std::atomic<bool> rateStale{true}; // prepare sets it; the audio thread clears it
+};

@@ -1,0 +1,273 @@
+#include "tests/effect_chain/ChainTestSupport.h"
+
+#include "effect_chain/InternalPluginFactory.h"
+#include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/EnvFollowerProcessor.h"
+#include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/TremoloProcessor.h"
+#include "effects/filter_modulation/WarpulseProcessor.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+using namespace gravik::test;
+
+namespace
+{
+struct EffectCase
+{
+    const char* name;
+    int typeId;
+    bool offered;
+    /** Settings under which the Part's processing does not depend on the block length (the LFO sweeps
+        of the filters are evaluated once per block, so they are held still). */
+    std::function<void (InternalPlugin&)> holdBlockIndependent;
+    /** Changes beyond the parameter array that the state must carry, and the check that it did. */
+    std::function<void (InternalPlugin&)> changeExtraState;
+    std::function<bool (InternalPlugin&)> extraStateCameBack;
+};
+
+void holdFilterStill (AutoFilterProcessor& filter)
+{
+    filter.getParam (AutoFilterProcessor::lfoAmpParam).setPlainValue (0.0f);
+}
+
+const std::vector<EffectCase>& effectCases()
+{
+    static const std::vector<EffectCase> cases{
+        {"Envelope Follower", 1, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
+        {"AutoFilter", 2, true, [] (InternalPlugin& e) { holdFilterStill (dynamic_cast<AutoFilterProcessor&> (e)); },
+         [] (InternalPlugin& e) { dynamic_cast<AutoFilterProcessor&> (e).setFilterType (0, 5); },
+         [] (InternalPlugin& e) { return dynamic_cast<AutoFilterProcessor&> (e).getFilterType() == 5; }},
+        {"FFT Processor", 12, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
+        {"Warpulse", 20, true,
+         [] (InternalPlugin& e)
+         {
+             auto& warpulse = dynamic_cast<WarpulseProcessor&> (e);
+             for (int index = WarpulseProcessor::mixModParam; index <= WarpulseProcessor::lfoAmpModParam; ++index)
+                 warpulse.getParamAt (index)->setPlainValue (0.0f);
+             holdFilterStill (warpulse.getFilter());
+         },
+         [] (InternalPlugin& e) { dynamic_cast<WarpulseProcessor&> (e).getFilter().setFilterType (0, 6); },
+         [] (InternalPlugin& e) { return dynamic_cast<WarpulseProcessor&> (e).getFilter().getFilterType() == 6; }},
+        {"Tremolo", 34, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin& e)
+         { dynamic_cast<TremoloProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
+         [] (InternalPlugin& e) {
+             return dynamic_cast<TremoloProcessor&> (e).getLfo().getGenerator().getWaveType()
+                    == WaveGenerator::triangle;
+         }},
+    };
+    return cases;
+}
+
+juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
+
+juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    return juce::ValueTree::readFromData (stream.getData(), stream.getDataSize());
+}
+
+InternalPlugin* effectIn (EffectsHost& chain, int slot)
+{
+    return dynamic_cast<InternalPlugin*> (chain.getSlotProcessor (slot));
+}
+
+/** Puts the effect into slot 0 and waits until the slot holds it. */
+InternalPlugin& loadInto (EffectsHost& chain, const EffectCase& c)
+{
+    auto* slot = chain.getSlot (0);
+    slot->setDescription (describe (c), true);
+    EXPECT_TRUE (pumpUntil ([&chain] { return effectIn (chain, 0) != nullptr; }));
+    return *effectIn (chain, 0);
+}
+
+/** Runs the input through the chain in blocks of one size. */
+juce::AudioBuffer<float> runChain (EffectsHost& chain, const juce::AudioBuffer<float>& input, int blockSize)
+{
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    juce::AudioBuffer<float> block (2, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int position = 0; position < input.getNumSamples(); position += blockSize)
+    {
+        const auto n = juce::jmin (blockSize, input.getNumSamples() - position);
+        block.setSize (2, n, false, false, true);
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom (channel, 0, input, channel, position, n);
+
+        midi.clear();
+        chain.process (block, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            output.copyFrom (channel, position, block, channel, 0, n);
+    }
+
+    return output;
+}
+} // namespace
+
+class FilterModulationEffectsInChainsTest : public ChainFixture
+{
+protected:
+    void SetUp() override
+    {
+        ChainFixture::SetUp();
+
+        // The transport stands still unless a test starts it.
+        struct Stopped : juce::AudioPlayHead
+        {
+            juce::Optional<PositionInfo> getPosition() const override { return PositionInfo(); }
+        } stopped;
+        ProcessorServices::getShared()->getPlayHead().updateFrom (&stopped);
+    }
+};
+
+TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
+{
+    for (const auto& c : effectCases())
+    {
+        SCOPED_TRACE (c.name);
+        auto effect = createInternalPlugin (c.typeId);
+        ASSERT_NE (effect, nullptr);
+        EXPECT_EQ (effect->getName(), c.name);
+        EXPECT_EQ (effect->getTypeId(), c.typeId);
+        EXPECT_EQ (effect->getPluginDescription().uniqueId, c.typeId);
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (effect->createEditor());
+        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+        editor.reset();
+
+        // Offered effects are in the known list; the others are found only for stored slots.
+        const auto identifier = describe (c).createIdentifierString();
+        juce::KnownPluginList known;
+        KnownPlugins::addBuiltInPluginDescriptions (known);
+        EXPECT_EQ (known.getTypeForIdentifierString (identifier) != nullptr, c.offered);
+
+        const auto found = KnownPlugins::findForStoredIdentifier (known, identifier);
+        ASSERT_TRUE (found.has_value());
+        EXPECT_EQ (found->uniqueId, c.typeId);
+    }
+
+    EXPECT_FALSE (KnownPlugins::findForStoredIdentifier ({}, "custom-Nothing-0-29").has_value());
+}
+
+TEST_F (FilterModulationEffectsInChainsTest, StateRoundTripsThroughTheChainTree)
+{
+    for (const auto& c : effectCases())
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        auto& effect = loadInto (*chain, c);
+
+        // Every parameter away from where it started, and the state beyond the parameters.
+        for (int i = 0; i < effect.getNumParams(); ++i)
+            effect.getParamAt (i)->setValueNotifying (std::fmod (0.31f + 0.17f * (float) i, 1.0f), true, 0.0);
+        c.changeExtraState (effect);
+        pumpMessages (50);
+
+        std::vector<float> values;
+        for (int i = 0; i < effect.getNumParams(); ++i)
+            values.push_back (effect.getParamAt (i)->getPlainValue());
+
+        juce::ValueTree deck ("deck");
+        chain->saveChain (deck);
+
+        EffectsHost restored;
+        restored.prepare (sampleRate, blockSize);
+        ASSERT_TRUE (restored.loadChain (throughBinaryStream (deck)));
+
+        auto cameBack = [&]
+        {
+            auto* loaded = effectIn (restored, 0);
+            if (loaded == nullptr || loaded->isBusy() || !c.extraStateCameBack (*loaded))
+                return false;
+
+            for (int i = 0; i < loaded->getNumParams(); ++i)
+                if (loaded->getParamAt (i)->getPlainValue() != values[(size_t) i])
+                    return false;
+            return true;
+        };
+
+        EXPECT_TRUE (pumpUntil (cameBack));
+
+        if (auto* loaded = effectIn (restored, 0))
+            for (int i = 0; i < loaded->getNumParams(); ++i)
+                EXPECT_EQ (loaded->getParamAt (i)->getPlainValue(), values[(size_t) i])
+                    << loaded->getParamAt (i)->getName (100);
+
+        TearDown();
+    }
+}
+
+TEST_F (FilterModulationEffectsInChainsTest, NonFiniteBlockGivesOneSilentBlockThenTheEffectRecovers)
+{
+    for (const auto& c : effectCases())
+    {
+        SCOPED_TRACE (c.name);
+        SetUp();
+        loadInto (*chain, c);
+
+        auto clean = signals::noise (blockSize, 2, 0.5f, 21);
+        auto poisoned = clean;
+        poisoned.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+        poisoned.setSample (1, 7, std::numeric_limits<float>::infinity());
+
+        for (int b = 0; b < 20; ++b)
+            runChain (*chain, clean, blockSize);
+
+        const auto silent = runChain (*chain, poisoned, blockSize);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_EQ (measure::peak (silent, channel), 0.0) << channel;
+
+        juce::AudioBuffer<float> after;
+        for (int b = 0; b < 3; ++b)
+        {
+            after = runChain (*chain, clean, blockSize);
+            EXPECT_TRUE (measure::allFinite (after)) << "block " << b;
+        }
+
+        EXPECT_GT (measure::rms (after, 0), 0.02);
+        EXPECT_GT (measure::rms (after, 1), 0.02);
+
+        TearDown();
+    }
+}
+
+TEST_F (FilterModulationEffectsInChainsTest, OutputDoesNotDependOnTheBlockLength)
+{
+    constexpr int largestBlock = 4096;
+    const auto input = signals::noise (3 * largestBlock, 2, 0.5f, 33);
+
+    for (const auto& c : effectCases())
+    {
+        SCOPED_TRACE (c.name);
+
+        auto render = [&] (int size)
+        {
+            EffectsHost host;
+            host.prepare (sampleRate, largestBlock);
+            auto& effect = loadInto (host, c);
+            c.holdBlockIndependent (effect);
+            pumpMessages (50);
+            return runChain (host, input, size);
+        };
+
+        const auto reference = render (512);
+        for (const auto size : {1, 2, 3, 17, largestBlock})
+        {
+            const auto output = render (size);
+
+            // From the end of the longest first block on: the opening fades span the first block.
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = largestBlock; i < input.getNumSamples(); ++i)
+                    ASSERT_NEAR (output.getSample (channel, i), reference.getSample (channel, i), 1.0e-5f)
+                        << "blocks of " << size << ", channel " << channel << ", sample " << i;
+        }
+    }
+}
