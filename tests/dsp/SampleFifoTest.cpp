@@ -348,18 +348,20 @@ TEST (SampleFifo, TwoThreadsReadLatestSeesUnbrokenWindows)
 
     while (newest < (float) (totalValues - 1))
     {
-        fifo.readLatest (window.data(), (int) window.size());
+        const auto copied = (size_t) fifo.readLatest (window.data(), (int) window.size());
+        if (copied == 0)
+            continue; // nothing pushed yet
 
-        // Either still the zeros of the start, or a run of consecutive values.
-        for (size_t k = 1; k < window.size(); ++k)
-            if (window[k - 1] != 0.0f && window[k] != window[k - 1] + 1.0f)
+        // The samples handed out are a run of consecutive values.
+        for (size_t k = 1; k < copied; ++k)
+            if (window[k] != window[k - 1] + 1.0f)
             {
                 ++brokenWindows;
                 break;
             }
 
-        EXPECT_GE (window.back(), newest) << "the window never goes back in time";
-        newest = window.back();
+        EXPECT_GE (window[copied - 1], newest) << "the window never goes back in time";
+        newest = window[copied - 1];
         std::this_thread::yield();
     }
 
