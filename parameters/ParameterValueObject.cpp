@@ -98,6 +98,18 @@ void ParameterValueObject::sortTimedValues() noexcept
                [] (const TimedValue& a, const TimedValue& b) { return a.time < b.time; });
 }
 
+int ParameterValueObject::takeTimedValues (TimedValue* destination, int maximum) noexcept
+{
+    const juce::ScopedTryLock queueAccess (queueLock);
+    if (!queueAccess.isLocked() || destination == nullptr)
+        return 0;
+
+    const auto count = std::min ((int) timedValues.size(), std::max (0, maximum));
+    std::copy (timedValues.begin(), timedValues.begin() + count, destination);
+    timedValues.clear();
+    return count;
+}
+
 const float* ParameterValueObject::fillBlockValues (int numSamples, int sampleRate)
 {
     numSamples = std::max (0, numSamples);

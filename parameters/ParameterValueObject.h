@@ -103,6 +103,13 @@ public:
         running ramp and the queued targets wait for the next block. */
     const float* fillBlockValues (int numSamples, int sampleRate);
 
+    /** Audio thread: moves up to maximum queued targets, in time order, into destination and
+        empties the queue (its storage stays). Owners that treat each target as an event (the sample
+        player's triggers) read the queue this way instead of as per-sample values. Returns 0 and
+        leaves the queue alone when a writer holds it at that moment; the targets then wait for the
+        next block. Targets beyond maximum are dropped. */
+    int takeTimedValues (TimedValue* destination, int maximum) noexcept;
+
     /** Owners that read per-sample values switch the timed queue on. Any thread. */
     void setQueueEnabled (bool shouldQueue) noexcept { queueEnabled.store (shouldQueue); }
     bool isQueueEnabled() const noexcept { return queueEnabled.load(); }
