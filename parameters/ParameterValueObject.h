@@ -218,8 +218,9 @@ private:
     std::atomic<bool> notifyPending{false};     // a notification waits for the lock holder
     std::atomic<bool> flagNotifyPending{false}; // as notifyPending, for the switches
 
-    juce::CriticalSection queueLock;     // writers wait for it; the audio thread only tries it
-    std::vector<TimedValue> timedValues; // guarded by queueLock, kept sorted by time
+    juce::CriticalSection queueLock;             // writers wait for it; the audio thread only tries it
+    std::vector<TimedValue> timedValues;         // guarded by queueLock, kept sorted by time
+    std::atomic<bool> timedValuesWaiting{false}; // set under queueLock by writers; takeTimedValues clears it
 
     // Audio thread only.
     std::vector<float> blockValues;

@@ -5,10 +5,7 @@
 
 LoopRecordHelper::LoopRecordHelper (RecordingBuffer& recordingToClose, AudioClip& clipToFill,
                                     const std::atomic<double>& position, const std::atomic<int>& length)
-    : juce::Thread ("Record helper thread"),
-      recording (recordingToClose),
-      clip (clipToFill),
-      writePosition (position),
+    : juce::Thread ("Record helper thread"), recording (recordingToClose), clip (clipToFill), writePosition (position),
       recordedLength (length)
 {
 }

@@ -41,8 +41,8 @@ public:
     struct Result
     {
         Kind kind = Kind::discard;
-        int clipLength = 0;     // of the new clip; 0 when nothing was recorded
-        float inPoint = 0.0f;   // loop points as fractions of the clip
+        int clipLength = 0;   // of the new clip; 0 when nothing was recorded
+        float inPoint = 0.0f; // loop points as fractions of the clip
         float outPoint = 1.0f;
     };
 
@@ -82,9 +82,9 @@ private:
     const std::atomic<double>& writePosition;
     const std::atomic<int>& recordedLength;
 
-    Job job;                                // message thread writes before starting; the pass reads
+    Job job;                                 // message thread writes before starting; the pass reads
     AudioReadSection::Retirement retirement; // as job
-    Result result;                          // the pass writes before its change message
+    Result result;                           // the pass writes before its change message
     mutable juce::CriticalSection resultLock;
-    std::atomic<bool> working{false};       // start sets; the pass clears at its end
+    std::atomic<bool> working{false}; // start sets; the pass clears at its end
 };

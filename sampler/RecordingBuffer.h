@@ -55,7 +55,7 @@ private:
         std::array<std::array<float, chunkLength>, 2> samples{};
     };
 
-    juce::CriticalSection reserveLock;          // serialises reserve calls
+    juce::CriticalSection reserveLock;               // serialises reserve calls
     std::unique_ptr<std::unique_ptr<Chunk>[]> table; // sized at construction; entries only added
-    std::atomic<int> numChunks{0};              // reserve publishes (release); readers acquire
+    std::atomic<int> numChunks{0};                   // reserve publishes (release); readers acquire
 };

@@ -181,9 +181,10 @@ void SamplePlayer::buildParameters()
     add (stackDecayIndex, std::move (decay));
 
     auto& envelope = *envelopeParameters;
-    const std::array<std::pair<MidiParam*, float>, 4> envelopeStarts{
-        {{&envelope.getAttack(), 0.0f}, {&envelope.getDecay(), 0.0f}, {&envelope.getSustain(), 1.0f},
-         {&envelope.getRelease(), 0.02f}}};
+    const std::array<std::pair<MidiParam*, float>, 4> envelopeStarts{{{&envelope.getAttack(), 0.0f},
+                                                                      {&envelope.getDecay(), 0.0f},
+                                                                      {&envelope.getSustain(), 1.0f},
+                                                                      {&envelope.getRelease(), 0.02f}}};
 
     for (size_t i = 0; i < envelopeStarts.size(); ++i)
     {
@@ -440,11 +441,15 @@ void SamplePlayer::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& m
 
     output.clear();
 
-    learnScratch.clear();
-    getAudioNode().applyMidiLearn (midi, learnScratch);
     auto* chain = getEffectsHost();
-    if (chain != nullptr)
-        chain->applyMidiLearn (midi, learnScratch);
+
+    if (!midi.isEmpty())
+    {
+        learnScratch.clear();
+        getAudioNode().applyMidiLearn (midi, learnScratch);
+        if (chain != nullptr)
+            chain->applyMidiLearn (midi, learnScratch);
+    }
 
     const auto position = sharedPosition();
 
@@ -672,10 +677,7 @@ bool SamplePlayer::isHeld() const noexcept
     return (deck != nullptr && deck->isTouched()) || scrubbing.load();
 }
 
-bool SamplePlayer::isFocused() const
-{
-    return focusedItem != nullptr && focusedItem->getHost() == getEffectsHost();
-}
+bool SamplePlayer::isFocused() const { return focusedItem != nullptr && focusedItem->getHost() == getEffectsHost(); }
 
 juce::ValueTree SamplePlayer::getTrackData() const { return trackData; }
 
@@ -789,7 +791,6 @@ void SamplePlayer::startReleaseNow() noexcept
 void SamplePlayer::handleTriggers (int numSamples) noexcept
 {
     juce::ignoreUnused (numSamples);
-    const auto blockTime = now();
     const auto length = getClipLengthInSamples();
     const auto mode = playMode.load();
     bool releaseAtEnd = false;
@@ -798,6 +799,11 @@ void SamplePlayer::handleTriggers (int numSamples) noexcept
     count += getParameter (launchIndex)
                  .getValueObject()
                  ->takeTimedValues (triggers.data() + count, (int) triggers.size() - count);
+
+    // The clock is read once per block, and only when something needs it.
+    auto& launchValue = *getParameter (launchIndex).getValueObject();
+    const bool launchHeld = launchValue.getValue() != 0.0f && mode == loopMode;
+    const auto blockTime = count > 0 || launchHeld ? now() : 0u;
 
     for (int i = 0; i < count; ++i)
     {
@@ -886,10 +892,9 @@ void SamplePlayer::handleTriggers (int numSamples) noexcept
     }
 
     // A Launch held for two seconds clears a loop; the message thread empties the player once.
-    auto& launchValue = *getParameter (launchIndex).getValueObject();
     const auto held = blockTime - launchValue.getLastChangeMs();
 
-    if (launchValue.getValue() != 0.0f && mode == loopMode && held > launchHoldFromMs && held < launchHoldToMs)
+    if (launchHeld && held > launchHoldFromMs && held < launchHoldToMs)
     {
         if (isBusy())
             launchValue.setValue (0.0f);
@@ -998,8 +1003,8 @@ void SamplePlayer::sliceStep (int numSamples) noexcept
     if (bpm == 0.0f)
         bpm = 120.0f;
 
-    const auto sliceLength = (double) getParameter (sliceLengthIndex).getPlainValue() / ((double) bpm / 240.0)
-                             * getSampleRate();
+    const auto sliceLength =
+        (double) getParameter (sliceLengthIndex).getPlainValue() / ((double) bpm / 240.0) * getSampleRate();
     auto position = shifter.getPosition();
 
     for (int i = 0; i < numSamples; ++i, position += 1.0)
@@ -1036,7 +1041,8 @@ void SamplePlayer::playFrom (double position, float velocity) noexcept
 
     jumpTo (position, 0);
 
-    if (getParameter (syncPositionIndex).getPlainValue() == 0.0f && getParameter (syncLockIndex).getPlainValue() == 0.0f)
+    if (getParameter (syncPositionIndex).getPlainValue() == 0.0f
+        && getParameter (syncLockIndex).getPlainValue() == 0.0f)
         syncedRestartPosition = position;
 
     velocityGain = ClipTempo::velocityToGain (velocity);
@@ -1196,9 +1202,8 @@ void SamplePlayer::startRecording()
     const auto position = sharedPosition();
     const auto measure = samplesPerMeasure();
     const auto block = std::max (1, services->getBlockSize());
-    const auto start = isLooping()
-                           ? ((int) (ClipTempo::barFraction (position) * measure - block + measure)) % measure
-                           : 0;
+    const auto start =
+        isLooping() ? ((int) (ClipTempo::barFraction (position) * measure - block + measure)) % measure : 0;
 
     if (recordingBuffer.getCapacity() < start + measure + std::max (block, preparedBlockSize))
     {
@@ -1505,7 +1510,8 @@ void SamplePlayer::syncToHost (const juce::AudioPlayHead::PositionInfo& position
     const auto span = (double) numSamples * std::abs (rate);
     const auto length = clip->getLengthInSamples();
     const auto type = entranceType.load();
-    auto entryPhase = std::fmod ((double) loopIn->getPlainValue() * getParameter (syncedLengthIndex).getPlainValue(), 1.0);
+    auto entryPhase =
+        std::fmod ((double) loopIn->getPlainValue() * getParameter (syncedLengthIndex).getPlainValue(), 1.0);
     if (!(entryPhase >= 0.0))
         entryPhase = 0.0;
 

@@ -422,7 +422,8 @@ private:
     void renderClip (juce::AudioBuffer<float>& input, juce::AudioBuffer<float>& output,
                      AudioClip::AudioReader& reader) noexcept;
     void computeSpeeds (int numSamples) noexcept;
-    void writeRecording (const juce::AudioBuffer<float>& input, int numSamples, AudioClip::AudioReader& reader) noexcept;
+    void writeRecording (const juce::AudioBuffer<float>& input, int numSamples,
+                         AudioClip::AudioReader& reader) noexcept;
     void followTempo() noexcept;
     int computeStateCode() noexcept;
     void addJump (double position, double offset, float gain) noexcept;
@@ -480,11 +481,11 @@ private:
     std::array<std::atomic<float>, numCues> cues{};
     std::atomic<double> syncedRestartPosition{0.0};
     std::atomic<int> recordStart{0};
-    std::atomic<double> writePosition{0.0};   // audio thread writes (setStacking asks it to resync)
-    std::atomic<int> recordedLength{0};       // whole measures a recording made room for; audio thread
-    std::atomic<int> numJumps{0};             // the block's pending jumps; audio thread writes
-    std::atomic<int> lastBlockSize{0};        // audio thread writes; mixInto reads
-    std::atomic<bool> stopAllRaised{false};   // a held Launch asks once
+    std::atomic<double> writePosition{0.0}; // audio thread writes (setStacking asks it to resync)
+    std::atomic<int> recordedLength{0};     // whole measures a recording made room for; audio thread
+    std::atomic<int> numJumps{0};           // the block's pending jumps; audio thread writes
+    std::atomic<int> lastBlockSize{0};      // audio thread writes; mixInto reads
+    std::atomic<bool> stopAllRaised{false}; // a held Launch asks once
     std::atomic<bool> releaseRequested{false}, resetRequested{false}, resyncWriteRequested{false};
     std::atomic<int> reserveWanted{0};
     std::atomic<int> finishKind{0}, finishMeasure{0};

@@ -43,9 +43,10 @@ TEST (ClipMetadata, PropertiesFollowTheFilesTagsOrItsName)
 
     const juce::File file ("/clips/My Loop (120).wav");
 
-    for (const auto& c : {Case{{}, "MyLoop120", "Unknown", ""}, Case{{{"TIT2", "Night Drive"}}, "Night Drive", "unknown", "unknown"},
-                          Case{{{"TIT2", "A"}, {"TPE1", "B"}, {"TALB", "C"}}, "A", "B", "C"},
-                          Case{{{"tit2", "lower-case key"}}, "lower-case key", "unknown", "unknown"}})
+    for (const auto& c :
+         {Case{{}, "MyLoop120", "Unknown", ""}, Case{{{"TIT2", "Night Drive"}}, "Night Drive", "unknown", "unknown"},
+          Case{{{"TIT2", "A"}, {"TPE1", "B"}, {"TALB", "C"}}, "A", "B", "C"},
+          Case{{{"tit2", "lower-case key"}}, "lower-case key", "unknown", "unknown"}})
     {
         SCOPED_TRACE (c.title);
         juce::ValueTree meta ("meta");
@@ -66,8 +67,8 @@ TEST (ClipMetadata, PropertiesFollowTheFilesTagsOrItsName)
 TEST (ClipMetadata, TagKeysKeepOnlyIdentifierCharacters)
 {
     juce::ValueTree meta ("meta");
-    ClipMetadata::writeProperties (meta, juce::File ("/clips/a.wav"), infoWithTags ({{"TXXX:mood", "calm"}, {"::", "x"}}),
-                                   0.0f);
+    ClipMetadata::writeProperties (meta, juce::File ("/clips/a.wav"),
+                                   infoWithTags ({{"TXXX:mood", "calm"}, {"::", "x"}}), 0.0f);
 
     EXPECT_EQ (meta["TXXXmood"].toString(), "calm");
     EXPECT_EQ (ClipMetadata::filteredName (juce::String::repeatedString ("ab", 100)).length(), 128);
@@ -135,7 +136,8 @@ TEST (ClipMetadata, RecordResolvesAudioFileThenPathThenLocalCopyOfTheLink)
         record ({{"audioFile", full.getFullPathName()}, {"path", clipPath.getFullPathName()}}), service);
     EXPECT_EQ (target.file, full);
 
-    target = ClipMetadata::resolveRecord (record ({{"audioFile", missing}, {"path", clipPath.getFullPathName()}}), service);
+    target =
+        ClipMetadata::resolveRecord (record ({{"audioFile", missing}, {"path", clipPath.getFullPathName()}}), service);
     EXPECT_EQ (target.file, clipPath);
 
     target = ClipMetadata::resolveRecord (record ({{"audioFile", missing}, {"download_link", link}}), service);
@@ -143,7 +145,8 @@ TEST (ClipMetadata, RecordResolvesAudioFileThenPathThenLocalCopyOfTheLink)
     EXPECT_EQ (target.download.toString (false), link) << "not on disk yet: the link is downloaded";
 
     writeWav (linkFile, 100);
-    target = ClipMetadata::resolveRecord (record ({{"download_link", link}, {"preview_link", service + "p.mp3"}}), service);
+    target =
+        ClipMetadata::resolveRecord (record ({{"download_link", link}, {"preview_link", service + "p.mp3"}}), service);
     EXPECT_EQ (target.file, linkFile);
 
     target = ClipMetadata::resolveRecord (record ({{"preview_link", service + "media/kick_p.mp3"}}), service);

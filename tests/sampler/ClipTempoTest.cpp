@@ -26,8 +26,9 @@ TEST (ClipTempo, TempoGuessFitsOneMeasureIntoEightyToTwoHundredBpm)
         float bpm;
     };
 
-    for (const auto& c : {Case{2.0, 120.0f}, Case{1.0, 120.0f}, Case{4.5, 106.6667f}, Case{0.5, 120.0f},
-                          Case{3.0, 80.0f}, Case{1.25, 192.0f}, Case{1.1, 109.0909f}, Case{61.0, 0.0f}, Case{0.0, 120.0f}})
+    for (const auto& c :
+         {Case{2.0, 120.0f}, Case{1.0, 120.0f}, Case{4.5, 106.6667f}, Case{0.5, 120.0f}, Case{3.0, 80.0f},
+          Case{1.25, 192.0f}, Case{1.1, 109.0909f}, Case{61.0, 0.0f}, Case{0.0, 120.0f}})
     {
         SCOPED_TRACE (c.seconds);
         EXPECT_NEAR (ClipTempo::estimateBpm ((juce::int64) (c.seconds * 48000.0), 48000.0), c.bpm, 0.001f);
@@ -89,8 +90,8 @@ TEST (ClipTempo, VelocityLawGivesTheTriggerGain)
         double decibels;
     };
 
-    for (const auto& c : {Case{1.0f, 0.0}, Case{0.5f, -10.3557}, Case{0.1f, -29.5234}, Case{0.0f, -80.0},
-                          Case{2.0f, 0.0}})
+    for (const auto& c :
+         {Case{1.0f, 0.0}, Case{0.5f, -10.3557}, Case{0.1f, -29.5234}, Case{0.0f, -80.0}, Case{2.0f, 0.0}})
     {
         SCOPED_TRACE (c.velocity);
         EXPECT_NEAR (decibels (ClipTempo::velocityToGain (c.velocity)), c.decibels, 0.001);

@@ -20,10 +20,7 @@ juce::AudioBuffer<float> constant (int length, float value)
 }
 } // namespace
 
-TEST (LoopRecordHelper, FadeIsAThirtySecondOfAMeasure)
-{
-    EXPECT_EQ (LoopRecordHelper::fadeLengthFor (measure), 3000);
-}
+TEST (LoopRecordHelper, FadeIsAThirtySecondOfAMeasure) { EXPECT_EQ (LoopRecordHelper::fadeLengthFor (measure), 3000); }
 
 TEST (LoopRecordHelper, TwoPointThreeMeasuresBecomeTwoWithTheRestFoldedOntoTheStart)
 {
@@ -42,9 +39,9 @@ TEST (LoopRecordHelper, TwoPointThreeMeasuresBecomeTwoWithTheRestFoldedOntoTheSt
     };
 
     // The start fades in under the folded overhang; the overhang fades out at its end.
-    for (const auto& c : {Case{0, 0.25f}, Case{1500, 0.375f}, Case{fade, 0.5f}, Case{20000, 0.5f},
-                          Case{foldEnd - 1500, 0.375f}, Case{foldEnd - 1, 0.25f + 0.25f / fade}, Case{foldEnd, 0.25f},
-                          Case{2 * measure - 1, 0.25f}})
+    for (const auto& c :
+         {Case{0, 0.25f}, Case{1500, 0.375f}, Case{fade, 0.5f}, Case{20000, 0.5f}, Case{foldEnd - 1500, 0.375f},
+          Case{foldEnd - 1, 0.25f + 0.25f / fade}, Case{foldEnd, 0.25f}, Case{2 * measure - 1, 0.25f}})
     {
         SCOPED_TRACE (c.index);
         EXPECT_NEAR (audio.getSample (0, c.index), c.value, 1.0e-6f);

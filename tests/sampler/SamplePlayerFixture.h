@@ -186,7 +186,8 @@ protected:
     {
         juce::AudioBuffer<float> audio (1, length);
         for (int i = 0; i < length; ++i)
-            audio.setSample (0, i, 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+            audio.setSample (0, i,
+                             0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
         return audio;
     }
 

@@ -155,8 +155,8 @@ TEST_F (SamplePlayerRecording, StackingReplacesKeepsOrSumsTheLoopByItsDecay)
     const auto measure = samplesPerMeasure();
     const auto file = writeClip ("loop.wav", constantClip (measure, 0.2f));
 
-    for (const auto& c : {Case{100.0f, 0.2f * 0.707f / 0.2f + 0.1f}, Case{20.0f, 0.2f * 0.707f / 0.2f * 0.2f + 0.1f},
-                          Case{0.0f, 0.1f}})
+    for (const auto& c :
+         {Case{100.0f, 0.2f * 0.707f / 0.2f + 0.1f}, Case{20.0f, 0.2f * 0.707f / 0.2f * 0.2f + 0.1f}, Case{0.0f, 0.1f}})
     {
         SCOPED_TRACE (c.decay);
         player = makePlayer();

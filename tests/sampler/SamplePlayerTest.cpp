@@ -282,6 +282,62 @@ TEST_F (SamplePlayerBlocks, SpeedTargetMovesHalfwayPerBlockAndRampsInsideIt)
     EXPECT_FLOAT_EQ (player->getTargetSpeed(), 1.875f);
 }
 
+TEST_F (SamplePlayerBlocks, HeldSliceTriggerRepeatsTheSliceThatBeganAtThePress)
+{
+    // A 2-second clip is taken for 120 bpm: a quarter-measure slice lasts 24000 samples.
+    loadClip (writeClip ("tone.wav", sineClip (96000, sampleRate())));
+    press (SamplePlayer::playIndex);
+    runFor (10240);
+
+    player->getParameter (SamplePlayer::sliceTriggerIndex).setPlainValue (1.0f);
+    runBlock();
+    const auto sliceStart = std::trunc (player->getRenderPosition() - blockSize);
+    double furthest = 0.0;
+    bool wrapped = false;
+
+    for (int i = 0; i < 150; ++i)
+    {
+        const auto before = player->getRenderPosition();
+        runBlock();
+        const auto now = player->getRenderPosition();
+        wrapped = wrapped || now < before;
+        furthest = std::max (furthest, now);
+        ASSERT_GE (now, sliceStart) << i;
+        ASSERT_LT (now, sliceStart + 24000.0 + blockSize) << i;
+    }
+
+    EXPECT_TRUE (wrapped);
+    EXPECT_GT (furthest, sliceStart + 23000.0);
+
+    // Let go, it plays on past the slice.
+    player->getParameter (SamplePlayer::sliceTriggerIndex).setPlainValue (0.0f);
+    runFor (30000);
+    EXPECT_GT (player->getRenderPosition(), sliceStart + 24000.0);
+}
+
+TEST_F (SamplePlayerBlocks, StateFillShowsWhatThePadShouldDraw)
+{
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::noClip);
+    player->setArmToRecord (true);
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::noClipArmed);
+
+    loadClip (writeClip ("loop.wav", sineClip (samplesPerMeasure(), sampleRate())));
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::silentOneShot);
+    press (SamplePlayer::playIndex);
+    runBlock();
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::playingOneShot);
+
+    player->setLooping (true);
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::playingLoop);
+    player->setStacking (true);
+    EXPECT_EQ (player->getStateFill(), SamplePlayer::StateFill::recording);
+
+    const SamplePlayer::PadColours look{juce::Colours::black, juce::Colours::grey, juce::Colours::white};
+    EXPECT_NE (player->getPadColour (look),
+               player->getPadColour ({juce::Colours::white, juce::Colours::grey, juce::Colours::white}))
+        << "the colour starts from the look's";
+}
+
 TEST_F (SamplePlayerBlocks, OnlyMidiAtTheFirstHundredSamplesLeavesThePlayer)
 {
     juce::MidiBuffer midi;
