@@ -119,8 +119,9 @@ SamplePlayer::~SamplePlayer()
     if (auto* chain = getEffectsHost())
         chain->removeChangeListener (this);
 
+    // The clip stops its loader before it goes; until then the loader may still hand the engine
+    // new audio, which is why the engine's parameters outlive it.
     loopRecorder.reset();
-    clip->onAudioReplaced = nullptr;
     clip.reset();
     adaptor.reset();
 }
@@ -368,8 +369,7 @@ void SamplePlayer::processLiveInput (const juce::AudioBuffer<float>& liveInput, 
 
     if (numSamples > liveInputCopy.getNumSamples() || liveInput.getNumChannels() == 0)
     {
-        auto silent = firstSamples (liveInputCopy, 0);
-        processBlock (silent, midi);
+        lastBlockSize.store (0);
         return;
     }
 
@@ -421,6 +421,7 @@ void SamplePlayer::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& m
     if (numSamples <= 0 || numSamples > own.getNumSamples() || numSamples > preparedBlockSize
         || (size_t) numSamples > speeds.size())
     {
+        lastBlockSize.store (0);
         block.clear();
         return;
     }
@@ -686,7 +687,7 @@ void SamplePlayer::clearTrackData() { trackData = juce::ValueTree (SamplePlayerS
 //==============================================================================
 void SamplePlayer::focus()
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    if (onAudioThread() || !juce::MessageManager::existsAndIsCurrentThread())
     {
         raise (focusRequest);
         return;

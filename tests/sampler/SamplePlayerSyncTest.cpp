@@ -177,6 +177,7 @@ TEST_F (SamplePlayerSync, LinkedPlayerReadsAtTheDecksSpeedAndFadesNearStandstill
     player->mixInto (elsewhere);
     EXPECT_EQ (elsewhere.getMagnitude (0, blockSize), 0.0f);
     EXPECT_GT (deck.mix.getMagnitude (0, 0, blockSize), 0.1f);
+    dispatch();
     EXPECT_EQ (deck.focused, player.get()) << "the press focused the player on its deck";
 }
 
