@@ -190,7 +190,11 @@ void BPMShifter::seek (double targetPosition, double, float increment) noexcept
     // sample, so the old sound continues without a step.
     if (source != nullptr && std::isfinite (increment))
     {
-        const auto fadeGain = (float) std::min (1.0, fadeProgress / (double) fadeLength);
+        // A place that was not heard (the envelope idle or released to nothing) leaves no tail: the
+        // envelope restarts its attack from its level right after, and would lift the tail of a
+        // silent place into the new start.
+        const auto fadeGain =
+            (float) std::min (1.0, fadeProgress / (double) fadeLength) * std::min (1.0f, envelope.getLevel());
 
         if (joinRemaining > 0)
         {

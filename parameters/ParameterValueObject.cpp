@@ -75,6 +75,7 @@ void ParameterValueObject::addTimedValue (float value, double time)
         timedValues.insert (position, TimedValue{value, time});
 
         currentValue.store (timedValues.back().value, std::memory_order_relaxed);
+        timedValuesWaiting.store (true, std::memory_order_release);
     }
 
     lastChangeMs.store (juce::Time::getMillisecondCounter(), std::memory_order_relaxed);
@@ -96,6 +97,23 @@ void ParameterValueObject::sortTimedValues() noexcept
 {
     std::sort (timedValues.begin(), timedValues.end(),
                [] (const TimedValue& a, const TimedValue& b) { return a.time < b.time; });
+}
+
+int ParameterValueObject::takeTimedValues (TimedValue* destination, int maximum) noexcept
+{
+    // Most blocks find nothing queued: they do not touch the lock.
+    if (!timedValuesWaiting.load (std::memory_order_acquire) || destination == nullptr)
+        return 0;
+
+    const juce::ScopedTryLock queueAccess (queueLock);
+    if (!queueAccess.isLocked())
+        return 0;
+
+    const auto count = std::min ((int) timedValues.size(), std::max (0, maximum));
+    std::copy (timedValues.begin(), timedValues.begin() + count, destination);
+    timedValues.clear();
+    timedValuesWaiting.store (false, std::memory_order_relaxed);
+    return count;
 }
 
 const float* ParameterValueObject::fillBlockValues (int numSamples, int sampleRate)

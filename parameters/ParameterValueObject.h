@@ -103,6 +103,13 @@ public:
         running ramp and the queued targets wait for the next block. */
     const float* fillBlockValues (int numSamples, int sampleRate);
 
+    /** Audio thread: moves up to maximum queued targets, in time order, into destination and
+        empties the queue (its storage stays). Owners that treat each target as an event (the sample
+        player's triggers) read the queue this way instead of as per-sample values. Returns 0 and
+        leaves the queue alone when a writer holds it at that moment; the targets then wait for the
+        next block. Targets beyond maximum are dropped. */
+    int takeTimedValues (TimedValue* destination, int maximum) noexcept;
+
     /** Owners that read per-sample values switch the timed queue on. Any thread. */
     void setQueueEnabled (bool shouldQueue) noexcept { queueEnabled.store (shouldQueue); }
     bool isQueueEnabled() const noexcept { return queueEnabled.load(); }
@@ -211,8 +218,9 @@ private:
     std::atomic<bool> notifyPending{false};     // a notification waits for the lock holder
     std::atomic<bool> flagNotifyPending{false}; // as notifyPending, for the switches
 
-    juce::CriticalSection queueLock;     // writers wait for it; the audio thread only tries it
-    std::vector<TimedValue> timedValues; // guarded by queueLock, kept sorted by time
+    juce::CriticalSection queueLock;             // writers wait for it; the audio thread only tries it
+    std::vector<TimedValue> timedValues;         // guarded by queueLock, kept sorted by time
+    std::atomic<bool> timedValuesWaiting{false}; // set under queueLock by writers; takeTimedValues clears it
 
     // Audio thread only.
     std::vector<float> blockValues;

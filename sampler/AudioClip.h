@@ -98,10 +98,12 @@ public:
         explicit AudioReader (const AudioClip& clip) noexcept;
         bool isValid() const noexcept { return buffer != nullptr; }
         const juce::AudioBuffer<float>* getBuffer() const noexcept { return buffer; }
+        /** The samples for overdubbing (stacking) in place; their number never changes here. */
+        juce::AudioBuffer<float>* getWritableBuffer() const noexcept { return buffer; }
 
     private:
         juce::SpinLock::ScopedTryLockType lock;
-        const juce::AudioBuffer<float>* buffer = nullptr;
+        juce::AudioBuffer<float>* buffer = nullptr;
     };
 
     static constexpr int readBlockSize = 8192;
