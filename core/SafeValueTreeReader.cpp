@@ -81,6 +81,7 @@ public:
     }
 
     bool hasFailed() const noexcept { return failed; }
+    size_t bytesLeft() const noexcept { return remaining(); }
 
 private:
     juce::ValueTree fail()
@@ -276,7 +277,10 @@ juce::ValueTree SafeValueTreeReader::read (const void* data, size_t numBytes, co
 
     Cursor cursor (static_cast<const juce::uint8*> (data), numBytes, limits.maxDepth);
     auto tree = cursor.readTree (1);
-    return cursor.hasFailed() ? juce::ValueTree() : tree;
+    if (cursor.hasFailed() || (limits.requireWholeInput && cursor.bytesLeft() != 0))
+        return {};
+
+    return tree;
 }
 
 juce::ValueTree SafeValueTreeReader::read (const void* data, size_t numBytes) { return read (data, numBytes, {}); }

@@ -27,6 +27,9 @@ public:
         /** Trees (and arrays inside values) nested deeper than this are refused; the outer tree is
             depth 1. Real states stay well below it. */
         int maxDepth = 64;
+        /** When true, bytes left over after the tree make the input count as damaged (files that hold
+            exactly one tree); otherwise they are ignored, as the framework's reader ignores them. */
+        bool requireWholeInput = false;
     };
 
     /** The tree in the bytes; an invalid tree when they do not hold a complete, well-formed one. */

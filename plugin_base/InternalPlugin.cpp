@@ -9,6 +9,12 @@
 #include "plugin_base/InstanceSettingsFile.h"
 #include "plugin_base/OutputGuard.h"
 #include "plugin_base/PlugLoadSave.h"
+#include "plugin_base/PluginWebReplies.h"
+#include "plugin_base/PresetIndex.h"
+#include "plugin_base/PresetMetadata.h"
+#include "plugin_base/PresetNavigator.h"
+#include "plugin_base/PresetSaver.h"
+#include "plugin_base/PresetSearchThread.h"
 #include "plugin_base/StateBlockCoding.h"
 #include "plugin_base/TopLevelFrame.h"
 
@@ -107,6 +113,14 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
 
     loadSaveThread = std::make_unique<PlugLoadSave> (*this);
 
+    presetIndex = std::make_unique<PresetIndex> (*this);
+    presetSearcher = std::make_unique<PresetSearchThread> (
+        [this] (PresetIndex::Scan scan)
+        {
+            presetIndex->adoptScan (std::move (scan));
+            sendChangeMessage();
+        });
+
     webClient.addChangeListener (this);
     applyTrigger.addChangeListener (this);
     liveParam->addChangeListener (this);
@@ -157,6 +171,7 @@ void InternalPlugin::stopBackgroundWork()
     loadSaveThread->shutDown();
     loadSaveThread->signalThreadShouldExit();
     loadSaveThread->waitForThreadToExit (-1);
+    presetSearcher->stop();
 }
 
 //==============================================================================
@@ -648,7 +663,8 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
         stateTree = tree;
     }
 
-    if (isTopLevelProcessor())
+    // A preset's loader checks the preset file's version itself (with its own threshold).
+    if (fromHost && isTopLevelProcessor())
     {
         const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
         if (!(version == SharedConstants::productVersion))
@@ -810,20 +826,7 @@ juce::ValueTree InternalPlugin::getAsset()
 
 juce::ValueTree InternalPlugin::findPresetByName (const juce::String& name)
 {
-    auto wanted = name;
-    const auto current = getPresetName();
-    if (current.equalsIgnoreCase (wanted))
-        wanted = current;
-
-    auto record = presetIndex.getChildWithProperty ("name", wanted);
-    if (!record.isValid())
-    {
-        record = juce::ValueTree ("Preset");
-        record.setProperty ("name", wanted, nullptr);
-        presetIndex.appendChild (record, nullptr);
-    }
-
-    return record;
+    return presetIndex->findOrAddRecord (name);
 }
 
 juce::ValueTree InternalPlugin::getPresetAsset (const juce::String& name)
@@ -845,6 +848,18 @@ juce::ValueTree InternalPlugin::getCurrentPresetTree() const
 {
     const juce::ScopedLock sl (treeLock);
     return metaTree;
+}
+
+void InternalPlugin::setCurrentPresetTree (juce::ValueTree tree)
+{
+    const juce::ScopedLock sl (treeLock);
+    metaTree = tree;
+}
+
+void InternalPlugin::setStateTree (juce::ValueTree tree)
+{
+    const juce::ScopedLock sl (treeLock);
+    stateTree = tree;
 }
 
 juce::ValueTree InternalPlugin::getStateTree() const
@@ -904,6 +919,127 @@ bool InternalPlugin::withMessageThreadLocked (const std::function<void()>& step)
 
     step();
     return true;
+}
+
+//==============================================================================
+void InternalPlugin::loadPreset (const juce::String& name) { PresetNavigator::loadPreset (*this, name); }
+void InternalPlugin::nextPreset() { PresetNavigator::nextPreset (*this); }
+void InternalPlugin::previousPreset() { PresetNavigator::previousPreset (*this); }
+void InternalPlugin::loadPresetByIndex (int index) { PresetNavigator::loadPresetByIndex (*this, index); }
+void InternalPlugin::requestPresetByName (bool now) { PresetNavigator::requestPresetByName (*this, now); }
+void InternalPlugin::requestPresetDownload (const juce::String& name)
+{
+    PresetNavigator::requestPresetDownload (*this, name);
+}
+juce::ValueTree InternalPlugin::readPresetTree (const juce::File& file)
+{
+    return PresetNavigator::readPresetTree (*this, file);
+}
+
+void InternalPlugin::readPresetMetadata (juce::ValueTree tree) { PresetMetadata::readPresetMetadata (*this, tree); }
+void InternalPlugin::applyPresetInfo (juce::ValueTree asset) { PresetMetadata::applyPresetInfo (*this, asset); }
+void InternalPlugin::refreshAssetInfo (bool now) { PresetMetadata::refreshAssetInfo (*this, now); }
+int InternalPlugin::getPresetId() { return PresetMetadata::getPresetId (*this); }
+juce::URL InternalPlugin::getPresetLinks() { return PresetMetadata::getPresetLinks (*this); }
+juce::String InternalPlugin::getDownloadLink() { return PresetMetadata::getDownloadLink (*this); }
+
+void InternalPlugin::processWebResults() { PluginWebReplies::processWebResults (*this); }
+
+bool InternalPlugin::savePreset() { return PresetSaver::save (*this).saved; }
+
+void InternalPlugin::presetFileWritten (const juce::File& file)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        presetIndex->addFile (file);
+        return;
+    }
+
+    juce::WeakReference<InternalPlugin> self (this);
+    juce::MessageManager::callAsync (
+        [self, file]
+        {
+            if (auto* processor = self.get())
+                processor->presetIndex->addFile (file);
+        });
+}
+
+void InternalPlugin::scanPresetFolder (bool noSearch)
+{
+    PresetSearchThread::Job job;
+    job.processorName = getName();
+    job.processorFolder = presetIndex->getProcessorFolder();
+    job.readFiles = !noSearch;
+    job.isDownloading = [this] (const juce::File& file) { return webClient.isDownloading (file.getFullPathName()); };
+    presetSearcher->startScan (std::move (job));
+}
+
+bool InternalPlugin::isScanningPresets() const { return presetSearcher->isScanning(); }
+
+bool InternalPlugin::indexPresetFile (const juce::File& file)
+{
+    const bool indexed = presetIndex->indexPresetFile (file, [this] (const juce::File& f)
+                                                       { return webClient.isDownloading (f.getFullPathName()); });
+    sendChangeMessage();
+    return indexed;
+}
+
+void InternalPlugin::loadPresetFile (const juce::String& name)
+{
+    if (const auto file = getPresetFile (name); file.existsAsFile())
+        indexPresetFile (file);
+
+    sendChangeMessage();
+}
+
+juce::File InternalPlugin::getPresetFile (const juce::String& name) { return presetIndex->getPresetFile (name); }
+const juce::StringArray& InternalPlugin::getPresetNames() const { return presetIndex->getNames(); }
+juce::ValueTree InternalPlugin::getPresetIndex() { return presetIndex->getIndexTree(); }
+juce::ValueTree InternalPlugin::getPresetList() { return presetIndex->getPresetList(); }
+juce::ValueTree InternalPlugin::getPresetPackTree() { return presetIndex->getPackTree(); }
+juce::StringArray InternalPlugin::listPresetFiles (const juce::String& pack) const
+{
+    return presetIndex->listPresetFiles (pack);
+}
+juce::StringArray InternalPlugin::listPacks() { return presetIndex->listPacks(); }
+
+void InternalPlugin::clearPreset()
+{
+    // After a load the metadata is the preset's index record, which every processor of this name and
+    // the library share: the processor lets go of it instead of wiping it. The children stay.
+    juce::ValueTree cleared ("meta");
+    for (const auto& child : getCurrentPresetTree())
+        cleared.appendChild (child.createCopy(), nullptr);
+
+    setCurrentPresetTree (cleared);
+    setDirty (true);
+    updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+}
+
+juce::String InternalPlugin::getPackName() const
+{
+    const auto meta = getCurrentPresetTree();
+    return meta.hasProperty ("pack") ? meta["pack"].toString() : juce::String ("User");
+}
+
+void InternalPlugin::setFavorite (int index, const juce::String& name)
+{
+    if (index < 0)
+        return;
+
+    if (index >= favorites.size())
+        favorites.add (name);
+    else
+        favorites.set (index, name);
+}
+
+juce::String InternalPlugin::getFavorite (int index)
+{
+    if (!juce::isPositiveAndBelow (index, favorites.size()))
+        return {};
+
+    const auto name = favorites[index];
+    return name.isNotEmpty() ? name : getProgramName (index);
 }
 
 void InternalPlugin::updatePresetNameKnown() { presetNameKnown = getPresetName().isNotEmpty(); }

@@ -20,6 +20,8 @@
 #include <vector>
 
 class EffectsHost;
+class PresetIndex;
+class PresetSearchThread;
 class TopLevelFrame;
 
 /** The base of every processor of the program: the main processor, every deck and sample player,
@@ -206,16 +208,88 @@ public:
     virtual void writeSession (juce::ValueTree) {}
 
     //==============================================================================
-    // Hooks that the preset handling fills in: loading, stepping and the preset's web record. The base
-    // has no presets, so they do nothing here.
-    virtual void loadPreset (const juce::String& name) { juce::ignoreUnused (name); }
-    virtual void nextPreset() {}
-    virtual void previousPreset() {}
-    virtual void requestPresetByName (bool now) { juce::ignoreUnused (now); }
-    virtual void readPresetMetadata (juce::ValueTree tree) { juce::ignoreUnused (tree); }
-    virtual void applyPresetInfo (juce::ValueTree asset) { juce::ignoreUnused (asset); }
+    // Presets: ".fx" files in "Presets" / processor / pack, the index the content library keeps for
+    // the processor's name, loading and stepping, metadata and the preset's web record. The work is
+    // done by PresetSaver, PresetIndex, PresetSearchThread, PresetNavigator, PresetMetadata and
+    // PluginWebReplies. Message thread unless said otherwise.
+
+    /** Loads the preset of that name (the newest file of it); a missing one is asked of the web
+        service and loaded when it arrives. */
+    virtual void loadPreset (const juce::String& name);
+    virtual void nextPreset();
+    virtual void previousPreset();
+    /** Loads the entry of the preset name list at the index; an index outside the list does nothing. */
+    void loadPresetByIndex (int index);
+
+    /** Top-level only: asks the web service for the current preset's record ("now": on this thread). */
+    virtual void requestPresetByName (bool now);
+    /** Merges a preset record (a file's, a state's or a web record) into the index record of its name;
+        skipped when the processor lock is held elsewhere. Any thread. */
+    virtual void readPresetMetadata (juce::ValueTree tree);
+    /** Copies a web record of the current preset's asset into its "asset" record. */
+    virtual void applyPresetInfo (juce::ValueTree asset);
     /** The pass over the web client's answers, made at each of its change messages. */
-    virtual void processWebResults() {}
+    virtual void processWebResults();
+
+    /** Writes the current preset ("name", else "preset_name", of the metadata) through a temporary
+        file. False, with a message for the user, when nothing was written; the old file then stays. */
+    bool savePreset();
+
+    /** Rescans the preset folder on the "Preset Searching" thread (noSearch: lists the names only);
+        the index, the name list and a change message follow on the message thread. */
+    void scanPresetFolder (bool noSearch);
+    /** True from scanPresetFolder until its result has been taken over. */
+    bool isScanningPresets() const;
+
+    /** Reads one preset file into the index (a loose file moves into its pack folder first). */
+    bool indexPresetFile (const juce::File& file);
+    /** Indexes the newest file of the name, then sends a change message. */
+    void loadPresetFile (const juce::String& name);
+
+    /** The newest file of a preset name (names compared ignoring case, never as patterns); an empty
+        file when none exists. */
+    juce::File getPresetFile (const juce::String& name);
+    /** A preset file's tree; an invalid tree when it cannot be used (the file is then moved aside). */
+    juce::ValueTree readPresetTree (const juce::File& file);
+
+    /** The preset names of the folder, sorted ignoring case: the order of previous and next. */
+    const juce::StringArray& getPresetNames() const;
+    /** The index: the library's preset list for the processor's name. */
+    juce::ValueTree getPresetIndex();
+    /** The library's pack list for the processor, filled from the pack folders. */
+    juce::ValueTree getPresetList();
+    /** The library's pack list for the processor as it is. */
+    juce::ValueTree getPresetPackTree();
+    juce::StringArray listPresetFiles (const juce::String& pack) const;
+    juce::StringArray listPacks();
+
+    /** Leaves the current preset: the metadata becomes one without properties (its children copied;
+        the preset's index record stays as it is), the state is marked dirty and the host told. */
+    void clearPreset();
+    /** Asks for the download of a preset, once in a row per preset for the whole process. */
+    void requestPresetDownload (const juce::String& name);
+    void refreshAssetInfo (bool now);
+    int getPresetId();
+    juce::URL getPresetLinks();
+    juce::String getDownloadLink();
+    /** The current preset's "pack"; "User" without one. */
+    juce::String getPackName() const;
+
+    /** The name the last load asked for, until it was loaded from a download. */
+    const juce::String& getPendingPresetName() const noexcept { return pendingPresetName; }
+    void clearPendingPresetName() { pendingPresetName.clear(); }
+    /** Lets the next record request go out at once (its answer, or a failure, has arrived). */
+    void forgetRecordRequest() { lastRecordRequest.clear(); }
+
+    /** Stores a favourite; an index at or past the end appends, a negative one is ignored. */
+    void setFavorite (int index, const juce::String& name);
+    /** The favourite at the index; empty outside the list; an empty entry gives the program name. */
+    juce::String getFavorite (int index);
+
+    /** Web answers of this processor's client (a copy each), after the base has handled them. */
+    virtual void onWebResult (const ApiResult& result) { juce::ignoreUnused (result); }
+    /** Every finished download of this processor's client, after the base has handled it. */
+    virtual void onDownloadFinished (const ApiResult& result) { juce::ignoreUnused (result); }
 
     //==============================================================================
     // State (see the class comment for threads).
@@ -315,6 +389,7 @@ public:
     MidiParam& getMixParam() noexcept { return *mixParam; }
     MidiParam& getLiveParam() noexcept { return *liveParam; }
     API_Adaptor& getWebClient() noexcept { return webClient; }
+    ProcessorServices& getProcessorServices() noexcept { return *sharedData; }
     juce::CriticalSection& getPluginLock() noexcept { return pluginLock; }
     PlugLoadSave& getLoadSaveThread() noexcept { return *loadSaveThread; }
 
@@ -346,10 +421,16 @@ protected:
 
 private:
     friend class PlugLoadSave;
+    friend class PresetNavigator;
+    friend class PresetSaver;
 
     void handleRaisedRequests() override;
     void updateLiveEnabled();
     void updatePresetNameKnown();
+    void setCurrentPresetTree (juce::ValueTree tree);
+    void setStateTree (juce::ValueTree tree);
+    /** Takes a file the processor wrote into its index, on the message thread. */
+    void presetFileWritten (const juce::File& file);
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
     /** Top-level only: asks the message thread once for the default preset. Audio thread. */
     void requestDefaultPresetOnFirstBlock() noexcept;
@@ -373,6 +454,8 @@ private:
     std::atomic<juce::int64> lastStateLoadTime{0}; // host or message thread writes; any reads
     MidiActivityLevel midiInLevel, midiOutLevel;   // audio thread writes; views read
     juce::String pendingPresetName;                // message thread (preset handling)
+    juce::String lastRecordRequest;                // message thread: preset whose record was asked for
+    juce::uint32 lastRecordRequestTime = 0;        // message thread: when (millisecond counter)
     juce::ChangeBroadcaster applyTrigger;          // its message starts an apply run
     std::atomic<float> cpuLoad{0.0f};              // audio thread writes; views read
     std::atomic<bool> isTopLevel{false};           // message thread writes; any reads
@@ -382,17 +465,20 @@ private:
     // The trees. Their handles are swapped under treeLock (message, host and load-save threads); the
     // audio thread never touches them.
     mutable juce::CriticalSection treeLock;
-    juce::ValueTree packsTree{"packs"};
-    juce::ValueTree presetIndex{"presets"};
     juce::ValueTree metaTree{"meta"};
     juce::ValueTree stateTree{"state"};
     juce::ValueTree settingsTree{"settings"};
 
-    juce::StringArray presetIndexNames, presetNames, favorites; // message thread
-    std::atomic<bool> stateReceived{false};                     // host, message and audio threads
-    std::atomic<bool> presetNameKnown{false};                   // mirrors getPresetName() for the audio thread
+    juce::StringArray favorites;              // message thread
+    std::atomic<bool> stateReceived{false};   // host, message and audio threads
+    std::atomic<bool> presetNameKnown{false}; // mirrors getPresetName() for the audio thread
 
     API_Adaptor webClient;
+
+    // The presets on disk and in the library's index, and the thread that rescans them. Made after
+    // the web client and gone before it: the scan asks the client which files are downloading.
+    std::unique_ptr<PresetIndex> presetIndex;           // message thread
+    std::unique_ptr<PresetSearchThread> presetSearcher; // started and stopped on the message thread
 
     // The chain: owned here, published for the audio thread. Replaced only under the callback lock.
     std::unique_ptr<ProcessorChain> effectsHost; // message thread

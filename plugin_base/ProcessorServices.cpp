@@ -1,6 +1,7 @@
 #include "plugin_base/ProcessorServices.h"
 
 #include "core/InstalledSource.h"
+#include "online/ApiSettings.h"
 #include "parameters/ParameterContext.h"
 
 #include <atomic>
@@ -58,4 +59,20 @@ std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
 void ProcessorServices::setSharedSource (std::function<std::shared_ptr<ProcessorServices>()> source)
 {
     sharedSource().install (std::move (source));
+}
+
+void ProcessorServices::mergeUserData (const juce::ValueTree& answer)
+{
+    auto userData = ApiSettings::getUserData();
+
+    for (int i = 0; i < answer.getNumProperties(); ++i)
+    {
+        const auto key = answer.getPropertyName (i);
+        const auto lower = key.toString().toLowerCase();
+
+        if (lower.contains ("password") || lower.contains ("token") || lower.contains ("secret"))
+            continue;
+
+        userData.setProperty (key, answer.getProperty (key), nullptr);
+    }
 }

@@ -56,4 +56,13 @@ public:
 
     /** Set by a processor's debug-view hook. Any thread. */
     virtual void setDebugMode() noexcept = 0;
+
+    /** True when the signed-in account is one of the maker's staff: only changes where its presets
+        are saved. False unless the shared state says otherwise. Message thread. */
+    virtual bool isStaffUser() const { return false; }
+
+    /** Takes a web answer about the user into the shared user data. Without a shared state the
+        answer's plain properties go into the web clients' user data tree, never one that looks like
+        a password, token or secret. Message thread. */
+    virtual void mergeUserData (const juce::ValueTree& answer);
 };

@@ -84,6 +84,13 @@ TEST (SafeValueTreeReader, ReadsEveryValueKindAsTheFrameworksReaderDoes)
     ASSERT_TRUE (ours.isValid());
     EXPECT_EQ (streamOf (ours), streamOf (frameworks));
     EXPECT_TRUE (ours.getChild (1).getChild (0).isValid()) << "children keep their nesting";
+
+    // Files that hold exactly one tree may ask for the whole input to be that tree.
+    SafeValueTreeReader::Limits whole;
+    whole.requireWholeInput = true;
+    EXPECT_FALSE (SafeValueTreeReader::read (block.getData(), block.getSize(), whole).isValid());
+    const auto exact = streamOf (tree);
+    EXPECT_TRUE (SafeValueTreeReader::read (exact.getData(), exact.getSize(), whole).isValid());
 }
 
 // Each stream is damaged in one place; the framework's reader would loop, reserve, read past the end

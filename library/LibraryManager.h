@@ -1,0 +1,127 @@
+#pragma once
+
+#include "library/LibraryReader.h"
+#include "online/API_Adaptor.h"
+#include "plugin_base/PresetLibrary.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
+
+/** The process-wide model of the user's content: the audio samples and tracks found on disk, the
+    preset lists and pack lists of every processor name, the packs the web service announces, and the
+    folders scanned for audio.
+
+    Everything is held as value trees under one root ("Library"), whose children are the sections
+    "Packs", "Presets", "Samples" and "Tracks" (in that order). The sections are saved as one file each
+    in the "Library" data folder (through temporary files) and read back by the "Library Reader" thread
+    when the library is made; what it read is taken into the sections on the message thread, where
+    lists that processors already hold keep their identity and gain what was saved.
+
+    Processors reach their preset and pack lists through the PresetLibrary interface, which this class
+    implements (the shared state installs it as the source). A change anywhere in the root is announced
+    by this object's change message.
+
+    Threads: made and destroyed on the message thread. The section trees belong to the message thread;
+    `libraryLock` guards them and the UID counter against the library's own helpers (the audio scanner
+    adds records under it). The reader reads files only.
+*/
+class LibraryManager : public juce::ChangeBroadcaster,
+                       public PresetLibrary,
+                       private juce::ValueTree::Listener,
+                       private juce::AsyncUpdater
+{
+public:
+    /** Item ids of the artist menus are a record's "UID" plus this. */
+    static constexpr int menuIdOffset = 100000;
+    static constexpr int firstUid = 10000;
+
+    LibraryManager();
+    /** Waits for the reader, then saves (sections only when they were read completely). */
+    ~LibraryManager() override;
+
+    //==============================================================================
+    // Lists and records (message thread).
+
+    juce::ValueTree getPackListFor (const juce::String& name) override;
+    juce::ValueTree getPresetListFor (const juce::String& name) override;
+
+    /** The first node of the whole root (pre-order) whose "path" is the text, else whose "audioFile"
+        is; an invalid tree when none. */
+    juce::ValueTree findRecordByPath (const juce::String& path);
+
+    /** The record of a clip id ("id", then "UID", in "Samples", then "Tracks"); when none has it, a
+        new "clip" placeholder in "Samples", and its audio information is asked of the web service. */
+    juce::ValueTree findClip (int id);
+
+    /** The samples or tracks grouped by "artist" (sorted in place, natural order); records without a
+        UID get one. Item ids are UID + 100000, texts the "title". */
+    juce::PopupMenu createSampleArtistsMenu();
+    juce::PopupMenu createTrackArtistsMenu();
+
+    //==============================================================================
+    // Scan folders.
+
+    /** Fills the scan folders from a settings tree ("Library" / "PathList" / entries with "path"):
+        folders that exist, each once. */
+    void readSettings (const juce::ValueTree& settings);
+    /** Writes the scan folders into a settings tree. */
+    void writeSettings (juce::ValueTree settings) const;
+
+    juce::FileSearchPath& getScanFolders() noexcept { return scanFolders; }
+
+    //==============================================================================
+    /** Writes every section (once they have been read) and the settings through temporary files.
+        False when a file could not be written (the previous file then stays). Message thread. */
+    bool save();
+
+    /** True once the saved sections have been taken in (or found missing). */
+    bool isLoaded() const noexcept { return loaded; }
+
+    /** Takes in what the reader read, if it has finished; the library does it by itself on the message
+        thread, and before saving. */
+    void takeLoadedSections();
+
+    /** The next record UID; the counter grows by one. Under the library lock. */
+    int takeNextUid();
+    int getUidCounter() const;
+
+    //==============================================================================
+    juce::ValueTree getLibraryTree() const { return libraryTree; }
+    juce::ValueTree getSection (const juce::String& name) const { return libraryTree.getChildWithName (name); }
+    API_Adaptor& getWebClient() noexcept { return webClient; }
+    juce::AudioFormatManager& getFormatManager() noexcept { return formatManager; }
+    juce::AudioThumbnailCache& getThumbnailCache() noexcept { return thumbnailCache; }
+    juce::CriticalSection& getLock() noexcept { return libraryLock; }
+
+private:
+    void handleAsyncUpdate() override;
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { sendChangeMessage(); }
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { sendChangeMessage(); }
+    void valueTreeParentChanged (juce::ValueTree&) override { sendChangeMessage(); }
+    void valueTreeRedirected (juce::ValueTree&) override { sendChangeMessage(); }
+
+    juce::PopupMenu createArtistsMenu (juce::ValueTree section, juce::Colour baseColour);
+    void readSettingsFile();
+
+    juce::CriticalSection libraryLock; // re-entrant; guards the trees and uidCounter
+    juce::FileSearchPath scanFolders;
+    juce::ValueTree libraryTree{"Library"};
+    juce::ValueTree samplesTree{"Samples"}, tracksTree{"Tracks"}, presetsTree{"Presets"}, packsTree{"Packs"};
+    int uidCounter = firstUid; // under libraryLock
+
+    API_Adaptor webClient;
+    juce::AudioFormatManager formatManager;
+    juce::AudioThumbnailCache thumbnailCache{40};
+
+    juce::CriticalSection readLock;                                  // guards readSections (reader and message thread)
+    std::optional<std::vector<LibraryReader::Section>> readSections; // what the reader read, not yet taken in
+    bool loaded = false;                                             // message thread
+    std::unique_ptr<LibraryReader> reader;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)
+};
