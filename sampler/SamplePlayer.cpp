@@ -79,6 +79,7 @@ SamplePlayer::SamplePlayer() : InternalPlugin (playerBuses()), services (Process
     getEnabledParam().setName ("enabled");
 
     clip = std::make_unique<AudioClip>();
+    loadCommands = std::make_unique<SamplePlayerLoadCommands> (*this, static_cast<Player&> (*this));
     getAudioNode().getMuteParam().setPlainValue (0.0f);
 
     // The engine reads the clip's buffer itself: it switches before the old buffer is freed.
@@ -1834,49 +1835,9 @@ void SamplePlayer::setQuietly (MidiParam& parameter, float plainValue)
 //==============================================================================
 // Loading and metadata.
 
-void SamplePlayer::loadFile (const juce::File& requested)
-{
-    if (requested == juce::File())
-        return;
+void SamplePlayer::loadFile (const juce::File& file) { loadCommands->loadFile (file); }
 
-    setDirty (true);
-
-    if (requested == getClipFile())
-        return;
-
-    auto file = requested;
-    const auto meta = getCurrentPresetTree();
-    auto reference = meta.getProperty ("filename").toString();
-    if (reference.isEmpty())
-        reference = meta.getChildWithName ("asset").getProperty ("download_link").toString();
-
-    // Another clip than the one the metadata describes: the player starts afresh. The metadata
-    // keeps the name in its filtered form, so that is what the new name is compared in.
-    if (reference.isNotEmpty() && reference != ClipMetadata::filteredName (file.getFileNameWithoutExtension()))
-        stopAll();
-
-    // A preview copy ("name_p") gives way to a full-quality file of the same name beside it.
-    const auto stem = file.getFileNameWithoutExtension();
-    if (stem.endsWith ("_p"))
-    {
-        const auto base = stem.dropLastCharacters (2);
-        for (const auto* extension : {".wav", ".aif", ".aiff", ".flac"})
-            if (const auto candidate = file.getSiblingFile (base + extension); candidate.existsAsFile())
-                file = candidate;
-    }
-
-    clip->setFile (file);
-}
-
-void SamplePlayer::loadClipRecord (const juce::ValueTree& record)
-{
-    const auto target = ClipMetadata::resolveRecord (record, ApiSettings::getBaseAddress());
-
-    if (target.file != juce::File())
-        loadFile (target.file);
-    else if (!target.download.isEmpty())
-        getWebClient().downloadFile (target.download);
-}
+void SamplePlayer::loadClipRecord (const juce::ValueTree& record) { loadCommands->loadClipRecord (record); }
 
 void SamplePlayer::readClipMetadata()
 {

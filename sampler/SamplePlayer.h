@@ -9,6 +9,7 @@
 #include "sampler/LinkedDeck.h"
 #include "sampler/LoopRecordHelper.h"
 #include "sampler/RecordingBuffer.h"
+#include "sampler/SamplePlayerLoadCommands.h"
 #include "sampler/StackWriter.h"
 
 #include <array>
@@ -46,7 +47,7 @@ class SamplePlayerMidiAdaptor;
     "any thread" may run on the audio thread too (triggers) or on the message thread (the adaptor,
     views). The fields both sides touch are atomics.
 */
-class SamplePlayer : public InternalPlugin
+class SamplePlayer : public InternalPlugin, private SamplePlayerLoadCommands::Player
 {
 public:
     enum PlayMode
@@ -197,7 +198,7 @@ public:
     /** The clip's samples (while recording: the measures made so far); 0 while it loads. */
     int getClipLengthInSamples() const noexcept;
     /** The clip's file; empty when it has none or it is a folder. Not the audio thread. */
-    juce::File getClipFile() const;
+    juce::File getClipFile() const override;
     bool isLooping() const noexcept;
     /** The clip is longer than a minute at the shared rate. */
     bool isTrack() const noexcept;
@@ -288,7 +289,7 @@ public:
     /** Starts playback at a sample position (-1: cue 1) at the velocity's gain. Any thread. */
     void playFrom (double position, float velocity) noexcept;
     /** Stops and empties the player. Message thread; the audio thread raises it as a request. */
-    void stopAll();
+    void stopAll() override;
     /** Loop mode on or off (Sample mode when off). Message thread. */
     void setLooping (bool shouldLoop);
     /** The play-mode button's step: Loop, Sample, Drum, then Loop again when the clip is at least
@@ -345,6 +346,8 @@ public:
     MidiParam& getLoopIn() noexcept { return *loopIn; }
     MidiParam& getLoopOut() noexcept { return *loopOut; }
     AudioClip& getClip() noexcept { return *clip; }
+    /** Drops, dialogs, the browse menu, web answers and downloads that load audio. Message thread. */
+    SamplePlayerLoadCommands& getLoadCommands() noexcept { return *loadCommands; }
     BPMShifter& getShifter() noexcept { return shifter; }
     BPMShifterParameters& getShifterParameters() noexcept { return *shifterParameters; }
     ADSR_Parameters& getEnvelopeParameters() noexcept { return *envelopeParameters; }
@@ -364,6 +367,12 @@ public:
     void valueTreeRedirected (juce::ValueTree& tree) override;
 
 private:
+    // The load commands' view of the player.
+    void setClipFile (const juce::File& file) override { clip->setFile (file); }
+
+    void onWebResult (const ApiResult& result) override { loadCommands->handleWebResult (result); }
+    void onDownloadFinished (const ApiResult& result) override { loadCommands->handleDownloadedFile (result); }
+
     struct Jump
     {
         double position = 0.0;
@@ -454,6 +463,7 @@ private:
     std::unique_ptr<BPMShifterParameters> shifterParameters;
     std::unique_ptr<ADSR_Parameters> envelopeParameters;
     std::unique_ptr<AudioClip> clip;
+    std::unique_ptr<SamplePlayerLoadCommands> loadCommands; // message thread
     std::unique_ptr<MidiParam> loopIn, loopOut;
     std::array<MidiParam*, numParameters> parameters{}; // owned by the base once registered
     std::unique_ptr<SamplePlayerMidiAdaptor> adaptor;

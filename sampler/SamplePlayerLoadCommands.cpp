@@ -1,9 +1,9 @@
 #include "sampler/SamplePlayerLoadCommands.h"
 
-#include "core/LocalWebFiles.h"
 #include "look/IconSet.h"
 #include "online/ApiSettings.h"
 #include "plugin_base/PresetWebRequests.h"
+#include "sampler/ClipMetadata.h"
 
 namespace
 {
@@ -14,15 +14,6 @@ std::unique_ptr<juce::Drawable> iconAt (IconPosition position)
             return icon->createCopy();
 
     return {};
-}
-
-juce::File existingFile (const juce::String& path)
-{
-    if (path.isEmpty() || !juce::File::isAbsolutePath (path))
-        return {};
-
-    const juce::File file (path);
-    return file.existsAsFile() ? file : juce::File();
 }
 } // namespace
 
@@ -65,7 +56,9 @@ bool SamplePlayerLoadCommands::loadFile (const juce::File& file)
     if (reference.isEmpty())
         reference = processor.getDownloadLink();
 
-    if (reference.isNotEmpty() && reference != file.getFileNameWithoutExtension())
+    // Another clip than the one the metadata describes: the player starts afresh. The metadata
+    // keeps the name in its filtered form, so that is what the new name is compared in.
+    if (reference.isNotEmpty() && reference != ClipMetadata::filteredName (file.getFileNameWithoutExtension()))
         player.stopAll();
 
     player.setClipFile (fullQualityFileFor (file));
@@ -74,25 +67,14 @@ bool SamplePlayerLoadCommands::loadFile (const juce::File& file)
 
 bool SamplePlayerLoadCommands::loadClipRecord (const juce::ValueTree& record)
 {
-    for (const auto* key : {"audioFile", "path"})
-        if (const auto file = existingFile (record[key].toString()); file != juce::File())
-            return loadFile (file);
+    const auto target = ClipMetadata::resolveRecord (record, ApiSettings::getBaseAddress());
 
-    for (const auto* key : {"download_link", "preview_link"})
-    {
-        if (!record.hasProperty (key))
-            continue;
+    if (target.file != juce::File())
+        return loadFile (target.file);
 
-        const juce::URL link (record[key].toString());
-        const auto local = getLocalFileForUrl (link, ApiSettings::getBaseAddress());
-
-        if (local.existsAsFile())
-            return loadFile (local);
-
-        // Downloaded when missing; the finished download comes back through handleDownloadedFile.
-        processor.getWebClient().downloadFile (link);
-        return false;
-    }
+    // A missing copy is downloaded; the finished download comes back through handleDownloadedFile.
+    if (!target.download.isEmpty())
+        processor.getWebClient().downloadFile (target.download);
 
     return false;
 }
