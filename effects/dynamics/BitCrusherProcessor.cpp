@@ -5,6 +5,7 @@
 #include "parameters/MidiParam.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {

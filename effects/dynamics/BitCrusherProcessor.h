@@ -36,7 +36,7 @@ public:
         rateReduxParam,
         noiseModeParam,
         firstFilterParam,
-        spreadParam = firstFilterParam + AutoFilterProcessor::lfoPhaseParam + 1,
+        spreadParam = firstFilterParam + (int) AutoFilterProcessor::lfoPhaseParam + 1,
         numParams
     };
 

@@ -13,7 +13,8 @@ namespace
 MidiParam* addSwitch (InternalPlugin& owner, const juce::String& madeAs, const juce::String& shownAs, float initial,
                       juce::Colour colour)
 {
-    auto* parameter = owner.addParam (std::make_unique<MidiParam> (madeAs, juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f)));
+    auto* parameter =
+        owner.addParam (std::make_unique<MidiParam> (madeAs, juce::NormalisableRange<float> (0.0f, 1.0f, 1.0f)));
     parameter->setName (shownAs);
     parameter->setUnits ({});
     parameter->setTwoStateSwitch (true);

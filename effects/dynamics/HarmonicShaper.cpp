@@ -70,11 +70,16 @@ float HarmonicShaper::shape (int order, float x) noexcept
 
     switch (order)
     {
-        case 2: return 2.0f * x2;
-        case 3: return 4.0f * x2 * x;
-        case 4: return 8.0f * x2 * x2 - 8.0f * x2;
-        case 5: return 16.0f * x2 * x2 * x - 20.0f * x2 * x;
-        default: return 0.0f;
+        case 2:
+            return 2.0f * x2;
+        case 3:
+            return 4.0f * x2 * x;
+        case 4:
+            return 8.0f * x2 * x2 - 8.0f * x2;
+        case 5:
+            return 16.0f * x2 * x2 * x - 20.0f * x2 * x;
+        default:
+            return 0.0f;
     }
 }
 

@@ -76,7 +76,7 @@ private:
     // Lagrange weights of the five taps for each of the factor positions between two input samples.
     std::array<std::array<float, numTaps>, 2 * maxOrder> weights{};
 
-    std::array<ChannelState, maxChannels> state{};  // audio thread
-    juce::HeapBlock<float> oversampled;             // one channel's piece; allocated in prepare
-    int pieceLength = 0;                            // input samples per piece
+    std::array<ChannelState, maxChannels> state{}; // audio thread
+    juce::HeapBlock<float> oversampled;            // one channel's piece; allocated in prepare
+    int pieceLength = 0;                           // input samples per piece
 };

@@ -26,7 +26,8 @@ MidiParam* addDecibels (InternalPlugin& owner, const juce::String& name, float s
 
 MidiParam* addPercent (InternalPlugin& owner, const juce::String& name)
 {
-    auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 100.0f)));
+    auto* parameter =
+        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 100.0f)));
     parameter->setUnits ("%");
     parameter->setDefaultValue (0.0f, false);
     parameter->setPlainValue (0.0f);

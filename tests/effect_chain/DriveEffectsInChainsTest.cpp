@@ -29,8 +29,7 @@ const std::vector<EffectCase>& effectCases()
     static const std::vector<EffectCase> cases{
         {"Overdrive 5", 18, true, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"BitCrusher", 17, true, true,
-         [] (InternalPlugin& e)
-         { dynamic_cast<BitCrusherProcessor&> (e).getFilter().setFilterType (0, 5); },
+         [] (InternalPlugin& e) { dynamic_cast<BitCrusherProcessor&> (e).getFilter().setFilterType (0, 5); },
          [] (InternalPlugin& e) { return dynamic_cast<BitCrusherProcessor&> (e).getFilter().getFilterType() == 5; }},
         {"Chiltera", 38, true, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"Chance Gate", 29, false, true,

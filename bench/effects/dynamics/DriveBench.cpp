@@ -69,7 +69,8 @@ std::unique_ptr<InternalPlugin> overdriveWith (int shapers)
     auto overdrive = std::make_unique<OverdriveProcessor>();
     overdrive->getEnabledParam().setPlainValue (1.0f);
     for (int k = 0; k < shapers; ++k)
-        overdrive->getParam ((OverdriveProcessor::ParamIndex) (OverdriveProcessor::distBParam + k)).setPlainValue (50.0f);
+        overdrive->getParam ((OverdriveProcessor::ParamIndex) (OverdriveProcessor::distBParam + k))
+            .setPlainValue (50.0f);
     return overdrive;
 }
 

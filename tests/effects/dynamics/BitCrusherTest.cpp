@@ -26,9 +26,10 @@ protected:
 TEST_F (BitCrusherTest, ParametersInTheirOrderAndStartingValues)
 {
     BitCrusherProcessor crusher;
-    const char* names[] = {"Enabled",     "Mix",         "Noise",      "Bits",           "Rate Redux",
-                           "Noise Mode",  "Filter Enabled", "Filter Mix", "Filter Freq", "Filter Res",
-                           "Filter LFO Freq", "Filter LFO %", "Filter Warp", "Filter Phase", "Spread"};
+    const char* names[] = {"Enabled",     "Mix",          "Noise",           "Bits",
+                           "Rate Redux",  "Noise Mode",   "Filter Enabled",  "Filter Mix",
+                           "Filter Freq", "Filter Res",   "Filter LFO Freq", "Filter LFO %",
+                           "Filter Warp", "Filter Phase", "Spread"};
     ASSERT_EQ (crusher.getNumParams(), BitCrusherProcessor::numParams);
     for (int i = 0; i < BitCrusherProcessor::numParams; ++i)
         EXPECT_EQ (crusher.getParamAt (i)->getName (100), names[i]) << i;
@@ -94,7 +95,8 @@ TEST_F (BitCrusherTest, RateReductionHoldsGroupsThatStartAtEveryBlock)
             for (int j = 0; j < length; ++j)
             {
                 const auto groupStart = blockStart + j - j % hold;
-                const auto expected = BitCrusherProcessor::quantise (input.getSample (1, groupStart), 1.0f / 16777216.0f);
+                const auto expected =
+                    BitCrusherProcessor::quantise (input.getSample (1, groupStart), 1.0f / 16777216.0f);
                 ASSERT_EQ (output.getSample (1, blockStart + j), expected) << blockStart + j;
             }
     }

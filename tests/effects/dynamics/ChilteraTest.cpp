@@ -42,8 +42,8 @@ TEST_F (ChilteraTest, LimitSaturatesThenSoftClips)
     };
 
     // tanh (x) / tanh (1), then 1.5 (y - y^3 / 3): 0.5 -> 0.6068 -> 0.7985; full scale stays full scale.
-    for (const auto& c : {Case{0.5f, 0.79848f}, Case{-0.5f, -0.79848f}, Case{1.0f, 1.0f}, Case{4.0f, 1.0f},
-                          Case{0.0f, 0.0f}})
+    for (const auto& c :
+         {Case{0.5f, 0.79848f}, Case{-0.5f, -0.79848f}, Case{1.0f, 1.0f}, Case{4.0f, 1.0f}, Case{0.0f, 0.0f}})
     {
         auto chiltera = make (true, false);
         const auto output = run (*chiltera, signals::dc (256, 2, c.in));

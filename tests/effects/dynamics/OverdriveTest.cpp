@@ -41,8 +41,8 @@ TEST_F (OverdriveTest, NewOverdriveIsOffAndPassesAudioUntouched)
 TEST_F (OverdriveTest, ParametersInTheirOrderWithTheirRanges)
 {
     OverdriveProcessor overdrive;
-    const char* names[] = {"Enabled", "Mix", "Pre Gain", "Fatten", "Dist B", "Dist C", "Dist D", "Dist E",
-                           "Lo", "Mid", "Mid-Hi", "Hi", "Threshold", "Ratio", "Gain"};
+    const char* names[] = {"Enabled", "Mix", "Pre Gain", "Fatten", "Dist B",    "Dist C", "Dist D", "Dist E",
+                           "Lo",      "Mid", "Mid-Hi",   "Hi",     "Threshold", "Ratio",  "Gain"};
     ASSERT_EQ (overdrive.getNumParams(), OverdriveProcessor::numParams);
     for (int i = 0; i < OverdriveProcessor::numParams; ++i)
         EXPECT_EQ (overdrive.getParamAt (i)->getName (100), names[i]);
