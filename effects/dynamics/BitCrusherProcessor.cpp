@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <tuple>
 
 namespace
 {
@@ -208,8 +209,14 @@ void BitCrusherProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
 
 void BitCrusherProcessor::imposeRanges()
 {
-    getParam (bitsParam).setRange (minimumBits, maximumBits);
-    getParam (rateReduxParam).setRange (minimumHold, maximumHold);
+    // Exactly these ranges, on the value objects too: a stored state may carry wider ones.
+    for (const auto& [index, minimum, maximum] :
+         {std::tuple{bitsParam, minimumBits, maximumBits}, std::tuple{rateReduxParam, minimumHold, maximumHold}})
+    {
+        auto& parameter = getParam (index);
+        parameter.getValueObject()->setRangeOfMode (minimum, maximum);
+        parameter.setPlainValue (juce::jlimit (minimum, maximum, parameter.getPlainValue()));
+    }
 }
 
 void BitCrusherProcessor::loadExtraState (juce::ValueTree tree)

@@ -198,7 +198,8 @@ void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int star
 void OverdriveProcessor::imposePreGainDefinition()
 {
     auto& preGain = getParam (preGainParam);
-    preGain.setRange (-100.0f, 24.0f);
+    preGain.getValueObject()->setRangeOfMode (-100.0f, 24.0f);
+    preGain.setPlainValue (juce::jlimit (-100.0f, 24.0f, preGain.getPlainValue()));
     preGain.setUnits ("dB");
     preGain.setSkewFromCentre (0.0f);
     preGain.setDefaultValue (0.0f, false);

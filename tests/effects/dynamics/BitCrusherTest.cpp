@@ -189,8 +189,10 @@ TEST_F (BitCrusherTest, PassesUntouchedUntilTheSharedRateIsKnown)
 TEST_F (BitCrusherTest, LoadingReimposesTheRangesAndTellsTheEditor)
 {
     BitCrusherProcessor crusher;
+    // An older state's wider ranges.
     crusher.getParam (BitCrusherProcessor::bitsParam).setRange (0.0f, 100.0f);
     crusher.getParam (BitCrusherProcessor::rateReduxParam).setRange (0.0f, 1000.0f);
+    crusher.getParam (BitCrusherProcessor::bitsParam).setPlainValue (60.0f);
 
     struct Counter : juce::ChangeListener
     {
@@ -209,6 +211,7 @@ TEST_F (BitCrusherTest, LoadingReimposesTheRangesAndTellsTheEditor)
     EXPECT_EQ (crusher.getParam (BitCrusherProcessor::bitsParam).getRangeEnd(), 24.0f);
     EXPECT_EQ (crusher.getParam (BitCrusherProcessor::rateReduxParam).getRangeStart(), 1.0f);
     EXPECT_EQ (crusher.getParam (BitCrusherProcessor::rateReduxParam).getRangeEnd(), 200.0f);
+    EXPECT_EQ (crusher.getParam (BitCrusherProcessor::bitsParam).getPlainValue(), 24.0f);
     EXPECT_GE (counter.count, 1);
     crusher.removeChangeListener (&counter);
 }

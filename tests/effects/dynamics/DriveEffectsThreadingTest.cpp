@@ -106,10 +106,11 @@ TEST_F (DriveEffectsThreadingTest, NoAllocationOnTheAudioThreadOnceWarm)
                 ASSERT_EQ (counter.count(), 0u) << "round " << round;
         }
 
+        // The effect's own processing of a block longer than prepared runs in pieces, without allocating.
         juce::AudioBuffer<float> longBlock (2, 1500);
         longBlock.clear();
         ScopedAllocationCounter counter;
-        effect->processBlock (longBlock, midi);
+        effect->process (longBlock, midi);
         EXPECT_EQ (counter.count(), 0u) << "a block longer than prepared";
     }
 }

@@ -78,7 +78,7 @@ TEST_F (GaterTest, CertainStepsRestartTheEnvelopeAtEverySixteenth)
         }
         else
         {
-            EXPECT_EQ (gain, previous) << "block " << b;
+            EXPECT_NEAR (gain, previous, 1.0e-6f) << "block " << b << ": closed at -80 dB";
         }
 
         previous = gain;

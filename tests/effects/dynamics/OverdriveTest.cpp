@@ -184,7 +184,7 @@ TEST_F (OverdriveTest, LoadingRestoresThePreGainDefinition)
 {
     OverdriveProcessor overdrive;
     auto& preGain = overdrive.getParam (OverdriveProcessor::preGainParam);
-    preGain.setRange (-30.0f, 60.0f);
+    preGain.getValueObject()->setRangeOfMode (-300.0f, 60.0f);
     preGain.setSkew (1.0f);
 
     overdrive.loadExtraState (juce::ValueTree ("state"));
