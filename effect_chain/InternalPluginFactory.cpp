@@ -12,8 +12,6 @@
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "plugin_base/InternalPlugin.h"
 
-#include <array>
-
 namespace
 {
 using Maker = std::unique_ptr<InternalPlugin> (*)();
@@ -32,7 +30,7 @@ std::unique_ptr<InternalPlugin> make()
 
 // One entry per built-in effect, added with the effect itself: { id, &make<ItsProcessor> }. The ids
 // are stored in presets and chains; a processor made here must record exactly its id as its type id.
-constexpr std::array<BuiltInEffect, 10> builtInEffects{{
+constexpr BuiltInEffect builtInEffects[]{
     {EnvFollowerProcessor::followerTypeId, &make<EnvFollowerProcessor>},
     {AutoFilterProcessor::autoFilterTypeId, &make<AutoFilterProcessor>},
     {FFTProcessor::fftTypeId, &make<FFTProcessor>},
@@ -43,7 +41,7 @@ constexpr std::array<BuiltInEffect, 10> builtInEffects{{
     {BitCrusherProcessor::bitCrusherTypeId, &make<BitCrusherProcessor>},
     {ChilteraProcessor::chilteraTypeId, &make<ChilteraProcessor>},
     {GaterProcessor::gaterTypeId, &make<GaterProcessor>},
-}};
+};
 } // namespace
 
 std::unique_ptr<InternalPlugin> createInternalPlugin (int typeId)
