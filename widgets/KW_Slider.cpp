@@ -98,6 +98,9 @@ void KW_Slider::setMidiParam (MidiParam* parameter)
     }
 
     updateFromParam();
+
+    if (nameLabel != nullptr)
+        nameLabel->parameterChanged();
 }
 
 void KW_Slider::setValueObject (ParameterValueObject* valueObject)

@@ -79,7 +79,8 @@ TEST_F (Automation, ListingNeverMakesAutomatorsAndFollowsTheProcessor)
     ASSERT_EQ (control->getList().getNumRows(), 1);
     EXPECT_EQ (control->getList().getRowNames()[0], "Param 3");
 
-    PopupMenu::MenuItemIterator it (control->getList().buildAddMenu());
+    const auto menu = control->getList().buildAddMenu();
+    PopupMenu::MenuItemIterator it (menu);
     int items = 0;
     while (it.next())
         items += it.getItem().itemID > 0 ? 1 : 0;

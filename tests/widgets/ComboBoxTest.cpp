@@ -76,7 +76,8 @@ TEST_F (ComboBoxes, TheMenuHasOneRowPerIconAndItemsSizedByTheBox)
         box.addIcon (squareIcon());
 
     int ids = 0;
-    for (PopupMenu::MenuItemIterator it (box.buildMenu()); it.next();)
+    const auto menu = box.buildMenu();
+    for (PopupMenu::MenuItemIterator it (menu); it.next();)
         EXPECT_EQ (it.getItem().itemID, ++ids);
     EXPECT_EQ (ids, 4);
 

@@ -134,6 +134,7 @@ TEST_F (ButtonOnProcessor, GlowsWhileArmedOrAutomated)
     pumpMessages (20);
     EXPECT_NE (button->getComponentEffect(), nullptr);
     param->clearMappings();
+    param->sendChangeMessage();
     pumpMessages (20);
     EXPECT_EQ (button->getComponentEffect(), nullptr);
 

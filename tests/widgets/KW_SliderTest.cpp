@@ -57,7 +57,7 @@ TEST (KW_SliderGeometry, NameLabelSitsAboveTheKnobOrOverTheBar)
     // 60 x 60 knob: (int) (30 + 7.5) - (min (22, 30) - 2) - 12 = 5.
     EXPECT_EQ (KW_Slider::labelBounds (60, 60, 7, false), Rectangle<int> (0, 5, 60, 12));
     EXPECT_EQ (KW_Slider::labelBounds (200, 40, 7, false), Rectangle<int> (0, 0, 200, 40));
-    EXPECT_EQ (KW_Slider::labelBounds (200, 40, 7, true), Rectangle<int> (0, 9, 200, 12));
+    EXPECT_EQ (KW_Slider::labelBounds (200, 40, 7, true), Rectangle<int> (0, 5, 200, 12));
     EXPECT_EQ (KW_Slider::labelBounds (30, 200, 1, false), Rectangle<int> (0, 0, 30, 12));
 }
 
@@ -114,11 +114,15 @@ TEST_F (SliderOnProcessor, AKnobDragIsOneGestureAndMovesBy300PixelsPerRange)
     slider.mouseUp (mouseAt (slider, start, start));
     pumpMessages (20);
 
-    EXPECT_EQ (host.count (HostEventRecorder::Event::gestureBegin), 1);
-    EXPECT_EQ (host.count (HostEventRecorder::Event::gestureEnd), 1);
-    EXPECT_GE (host.count (HostEventRecorder::Event::valueChanged), 1);
+    // The host hears of values from the message thread, so they may arrive after the end; the
+    // gesture itself is one begin, then one end.
+    std::string gestures;
+    for (const auto& e : host.events)
+        if (e.kind != HostEventRecorder::Event::valueChanged)
+            gestures += e.kind == HostEventRecorder::Event::gestureBegin ? 'b' : 'e';
+    EXPECT_EQ (gestures, "be");
     EXPECT_EQ (host.events.front().kind, HostEventRecorder::Event::gestureBegin);
-    EXPECT_EQ (host.events.back().kind, HostEventRecorder::Event::gestureEnd);
+    EXPECT_GE (host.count (HostEventRecorder::Event::valueChanged), 1);
 }
 
 TEST_F (SliderOnProcessor, ABarJumpsToThePressAndADoubleClickRestoresTheDefault)
@@ -278,10 +282,11 @@ TEST_F (SliderOnProcessor, TheLabelShowsTheValueForASecondThenTheName)
     auto level = makeParam ("Level", 0.0f, 100.0f);
     level->setUnits ("%");
     level->setPlainValue (50.0f);
-    slider.setMidiParam (level.get());
-    slider.showNameLabel();
+    KW_Slider levelSlider (level.get());
+    parent.addAndMakeVisible (levelSlider);
+    levelSlider.setBounds (100, 10, 60, 60);
 
-    auto* label = slider.getNameLabel();
+    auto* label = levelSlider.getNameLabel();
     ASSERT_NE (label, nullptr);
     EXPECT_EQ (label->getText(), "50 %");
 

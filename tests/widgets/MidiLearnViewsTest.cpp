@@ -81,7 +81,7 @@ TEST_F (MidiLearnViews, TheMonitorListsTheNewestFirstAndAClickPicksARow)
     EXPECT_TRUE (same (monitor.getSelected(), ccA)) << "y 45 is row 2, the third newest";
 
     // A click below the ten drawn rows reaches older entries of the ring.
-    monitor.mouseDown (clickAt (monitor, 405.0f));
+    monitor.mouseDown (clickAt (monitor, 205.0f));
     EXPECT_TRUE (same (monitor.getSelected(), MidiMessage (0x90, 0x01, 0x7F)));
 
     EXPECT_FALSE (monitor.refresh());
