@@ -234,6 +234,7 @@ public:
         position). Any thread. */
     std::array<juce::MidiMessage, numRecentMidi> getRecentMidi() const;
     int getRecentMidiIndex() const noexcept { return recentMidiIndex.load (std::memory_order_relaxed); }
+    RecentMidi readRecentMidi() const override { return {getRecentMidi(), getRecentMidiIndex()}; }
 
     //==============================================================================
     // Crash log ("crashLog" in the data folder; the web client sends it at the next start).

@@ -61,6 +61,13 @@ void ProcessorServices::setSharedSource (std::function<std::shared_ptr<Processor
     sharedSource().install (std::move (source));
 }
 
+ProcessorServices::RecentMidi ProcessorServices::readRecentMidi() const
+{
+    RecentMidi ring;
+    ring.messages.fill (juce::MidiMessage (0x90, 0x01, 0x7F));
+    return ring;
+}
+
 void ProcessorServices::mergeUserData (const juce::ValueTree& answer)
 {
     auto userData = ApiSettings::getUserData();

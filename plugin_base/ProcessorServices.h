@@ -5,6 +5,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -44,6 +45,19 @@ public:
 
     /** Keeps a short message for the MIDI monitor. Audio thread: no allocation, no lock. */
     virtual void storeRecentMidi (const juce::MidiMessage& message) noexcept = 0;
+
+    /** The recent MIDI as the monitor reads it: the ring as stored and its write position (the newest
+        message sits just before it). */
+    struct RecentMidi
+    {
+        static constexpr int size = 20;
+        std::array<juce::MidiMessage, size> messages;
+        int writeIndex = 0;
+    };
+
+    /** A copy of the ring of recent MIDI; without a shared state, 20 placeholder note-ons (90 01 7F).
+        Message thread; reads what the audio thread writes without a lock. */
+    virtual RecentMidi readRecentMidi() const;
 
     /** The device manager whose enabled MIDI inputs a plug-in processor listens to; null where there
         is none. Message thread. */

@@ -336,3 +336,12 @@ void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue
 
     sendChangeMessage();
 }
+
+std::unique_ptr<WaveGeneratorGraph> WaveGenProcessor::createWaveGraph()
+{
+    juce::WeakReference<InternalPlugin> alive (this);
+    auto graph = std::make_unique<WaveGeneratorGraph> (nullptr);
+    graph->setWaveGenerator (&generator, [alive] { return alive.get() != nullptr; });
+    graph->setParameters (params[freqParam], params[ampParam]);
+    return graph;
+}

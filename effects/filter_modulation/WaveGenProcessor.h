@@ -2,8 +2,10 @@
 
 #include "dsp/WaveGenerator.h"
 #include "plugin_base/InternalPlugin.h"
+#include "widgets/WaveGeneratorGraph.h"
 
 #include <array>
+#include <memory>
 
 /** The LFO processor ("LFO"): one band-limited WaveGenerator with seven parameters, so that effects
     can embed a tempo-syncable LFO and re-expose its parameters under their own names.
@@ -85,6 +87,11 @@ public:
     static double beatsToHz (double measures, double bpm, double beatsPerBar) noexcept;
 
     WaveGenerator& getGenerator() noexcept { return generator; }
+
+    /** The wave view of this LFO for an editor: its wave chooser picks the generator's shape, and its
+        XY pad drives "Freq" across and "Amp" up. The view lets go of the generator when the
+        processor goes first. Message thread. */
+    std::unique_ptr<WaveGeneratorGraph> createWaveGraph();
     MidiParam& getParam (ParamIndex index) const noexcept { return *params[(size_t) index]; }
 
     static constexpr int maximumSyncAdvance = 15000;
