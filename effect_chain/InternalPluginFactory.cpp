@@ -2,8 +2,12 @@
 
 #include "effects/dynamics/GainProcessor.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/GraphicEQProcessor.h"
+#include "effects/filter_modulation/MultiBandEQProcessor.h"
+#include "effects/filter_modulation/ParametricEQProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "plugin_base/InternalPlugin.h"
@@ -28,13 +32,17 @@ std::unique_ptr<InternalPlugin> make()
 
 // One entry per built-in effect, added with the effect itself: { id, &make<ItsProcessor> }. The ids
 // are stored in presets and chains; a processor made here must record exactly its id as its type id.
-constexpr std::array<BuiltInEffect, 6> builtInEffects{{
+constexpr std::array<BuiltInEffect, 10> builtInEffects{{
     {EnvFollowerProcessor::followerTypeId, &make<EnvFollowerProcessor>},
     {AutoFilterProcessor::autoFilterTypeId, &make<AutoFilterProcessor>},
     {FFTProcessor::fftTypeId, &make<FFTProcessor>},
     {WarpulseProcessor::warpulseTypeId, &make<WarpulseProcessor>},
     {TremoloProcessor::tremoloTypeId, &make<TremoloProcessor>},
     {GainProcessor::gainTypeId, &make<GainProcessor>},
+    {MultiBandEQProcessor::multiBandTypeId, &make<MultiBandEQProcessor>},
+    {GraphicEQProcessor::graphicEqTypeId, &make<GraphicEQProcessor>},
+    {DynFilterProcessor::dynamicFilterTypeId, &make<DynFilterProcessor>},
+    {ParametricEQProcessor::parametricTypeId, &make<ParametricEQProcessor>},
 }};
 } // namespace
 

@@ -15,9 +15,10 @@ const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects(
     return effects;
 }
 
-const std::array<KnownPlugins::BuiltInEffect, 2>& KnownPlugins::storedOnlyEffects()
+const std::array<KnownPlugins::BuiltInEffect, 4>& KnownPlugins::storedOnlyEffects()
 {
-    static const std::array<BuiltInEffect, 2> effects{{{"Envelope Follower", 1}, {"FFT Processor", 12}}};
+    static const std::array<BuiltInEffect, 4> effects{
+        {{"Envelope Follower", 1}, {"FFT Processor", 12}, {"Parametric EQ", 6}, {"Dynamic Filter", 14}}};
     return effects;
 }
 
