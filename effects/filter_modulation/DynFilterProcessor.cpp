@@ -60,8 +60,13 @@ void relabel (MidiParam& parameter, int kind)
         if (label.kind != kind)
             continue;
 
+        // The whole range becomes the kind's (narrower ones too), and the value is kept inside it.
         parameter.setName (label.name);
-        parameter.setRange (label.start, label.end);
+        if (auto* object = parameter.getValueObject())
+        {
+            object->setRangeOfMode (label.start, label.end);
+            object->setValue (juce::jlimit (label.start, label.end, object->getValue()));
+        }
         parameter.setUnits (label.units);
         parameter.setSkew (1.0f);
         return;
@@ -339,8 +344,14 @@ void DynFilterProcessor::loadExtraState (juce::ValueTree tree)
     const int storedType = tree.getProperty ("type", defaultType);
 
     if (storedFamily != getFamily() || storedType != getType())
+    {
         if (!setFilterType (storedFamily, storedType))
             setFilterType (defaultFamily, defaultType);
+
+        // The values were read into the ranges of the design before; read them again into this one's.
+        getParam (gainParam).readState (tree);
+        getParam (resParam).readState (tree);
+    }
 
     // The design sounds as its controls read.
     applyParametersToDesign();

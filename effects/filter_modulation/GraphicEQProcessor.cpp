@@ -7,10 +7,9 @@
 
 namespace
 {
-constexpr float rampSeconds = 0.01f;
 constexpr float initialQ = 0.70710677f;
-constexpr double melOf20Hz = 31.748415;
-constexpr double melSpan = 3785.165;
+constexpr float melOf20Hz = 31.748415f;
+constexpr float melSpan = 3785.165f;
 
 /** The plain value that sits at a linear proportion of a parameter's full range. */
 float atProportion (const MidiParam& parameter, float proportion)
@@ -57,7 +56,9 @@ GraphicEQProcessor::~GraphicEQProcessor() { stopBackgroundWork(); }
 
 double GraphicEQProcessor::bandFrequency (int band) noexcept
 {
-    return 700.0 * (std::pow (10.0, ((double) band / bandCount * melSpan + melOf20Hz) / 2595.0) - 1.0);
+    // In single precision, as the stored band names were made ("Freq 2956", not 2957).
+    const auto mel = (float) band / (float) bandCount * melSpan + melOf20Hz;
+    return 700.0f * (std::pow (10.0f, mel / 2595.0f) - 1.0f);
 }
 
 float GraphicEQProcessor::getDesignQ() const noexcept
@@ -82,9 +83,12 @@ void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float newVal
 void GraphicEQProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate.store ((int) newSampleRate, std::memory_order_relaxed);
-    bands.setRampLength ((int) std::floor ((float) newSampleRate * rampSeconds));
+    bands.setRampLength ((int) std::floor (newSampleRate / 100.0)); // 10 ms
     bands.clearHistory();
     rebuildRequested.store (false, std::memory_order_relaxed);
+
+    // The bands start at their settings, without a ramp.
+    setGainTargets();
     rebuildBands();
 
     const auto samples = juce::jmax (1, maximumBlockSize);
@@ -103,6 +107,12 @@ void GraphicEQProcessor::rebuildBands() noexcept
 
     bands.jumpGainsToTargets();
     appliedQ.store (q, std::memory_order_relaxed);
+}
+
+void GraphicEQProcessor::setGainTargets() noexcept
+{
+    for (int k = 0; k < bandCount; ++k)
+        bands.setGainTarget (k, CrossoverBandBank::gainForDecibels (getBandParam (k).getPlainValue()));
 }
 
 void GraphicEQProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
@@ -131,8 +141,7 @@ void GraphicEQProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
 void GraphicEQProcessor::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples,
                                        juce::MidiBuffer& midi) noexcept
 {
-    for (int k = 0; k < bandCount; ++k)
-        bands.setGainTarget (k, CrossoverBandBank::gainForDecibels (getBandParam (k).getPlainValue()));
+    setGainTargets();
 
     const auto channels = juce::jmin (2, block.getNumChannels());
     const float* input[2] = {block.getReadPointer (0, start), channels > 1 ? block.getReadPointer (1, start) : nullptr};

@@ -77,6 +77,7 @@ public:
 
 private:
     void rebuildBands() noexcept;
+    void setGainTargets() noexcept;
     void processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, juce::MidiBuffer& midi) noexcept;
 
     FFTProcessor fftBlock;

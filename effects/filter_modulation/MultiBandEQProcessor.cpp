@@ -9,7 +9,6 @@
 namespace
 {
 const double butterworthQ = 1.0 / std::sqrt (2.0);
-constexpr float rampSeconds = 0.01f;
 constexpr double melOf20Hz = 31.748415;
 constexpr double melSpan = 3785.165;
 
@@ -76,7 +75,11 @@ void MultiBandEQProcessor::prepare (double sampleRate, int maximumBlockSize)
         bands.setCrossover (c, crossovers[(size_t) c], butterworthQ, sampleRate);
     bands.clearHistory();
 
-    bands.setRampLength ((int) std::floor (sampleRate * rampSeconds));
+    // The bands start at their settings, without a ramp.
+    bands.setRampLength ((int) std::floor (sampleRate / 100.0)); // 10 ms
+    const auto gains = gainsFromParameters();
+    for (int k = 0; k < numBands; ++k)
+        bands.setGainTarget (k, gains[(size_t) k]);
     bands.jumpGainsToTargets();
     updateResponseCurve();
 

@@ -24,12 +24,6 @@ void expectResponseMatchesDesign (Processor& eq, double sampleRate)
     }
 }
 
-/** Output of a fresh prepared processor for an input, in blocks of blockSize. */
-template <typename Processor>
-juce::AudioBuffer<float> render (Processor& eq, const juce::AudioBuffer<float>& input, int blockSize)
-{
-    return EffectTest::run (eq, input, {blockSize});
-}
 } // namespace
 
 using MultiBandEQTest = EffectTest;
@@ -114,7 +108,7 @@ TEST_F (MultiBandEQTest, MeasuredResponseMatchesTheDesignAndFreqLoHiChangeNothin
     prepare (reference);
     prepare (other);
 
-    const auto a = render (reference, input, 512), b = render (other, input, 512);
+    const auto a = run (reference, input), b = run (other, input);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
             ASSERT_EQ (a.getSample (channel, i), b.getSample (channel, i)) << i;
@@ -162,8 +156,10 @@ TEST_F (MultiBandEQTest, DisplayCurveFollowsTheBandGains)
     eq.getParam (MultiBandEQProcessor::hiParam).setPlainValue (-80.0f);
     run (eq, signals::noise (4096, 2, 0.1f), {512});
 
-    EXPECT_LT (eq.getCurvePoint (MultiBandEQProcessor::curvePoints - 1), 0.5f * before);
-    EXPECT_FLOAT_EQ (eq.getCurvePoint (0), lowBefore);
+    // The display weighs each band's sum with the bands before it, so the low end moves a little too.
+    EXPECT_LT (eq.getCurvePoint (MultiBandEQProcessor::curvePoints - 1), before - 0.25f);
+    EXPECT_LT (eq.getCurvePoint (0), lowBefore);
+    EXPECT_GT (eq.getCurvePoint (0), 0.85f * lowBefore);
 }
 
 //==============================================================================

@@ -37,6 +37,34 @@ void expectResponseMatches (Processor& processor, double sampleRate)
     }
 }
 
+/** True when a design value of a kind is within a millionth of what a parameter's position gives it
+    through the kind's control mapping (or the design has no such kind). */
+bool holds (const DynFilterProcessor& filter, int kind, const MidiParam& parameter)
+{
+    const auto value = filter.getDesignValue (kind);
+    const auto expected = DynFilterProcessor::toNative (kind, parameter.getNormalisedValue());
+    return std::isnan (value) || std::abs (value - expected) <= 1.0e-6 * (1.0 + std::abs (expected));
+}
+
+/** Runs the message loop until every band's design holds its "Freq", "Gain" and "Res" (their change
+    notifications take the message loop's time, longer under load). */
+bool waitForBands (const ParametricEQProcessor& eq)
+{
+    return pumpUntil (
+        [&eq]
+        {
+            for (int b = 0; b < ParametricEQProcessor::numBands; ++b)
+            {
+                const auto& band = eq.getBand (b);
+                if (!holds (band, Dsp::idFrequency, band.getParam (DynFilterProcessor::freqParam))
+                    || !holds (band, Dsp::idGain, band.getParam (DynFilterProcessor::gainParam))
+                    || !holds (band, Dsp::idBandwidthHz, band.getParam (DynFilterProcessor::resParam)))
+                    return false;
+            }
+            return true;
+        });
+}
+
 juce::StringArray namesOf (const InternalPlugin& processor)
 {
     juce::StringArray names;
@@ -67,8 +95,7 @@ TEST_F (DynFilterTest, FreshInstanceIsABandPassWhoseFrequencyFollowsTheControlMa
     EXPECT_NEAR (filter.getDesignValue (Dsp::idFrequency), 196.2, 0.05);
 
     filter.getParam (DynFilterProcessor::freqParam).setPlainValue (1000.0f);
-    settle (filter);
-    EXPECT_NEAR (filter.getDesignValue (Dsp::idFrequency), 628.4, 0.1);
+    EXPECT_TRUE (pumpUntil ([&filter] { return std::abs (filter.getDesignValue (Dsp::idFrequency) - 628.4) < 0.1; }));
 }
 
 TEST_F (DynFilterTest, ParametersAreRelabelledAfterEachDesign)
@@ -132,9 +159,12 @@ TEST_F (DynFilterTest, ParametersDriveTheKindTheirLabelNamesAndNothingElse)
     filter.setFilterType (1, 6); // RBJ low shelf: "Gain" drives the gain, "Res" the slope
     filter.getParam (DynFilterProcessor::gainParam).setPlainValue (12.0f);
     filter.getParam (DynFilterProcessor::resParam).setPlainValue (1.0f);
-    settle (filter);
-    EXPECT_NEAR (filter.getDesignValue (Dsp::idGain), 12.0, 1.0e-4);
-    EXPECT_NEAR (filter.getDesignValue (Dsp::idSlope), 2.0, 1.0e-4);
+    EXPECT_TRUE (pumpUntil (
+        [&filter]
+        {
+            return std::abs (filter.getDesignValue (Dsp::idGain) - 12.0) < 1.0e-4
+                   && std::abs (filter.getDesignValue (Dsp::idSlope) - 2.0) < 1.0e-4;
+        }));
 
     // Chebyshev II low pass: "Gain" is the stop band; "Res" has nothing to drive and stays quiet.
     filter.setFilterType (4, 1);
@@ -148,16 +178,14 @@ TEST_F (DynFilterTest, ParametersDriveTheKindTheirLabelNamesAndNothingElse)
     }
 
     filter.getParam (DynFilterProcessor::gainParam).setPlainValue (30.0f);
-    settle (filter);
-    EXPECT_NEAR (filter.getDesignValue (Dsp::idStopDb), 30.0, 1.0e-4);
+    EXPECT_TRUE (pumpUntil ([&filter] { return std::abs (filter.getDesignValue (Dsp::idStopDb) - 30.0) < 1.0e-4; }));
 }
 
 TEST_F (DynFilterTest, ANewDesignKeepsTheSharedValuesAndStartsTheRestAtDefaults)
 {
     DynFilterProcessor filter;
     filter.getParam (DynFilterProcessor::resParam).setPlainValue (1.0f); // 2 octaves
-    settle (filter);
-    ASSERT_NEAR (filter.getDesignValue (Dsp::idBandwidth), 2.0, 1.0e-6);
+    ASSERT_TRUE (pumpUntil ([&filter] { return std::abs (filter.getDesignValue (Dsp::idBandwidth) - 2.0) < 1.0e-6; }));
 
     filter.getParam (DynFilterProcessor::gainParam).setPlainValue (5.0f); // drives nothing yet
     settle (filter);
@@ -192,6 +220,7 @@ TEST_F (DynFilterTest, MeasuredResponseMatchesTheDesign)
         filter.getParam (DynFilterProcessor::gainParam).setPlainValue (c.gain);
         filter.getParam (DynFilterProcessor::resParam).setPlainValue (c.res);
         settle (filter);
+        filter.applyParametersToDesign(); // however late the notifications
         prepare (filter, 44100.0);
 
         expectResponseMatches (filter, 44100.0);
@@ -293,10 +322,15 @@ TEST_F (ParametricEQTest, FreshInstanceIsFlatWithFourShelvesAtTheirFrequencies)
         EXPECT_EQ (band.getDesignValue (Dsp::idOrder), 2.0);
     }
 
+    // Four shelves at 0.01 dB each: where two overlap the sum is still well under a fiftieth of a dB.
     settle (eq);
     prepare (eq);
     for (const auto f : logFrequencies (30.0, 16000.0, 8))
-        EXPECT_NEAR (measuredGainDb (eq, f, 44100.0), 0.0, 0.01) << f << " Hz";
+    {
+        const auto expected = decibels (eq.getResponse (f / 44100.0));
+        EXPECT_NEAR (expected, 0.0, 0.025) << f << " Hz";
+        EXPECT_NEAR (measuredGainDb (eq, f, 44100.0), expected, 0.01) << f << " Hz";
+    }
 }
 
 TEST_F (ParametricEQTest, SharedParametersMoveTheBandsAndASwitchedOffBandDropsOut)
@@ -305,7 +339,7 @@ TEST_F (ParametricEQTest, SharedParametersMoveTheBandsAndASwitchedOffBandDropsOu
     const float settings[12] = {0.35f, 0.7f, 0.5f, 0.5f, 0.25f, 0.6f, 0.7f, 0.8f, 0.55f, 0.85f, 0.3f, 0.5f};
     for (int i = 0; i < 12; ++i)
         eq.getParamAt (i)->setValueNotifying (settings[i], true, 0.0);
-    settle (eq);
+    ASSERT_TRUE (waitForBands (eq));
 
     // The band's own parameter is the same value.
     EXPECT_EQ (eq.getBand (1).getParam (DynFilterProcessor::gainParam).getPlainValue(),
@@ -328,7 +362,7 @@ TEST_F (ParametricEQTest, StateRestoresTheBandsWithOrWithoutTheirOwnChildren)
     for (int i = 0; i < 12; ++i)
         eq.getParamAt (i)->setValueNotifying (std::fmod (0.23f + 0.31f * (float) i, 1.0f), true, 0.0);
     eq.getBand (3).getEnabledParam().setPlainValue (0.0f);
-    settle (eq);
+    ASSERT_TRUE (waitForBands (eq));
 
     const auto saved = eq.createStateTree (false);
 
@@ -353,6 +387,7 @@ TEST_F (ParametricEQTest, StateRestoresTheBandsWithOrWithoutTheirOwnChildren)
     settle (whole);
     for (int b = 0; b < ParametricEQProcessor::numBands; ++b)
         settle (whole.getBand (b));
+    EXPECT_TRUE (waitForBands (whole));
     expectSameBands (whole, true);
 
     // An older state carries only "p0" .. "p11": the bands follow them.
@@ -363,5 +398,6 @@ TEST_F (ParametricEQTest, StateRestoresTheBandsWithOrWithoutTheirOwnChildren)
     ParametricEQProcessor fromValues;
     fromValues.applyStateTree (older, false);
     settle (fromValues);
+    EXPECT_TRUE (waitForBands (fromValues));
     expectSameBands (fromValues, false);
 }
