@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/ParametricEQProcessor.h"
 
+#include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/FilterFactory.h"
 #include "parameters/MidiParam.h"
 
@@ -77,6 +78,14 @@ void ParametricEQProcessor::prepare (double sampleRate, int maximumBlockSize)
 
 void ParametricEQProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
+    // A non-finite block is one silent block for the whole equaliser: no band rings on after it.
+    if (NonFiniteGuard::silenceIfNonFinite (block))
+    {
+        for (auto& band : bands)
+            band->reset();
+        return;
+    }
+
     for (auto& band : bands)
         band->processBlock (block, midi);
 

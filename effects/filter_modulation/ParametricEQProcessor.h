@@ -39,7 +39,8 @@ public:
     /** Prepares the spectrum block and every band at the same rate and size. */
     void prepare (double sampleRate, int maximumBlockSize) override;
 
-    /** Runs the four bands' frames in place, in order, then the spectrum block's. Audio thread. */
+    /** Runs the four bands' frames in place, in order, then the spectrum block's. A block with a
+        non-finite sample becomes silence and clears every band's history. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
     /** Stores the play head and hands it to the bands and the spectrum block. */

@@ -28,6 +28,8 @@ struct EffectCase
     /** Changes beyond the parameter array that the state must carry, and the check that it did. */
     std::function<void (InternalPlugin&)> changeExtraState;
     std::function<bool (InternalPlugin&)> extraStateCameBack;
+    /** The name of its entry in the built-in list, when that differs from the processor's. */
+    const char* listedName = nullptr;
 };
 
 void holdFilterStill (AutoFilterProcessor& filter)
@@ -63,7 +65,7 @@ const std::vector<EffectCase>& effectCases()
                     == WaveGenerator::triangle;
          }},
         {"MultiBand EQ", 5, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }},
+         [] (InternalPlugin&) { return true; }, "Multi Band EQ"},
         {"Graphic Equalizer", 39, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},
         {"Dynamic Filter", 14, false, [] (InternalPlugin&) {},
@@ -82,7 +84,10 @@ const std::vector<EffectCase>& effectCases()
     return cases;
 }
 
-juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
+juce::PluginDescription describe (const EffectCase& c)
+{
+    return KnownPlugins::describeBuiltIn ({c.listedName != nullptr ? c.listedName : c.name, c.typeId});
+}
 
 juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
 {
