@@ -30,6 +30,10 @@ public:
     float getCurrent() const noexcept { return current; }
     float getTarget() const noexcept { return target; }
     bool isRamping() const noexcept { return remaining > 0; }
+    /** Samples until the target is reached, and the change per sample until then: the gain k
+        samples on is current + k x step while k is below the remaining count, then the target. */
+    int getRemainingSamples() const noexcept { return remaining; }
+    float getStepPerSample() const noexcept { return remaining > 0 ? step : 0.0f; }
 
 private:
     float current = 0.0f;

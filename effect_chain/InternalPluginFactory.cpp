@@ -6,8 +6,12 @@
 #include "effects/dynamics/GaterProcessor.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/GraphicEQProcessor.h"
+#include "effects/filter_modulation/MultiBandEQProcessor.h"
+#include "effects/filter_modulation/ParametricEQProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "plugin_base/InternalPlugin.h"
@@ -41,6 +45,10 @@ constexpr BuiltInEffect builtInEffects[]{
     {BitCrusherProcessor::bitCrusherTypeId, &make<BitCrusherProcessor>},
     {ChilteraProcessor::chilteraTypeId, &make<ChilteraProcessor>},
     {GaterProcessor::gaterTypeId, &make<GaterProcessor>},
+    {MultiBandEQProcessor::multiBandTypeId, &make<MultiBandEQProcessor>},
+    {GraphicEQProcessor::graphicEqTypeId, &make<GraphicEQProcessor>},
+    {DynFilterProcessor::dynamicFilterTypeId, &make<DynFilterProcessor>},
+    {ParametricEQProcessor::parametricTypeId, &make<ParametricEQProcessor>},
 };
 } // namespace
 

@@ -15,10 +15,12 @@ const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects(
     return effects;
 }
 
-const std::array<KnownPlugins::BuiltInEffect, 3>& KnownPlugins::storedOnlyEffects()
+const std::vector<KnownPlugins::BuiltInEffect>& KnownPlugins::storedOnlyEffects()
 {
-    static const std::array<BuiltInEffect, 3> effects{
-        {{"Envelope Follower", 1}, {"FFT Processor", 12}, {"Chance Gate", 29}}};
+    static const std::vector<BuiltInEffect> effects{
+        {"Envelope Follower", 1}, {"FFT Processor", 12},  {"Chance Gate", 29},
+        {"Parametric EQ", 6},     {"Dynamic Filter", 14},
+    };
     return effects;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 /** The list of plug-ins the program knows, as the shared state keeps it: hosted VST3 plug-ins found by
     the user's scans plus one description per built-in effect, stored in "plugins.xml".
@@ -28,7 +29,7 @@ public:
 
     /** Built-in effects that are never offered (they stay out of the known list and its menus) but
         that a stored chain slot may name; the factory still makes them. */
-    static const std::array<BuiltInEffect, 3>& storedOnlyEffects();
+    static const std::vector<BuiltInEffect>& storedOnlyEffects();
 
     /** The description a stored slot's identifier names: an entry of the list, else a stored-only
         built-in; nothing when neither matches. */

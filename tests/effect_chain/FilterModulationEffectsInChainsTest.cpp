@@ -2,8 +2,10 @@
 
 #include "effect_chain/InternalPluginFactory.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/ParametricEQProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 
@@ -26,6 +28,8 @@ struct EffectCase
     /** Changes beyond the parameter array that the state must carry, and the check that it did. */
     std::function<void (InternalPlugin&)> changeExtraState;
     std::function<bool (InternalPlugin&)> extraStateCameBack;
+    /** The name of its entry in the built-in list, when that differs from the processor's. */
+    const char* listedName = nullptr;
 };
 
 void holdFilterStill (AutoFilterProcessor& filter)
@@ -60,11 +64,30 @@ const std::vector<EffectCase>& effectCases()
              return dynamic_cast<TremoloProcessor&> (e).getLfo().getGenerator().getWaveType()
                     == WaveGenerator::triangle;
          }},
+        {"MultiBand EQ", 5, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }, "Multi Band EQ"},
+        {"Graphic Equalizer", 39, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
+        {"Dynamic Filter", 14, false, [] (InternalPlugin&) {},
+         [] (InternalPlugin& e) { dynamic_cast<DynFilterProcessor&> (e).setFilterType (2, 8); },
+         [] (InternalPlugin& e)
+         {
+             const auto& filter = dynamic_cast<DynFilterProcessor&> (e);
+             return filter.getFamily() == 2 && filter.getType() == 8;
+         }},
+        {"Parametric EQ", 6, false, [] (InternalPlugin&) {},
+         [] (InternalPlugin& e)
+         { dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().setPlainValue (0.0f); },
+         [] (InternalPlugin& e)
+         { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; }},
     };
     return cases;
 }
 
-juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
+juce::PluginDescription describe (const EffectCase& c)
+{
+    return KnownPlugins::describeBuiltIn ({c.listedName != nullptr ? c.listedName : c.name, c.typeId});
+}
 
 juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
 {

@@ -1,12 +1,18 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/GraphicEQProcessor.h"
+#include "effects/filter_modulation/MultiBandEQProcessor.h"
+#include "effects/filter_modulation/ParametricEQProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "parameters/MidiParam.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <benchmark/benchmark.h>
+
+#include <juce_dsp/juce_dsp.h>
 
 #include <functional>
 
@@ -74,3 +80,53 @@ BENCHMARK_CAPTURE (runEffect, AutoFilterSweeping, &make<AutoFilterProcessor>);
 BENCHMARK_CAPTURE (runEffect, AutoFilterStill, &stillAutoFilter);
 BENCHMARK_CAPTURE (runEffect, EnvelopeFollower, &make<EnvFollowerProcessor>);
 BENCHMARK_CAPTURE (runEffect, Warpulse, &make<WarpulseProcessor>);
+
+// The equalisers at their defaults (every band open, nothing gliding).
+BENCHMARK_CAPTURE (runEffect, MultiBandEQ, &make<MultiBandEQProcessor>);
+BENCHMARK_CAPTURE (runEffect, GraphicEQ31Bands, &make<GraphicEQProcessor>);
+BENCHMARK_CAPTURE (runEffect, DynamicFilter, &make<DynFilterProcessor>);
+BENCHMARK_CAPTURE (runEffect, ParametricEQ, &make<ParametricEQProcessor>);
+
+namespace
+{
+/** The yardstick for the graphic EQ: 31 of the framework's IIR peak filters per channel, one per band
+    frequency, run in series on the same 512-sample stereo blocks (no frame, no spectrum feed). */
+void juceIirFilters31 (benchmark::State& state)
+{
+    std::vector<juce::dsp::IIR::Filter<float>> filters[2];
+    for (auto& channel : filters)
+    {
+        for (int k = 0; k < GraphicEQProcessor::bandCount; ++k)
+        {
+            const auto f = (float) juce::jmin (20000.0, GraphicEQProcessor::bandFrequency (k));
+            channel.emplace_back (juce::dsp::IIR::Coefficients<float>::makePeakFilter (sampleRate, f, 0.7071f, 1.4f));
+            channel.back().reset();
+        }
+    }
+
+    juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
+    juce::Random random (1);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            input.setSample (channel, i, 0.5f * (random.nextFloat() - 0.5f));
+
+    for (auto _ : state)
+    {
+        block.makeCopyOf (input, true);
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            juce::dsp::AudioBlock<float> samples (block.getArrayOfWritePointers() + channel, 1, blockSize);
+            juce::dsp::ProcessContextReplacing<float> context (samples);
+            for (auto& filter : filters[channel])
+                filter.process (context);
+        }
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    state.counters["ns_per_stereo_sample"] = benchmark::Counter (
+        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed (state.iterations() * blockSize);
+}
+} // namespace
+
+BENCHMARK (juceIirFilters31);

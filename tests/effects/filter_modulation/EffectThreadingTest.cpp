@@ -1,6 +1,10 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/GraphicEQProcessor.h"
+#include "effects/filter_modulation/MultiBandEQProcessor.h"
+#include "effects/filter_modulation/ParametricEQProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "parameters/MidiParam.h"
@@ -62,6 +66,34 @@ std::vector<EffectCase> effectCases()
         {"Warpulse", [] { return std::make_unique<WarpulseProcessor>(); },
          [] (InternalPlugin& effect, juce::Random& random)
          { changeKind (dynamic_cast<WarpulseProcessor&> (effect).getFilter(), random); }},
+        {"MultiBand EQ", [] { return std::make_unique<MultiBandEQProcessor>(); },
+         [] (InternalPlugin& effect, juce::Random& random)
+         {
+             auto& eq = dynamic_cast<MultiBandEQProcessor&> (effect);
+             eq.getCurvePoint (random.nextInt (MultiBandEQProcessor::curvePoints));
+             eq.getResponse (20.0 + 20000.0 * random.nextDouble());
+         }},
+        {"Graphic Equalizer", [] { return std::make_unique<GraphicEQProcessor>(); },
+         [] (InternalPlugin& effect, juce::Random& random)
+         {
+             auto& eq = dynamic_cast<GraphicEQProcessor&> (effect);
+             eq.getParamAt (GraphicEQProcessor::qParam)->setValueNotifying (random.nextFloat(), true, 0.0);
+             eq.getSpectrum().getMelSpectrum (128);
+         }},
+        {"Dynamic Filter", [] { return std::make_unique<DynFilterProcessor>(); },
+         [] (InternalPlugin& effect, juce::Random& random)
+         {
+             auto& filter = dynamic_cast<DynFilterProcessor&> (effect);
+             filter.setFilterType (1 + random.nextInt (8), 1 + random.nextInt (9));
+             filter.getResponse (0.5 * random.nextDouble());
+         }},
+        {"Parametric EQ", [] { return std::make_unique<ParametricEQProcessor>(); },
+         [] (InternalPlugin& effect, juce::Random& random)
+         {
+             auto& eq = dynamic_cast<ParametricEQProcessor&> (effect);
+             eq.getBand (random.nextInt (4)).getEnabledParam().setPlainValue ((float) random.nextInt (2));
+             eq.getResponse (0.5 * random.nextDouble());
+         }},
     };
 }
 
