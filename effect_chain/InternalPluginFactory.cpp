@@ -1,6 +1,9 @@
 #include "effect_chain/InternalPluginFactory.h"
 
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/GainProcessor.h"
+#include "effects/dynamics/LimiterProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
@@ -28,13 +31,16 @@ std::unique_ptr<InternalPlugin> make()
 
 // One entry per built-in effect, added with the effect itself: { id, &make<ItsProcessor> }. The ids
 // are stored in presets and chains; a processor made here must record exactly its id as its type id.
-constexpr std::array<BuiltInEffect, 6> builtInEffects{{
+constexpr std::array<BuiltInEffect, 9> builtInEffects{{
     {EnvFollowerProcessor::followerTypeId, &make<EnvFollowerProcessor>},
     {AutoFilterProcessor::autoFilterTypeId, &make<AutoFilterProcessor>},
     {FFTProcessor::fftTypeId, &make<FFTProcessor>},
     {WarpulseProcessor::warpulseTypeId, &make<WarpulseProcessor>},
     {TremoloProcessor::tremoloTypeId, &make<TremoloProcessor>},
     {GainProcessor::gainTypeId, &make<GainProcessor>},
+    {CompressorProcessor::compressorTypeId, &make<CompressorProcessor>},
+    {LimiterProcessor::limiterTypeId, &make<LimiterProcessor>},
+    {MBandCompressorProcessor::multibandTypeId, &make<MBandCompressorProcessor>},
 }};
 } // namespace
 
