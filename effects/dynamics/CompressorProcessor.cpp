@@ -356,6 +356,9 @@ void CompressorProcessor::processPiece (juce::AudioBuffer<float>& block, const B
     juce::AudioBuffer<float> detectorPiece (detectorBuffer.getArrayOfWritePointers(), 2, 0, numSamples);
     if (settings.filterOn)
     {
+        // Without a play head the filter's frame would silence the detector signal.
+        if (detectorFilter.getPlayHead() == nullptr)
+            detectorFilter.setPlayHead (getPlayHead());
         detectorMidi.clear();
         detectorFilter.processBlock (detectorPiece, detectorMidi);
     }
