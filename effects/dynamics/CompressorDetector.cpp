@@ -114,7 +114,8 @@ void CompressorDetector::processChannel (Channel& channel, const float* input, f
     {
         const auto x = std::abs (input[i]);
 
-        channel.peak = x > channel.peak ? x : peakDecay * channel.peak;
+        // Never below the present sample: a steady level must not read as a flicker down to zero.
+        channel.peak = std::max (x, peakDecay * channel.peak);
 
         const auto v = settings.feedback ? x * channel.envelope : x;
         const auto q = v * v;
