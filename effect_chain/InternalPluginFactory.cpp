@@ -2,8 +2,11 @@
 
 #include "effects/dynamics/BitCrusherProcessor.h"
 #include "effects/dynamics/ChilteraProcessor.h"
+#include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/GainProcessor.h"
 #include "effects/dynamics/GaterProcessor.h"
+#include "effects/dynamics/LimiterProcessor.h"
+#include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 #include "effects/filter_modulation/DynFilterProcessor.h"
@@ -49,6 +52,9 @@ constexpr BuiltInEffect builtInEffects[]{
     {GraphicEQProcessor::graphicEqTypeId, &make<GraphicEQProcessor>},
     {DynFilterProcessor::dynamicFilterTypeId, &make<DynFilterProcessor>},
     {ParametricEQProcessor::parametricTypeId, &make<ParametricEQProcessor>},
+    {CompressorProcessor::compressorTypeId, &make<CompressorProcessor>},
+    {LimiterProcessor::limiterTypeId, &make<LimiterProcessor>},
+    {MBandCompressorProcessor::multibandTypeId, &make<MBandCompressorProcessor>},
 };
 } // namespace
 

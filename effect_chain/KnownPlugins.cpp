@@ -19,7 +19,7 @@ const std::vector<KnownPlugins::BuiltInEffect>& KnownPlugins::storedOnlyEffects(
 {
     static const std::vector<BuiltInEffect> effects{
         {"Envelope Follower", 1}, {"FFT Processor", 12},  {"Chance Gate", 29},
-        {"Parametric EQ", 6},     {"Dynamic Filter", 14},
+        {"Parametric EQ", 6},     {"Dynamic Filter", 14}, {"Multiband Compressor", 3},
     };
     return effects;
 }
