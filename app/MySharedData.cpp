@@ -4,6 +4,7 @@
 #include "app/DeploymentSettings.h"
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
+#include "effect_chain/PluginListWindow.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "look/StyleSheet.h"
 #include "core/SafeValueTreeReader.h"
@@ -69,6 +70,7 @@ MySharedData::MySharedData()
 
     knownPluginList.addChangeListener (this);
     loadKnownPluginList();
+    showPluginList = [this] { PluginListWindow::open (formatManager, knownPluginList); };
 
     loadUserData();
     connectWebClients();
@@ -92,6 +94,8 @@ void MySharedData::connectWebClients()
 
 MySharedData::~MySharedData()
 {
+    // The list windows show this object's list: none may outlive it (nor, in a host, the module).
+    PluginListWindow::closeAll();
     knownPluginList.removeChangeListener (this);
     saveUserData();
 

@@ -172,8 +172,9 @@ public:
         first request. Message thread. */
     juce::ApplicationCommandManager& getCommandManager();
 
-    /** Opens the plug-in list window; set by the effect-chain views, which own that window. Until it
-        is set, "Manage Plugins" is not performed. Message thread. */
+    /** Opens a new "Available Plugins" window over the known list (the constructor sets it; every
+        window is closed before this object goes). Without it "Manage Plugins" is not performed.
+        Message thread. */
     std::function<void()> showPluginList;
 
     /** Opens a web page; the default browser unless replaced. Message thread. */

@@ -66,7 +66,13 @@ void KnownPlugins::load (juce::KnownPluginList& list, const juce::File& file)
         if (const auto xml = SafeXmlReader::parseFile (file))
             list.recreateFromXml (*xml);
 
+    juce::PluginDirectoryScanner::applyBlacklistingsFromDeadMansPedal (list, getCrashedPluginsFile());
     addBuiltInPluginDescriptions (list);
+}
+
+juce::File KnownPlugins::getCrashedPluginsFile()
+{
+    return SharedConstants::settingsFolder().getChildFile ("RecentlyCrashedPluginsList");
 }
 
 bool KnownPlugins::save (const juce::KnownPluginList& list, const juce::File& file)

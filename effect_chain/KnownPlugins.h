@@ -43,8 +43,14 @@ public:
         same identifier and ids in place, so adding them again never duplicates them. */
     static void addBuiltInPluginDescriptions (juce::KnownPluginList& list);
 
-    /** Recreates the list from the file (when it parses) and adds the built-ins. */
+    /** Recreates the list from the file (when it parses), marks the plug-ins named in the
+        crashed-plug-ins record as failed (a scan that crashed or hung on them is not repeated) and
+        adds the built-ins. */
     static void load (juce::KnownPluginList& list, const juce::File& file);
+
+    /** "RecentlyCrashedPluginsList" in the settings folder: the framework's scanner writes the file it
+        is reading there and removes it when done, so whatever stays behind crashed or hung a scan. */
+    static juce::File getCrashedPluginsFile();
 
     /** Writes the list's XML to the file through a temporary file; false when that failed (the old
         file is then untouched). */

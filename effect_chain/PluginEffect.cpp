@@ -1,8 +1,10 @@
 #include "effect_chain/PluginEffect.h"
 
 #include "effect_chain/EffectsHost.h"
-#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/HexStateText.h"
+#include "effect_chain/HostedPluginLoader.h"
+#include "effect_chain/KnownPlugins.h"
+#include "effect_chain/PluginWindow.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
 
@@ -18,6 +20,15 @@ std::unique_ptr<MidiParam> makeParam (const juce::String& name, float start, flo
 
 bool isOn (const MidiParam& parameter) noexcept { return parameter.getPlainValue() != 0.0f; }
 
+/** A plug-in parameter's text, cut as the mirror keeps it. */
+juce::String shortText (const juce::AudioProcessorParameter& parameter, float value)
+{
+    return parameter.getText (value, 10).substring (0, 10);
+}
+
+/** A text the mirror reads as a number: only digits, points and minus signs. */
+bool isNumberText (const juce::String& text) { return text.isNotEmpty() && text.containsOnly ("0123456789.-"); }
+
 /** Switches a 0..1 parameter, telling its listeners and the host. */
 void setSwitch (MidiParam& parameter, bool on) { parameter.setPlainValue (on ? 1.0f : 0.0f); }
 
@@ -27,6 +38,8 @@ void PluginEffect::deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> o
 {
     if (old == nullptr)
         return;
+
+    PluginWindow::closeWindowsFor (*old);
 
     // A built-in's load-save run must end before its members go.
     if (auto* builtIn = dynamic_cast<InternalPlugin*> (old.get()))
@@ -56,6 +69,9 @@ PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (Pr
     mixParam->setUnits ("%");
     mixParam->setDefaultValue (1.0f, true);
     mixParam->setPlainValue (100.0f);
+
+    ownEnabledObject = enabledParam->getValueObject();
+    ownMixObject = mixParam->getValueObject();
 
     liveParam = makeParam ("Live", 0.0f, 1.0f);
     liveParam->getValueObject()->colour = juce::Colour (liveColour);
@@ -99,8 +115,9 @@ void PluginEffect::getSetup (double& sampleRate, int& blockSize) const
         return;
     }
 
+    // Until the main processor has been prepared the shared figures may read 0.
     sampleRate = juce::jmax (sharedData->getSampleRate(), 44100.0);
-    blockSize = juce::jmax (1, sharedData->getBlockSize());
+    blockSize = sharedData->getBlockSize() > 0 ? sharedData->getBlockSize() : fallbackBlockSize;
 }
 
 void PluginEffect::sizeWorkBuffer (int numChannels, int blockSize)
@@ -254,14 +271,58 @@ PluginEffect::setBuiltInProcessor (std::unique_ptr<InternalPlugin> newBuiltIn)
     auto* playHead = owner != nullptr ? owner->getPlayHead() : nullptr;
     newBuiltIn->setPlayHead (playHead != nullptr ? playHead : &sharedData->getPlayHead());
     newBuiltIn->prepareToPlay (sampleRate, blockSize);
-    newBuiltIn->addListener (this);
-
-    const auto numChannels =
-        juce::jmax (newBuiltIn->getTotalNumInputChannels(), newBuiltIn->getTotalNumOutputChannels());
-    strip.prepareToPlay (sampleRate, blockSize, numChannels);
 
     auto* incoming = newBuiltIn.get();
     const auto newIdentifier = identifierFor (*incoming);
+    auto previous = exchangeProcessor (std::move (newBuiltIn), incoming, newIdentifier, sampleRate, blockSize);
+
+    incoming->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    refreshParameters();
+    enabledParam->setFlagAsync (true);
+    return previous;
+}
+
+PluginEffect::HostedLoad PluginEffect::loadHostedPlugin (const juce::PluginDescription& description)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    double sampleRate = 0.0;
+    int blockSize = 0;
+    getSetup (sampleRate, blockSize);
+
+    auto* owner = chain.get();
+    auto* playHead = owner != nullptr ? owner->getPlayHead() : nullptr;
+
+    // Instantiated and prepared before anything here changes: a failure leaves the slot as it was.
+    auto made = HostedPluginLoader::load (description, sampleRate, blockSize,
+                                          playHead != nullptr ? playHead : &sharedData->getPlayHead());
+    HostedLoad result;
+    if (made.instance == nullptr)
+    {
+        result.error = made.error;
+        return result;
+    }
+
+    auto* incoming = made.instance.get();
+    result.previous = exchangeProcessor (std::move (made.instance), nullptr, description.createIdentifierString(),
+                                         sampleRate, blockSize);
+    result.loaded = true;
+
+    enabledParam->setFlagAsync (true);
+    refreshParameters();
+    incoming->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+    sendChangeMessage();
+    return result;
+}
+
+std::unique_ptr<juce::AudioPluginInstance>
+PluginEffect::exchangeProcessor (std::unique_ptr<juce::AudioPluginInstance> incoming, InternalPlugin* incomingBuiltIn,
+                                 const juce::String& newIdentifier, double sampleRate, int blockSize)
+{
+    auto* instance = incoming.get();
+    const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    strip.prepareToPlay (sampleRate, blockSize, numChannels);
+
     std::unique_ptr<juce::AudioPluginInstance> previous;
 
     {
@@ -269,21 +330,20 @@ PluginEffect::setBuiltInProcessor (std::unique_ptr<InternalPlugin> newBuiltIn)
         const juce::ScopedLock processing (processLock);
 
         previous = std::move (processor);
-        processor = std::move (newBuiltIn);
-        builtIn = incoming;
+        processor = std::move (incoming);
+        builtIn = incomingBuiltIn;
         identifier = newIdentifier;
         sizeWorkBuffer (numChannels, blockSize);
     }
 
+    hostedProcessor = incomingBuiltIn == nullptr ? instance : nullptr;
     holdsProcessor = true;
-    holdsBuiltIn = true;
+    holdsBuiltIn = incomingBuiltIn != nullptr;
 
     if (previous != nullptr)
         previous->removeListener (this);
+    instance->addListener (this);
 
-    incoming->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
-    refreshParameters();
-    enabledParam->setFlagAsync (true);
     return previous;
 }
 
@@ -302,6 +362,7 @@ std::unique_ptr<juce::AudioPluginInstance> PluginEffect::unloadProcessor()
 
         removed = std::move (processor);
         builtIn = nullptr;
+        hostedProcessor = nullptr;
         identifier.clear();
     }
 
@@ -335,7 +396,11 @@ void PluginEffect::refreshParameters()
 {
     auto* current = builtIn;
     if (current == nullptr)
+    {
+        if (processor != nullptr)
+            refreshHostedParameters (*processor);
         return;
+    }
 
     {
         const juce::ScopedLock callback (current->getCallbackLock());
@@ -354,6 +419,78 @@ void PluginEffect::refreshParameters()
     current->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
 }
 
+void PluginEffect::restoreOwnSwitches()
+{
+    // A built-in lent "enabled" and "Mix" its own value objects; a hosted plug-in has none to lend,
+    // so they go back to the effect's own, keeping the values they show.
+    for (auto [parameter, own] :
+         {std::pair (enabledParam.get(), ownEnabledObject.get()), std::pair (mixParam.get(), ownMixObject.get())})
+    {
+        if (parameter->getValueObject() == own)
+            continue;
+
+        const auto value = parameter->getPlainValue();
+        parameter->attachValueObject (own);
+        parameter->setPlainValue (value);
+    }
+}
+
+void PluginEffect::refreshHostedParameters (juce::AudioPluginInstance& hosted)
+{
+    restoreOwnSwitches();
+
+    {
+        const juce::ScopedLock callback (hosted.getCallbackLock());
+
+        const auto& parameters = hosted.getParameters();
+        if (getNumParams() > parameters.size())
+            resetGeneralParams(); // entries past the plug-in's count must not keep another effect's values
+        else
+            copyParamsFrom (nullptr);
+
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            auto* entry = getParamAt (i);
+            if (entry == nullptr)
+                entry = addParam (makeParam ("plugEffectParam" + juce::String (i + 1), 0.0f, 1.0f));
+
+            mirrorParameter (*entry, *parameters.getUnchecked (i));
+        }
+
+        publishParams();
+    }
+
+    hosted.updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withParameterInfoChanged (true));
+}
+
+void PluginEffect::mirrorParameter (MidiParam& entry, juce::AudioProcessorParameter& source)
+{
+    const auto low = shortText (source, 0.0f);
+    const auto high = shortText (source, 1.0f);
+    const bool numeric = isNumberText (low) && isNumberText (high) && low.getFloatValue() < high.getFloatValue();
+
+    entry.setName (source.getName (10));
+    if (numeric)
+    {
+        entry.setRange (low.getFloatValue(), high.getFloatValue());
+        entry.setSkew (1.0f);
+        entry.setDefaultValue (source.getDefaultValue(), true);
+        entry.setUnits (source.getLabel());
+    }
+    else
+    {
+        entry.setRange (0.0f, 1.0f);
+        entry.setSkew (1.0f);
+        entry.setDefaultValue (source.getDefaultValue(), true);
+        entry.setUnits ({});
+    }
+
+    // The entry shows what the plug-in holds now; a stale value would otherwise be sent to it with
+    // the entry's next change.
+    entry.setValueNotifying (source.getValue(), false, 0.0);
+    entry.sendChangeMessage();
+}
+
 void PluginEffect::publishParams()
 {
     std::vector<MidiParam*> entries;
@@ -369,7 +506,7 @@ void PluginEffect::publishParams()
 
 void PluginEffect::refreshContent()
 {
-    if (builtIn == nullptr)
+    if (processor == nullptr)
         return;
 
     refreshParameters();
@@ -383,7 +520,7 @@ void PluginEffect::refreshContent()
     const bool carriesState = stored.getNumProperties() > 0 || stored.getNumChildren() > 0;
     if (carriesState && (storedName.isEmpty() || storedName == getIdentifier()))
         loadState (stored);
-    else if (!stored.isValid())
+    else if (!stored.isValid() && builtIn != nullptr)
         if (const auto presetName = builtIn->getPresetName(); presetName.isNotEmpty())
             builtIn->loadPreset (presetName);
 
@@ -451,9 +588,46 @@ void PluginEffect::changeListenerCallback (juce::ChangeBroadcaster* source)
                 parameter->getValueObject() != nullptr && parameter->getValueObject()->getOnFlag() != on)
                 parameter->setFlagAsync (on);
     }
+    else if (auto* entry = dynamic_cast<MidiParam*> (source))
+    {
+        sendEntryToHosted (*entry);
+    }
 }
 
 void PluginEffect::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) { sendChangeMessage(); }
+
+void PluginEffect::audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float value)
+{
+    if (source == nullptr || source != hostedProcessor.load() || !std::isfinite (value))
+        return;
+
+    const auto& entries = audioParams.read();
+    if (!juce::isPositiveAndBelow (index, (int) entries.size()))
+        return;
+
+    auto* entry = entries[(size_t) index];
+    if (std::abs (entry->getNormalisedValue() - value) > mirrorTolerance)
+        entry->setValueNotifying (value, false, 0.0);
+}
+
+void PluginEffect::sendEntryToHosted (const MidiParam& entry)
+{
+    if (!isHosted() || processor == nullptr)
+        return;
+
+    const auto& parameters = processor->getParameters();
+    for (int i = 0; i < juce::jmin (getNumParams(), parameters.size()); ++i)
+    {
+        if (getParamAt (i) != &entry)
+            continue;
+
+        auto* target = parameters.getUnchecked (i);
+        const auto value = entry.getNormalisedValue();
+        if (std::abs (target->getValue() - value) > mirrorTolerance)
+            target->setValueNotifyingHost (value);
+        return;
+    }
+}
 
 //==============================================================================
 void PluginEffect::saveState (juce::ValueTree slotTree) const

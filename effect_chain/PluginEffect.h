@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/LockedValue.h"
-#include "parameters/ObjectWithParamArray.h"
 #include "core/PublishedSnapshot.h"
-#include "plugin_base/AudioNode.h"
 #include "dsp/DryWetRamp.h"
+#include "parameters/ObjectWithParamArray.h"
+#include "plugin_base/AudioNode.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,11 +16,17 @@ class EffectsHost;
 class InternalPlugin;
 
 /** The processor wrapper inside a chain slot: it holds the processor that actually runs (a built-in
-    effect, or later a hosted VST3 plug-in, both framework plug-in instances), and around it a
+    effect or a hosted VST3 plug-in, both framework plug-in instances), and around it a
     channel strip for the meters, an "enabled" switch, a "Mix" control with a 1000-sample ramp, a
     "Live" mode in which the effect sounds only while one of its controls is held, and a general
     parameter array ("p0" to "p9", then whatever the processor has beyond them) that the chain's
     parameter ids and the slot's proxies bind to.
+
+    A hosted plug-in's parameters are mirrored by that array both ways: entry i stands for the
+    plug-in's parameter i (entries are appended past the ten general ones as needed); a change of an
+    entry (MIDI learn, automation, a control) is passed to the plug-in on the message thread, and a
+    change the plug-in reports (from any of its threads) is stored into the entry without being sent
+    back.
 
     A disabled effect keeps processing, so its tails and state go on, while its output fades to dry.
 
@@ -66,11 +72,28 @@ public:
         delete once it has released any lock of that processor it holds. */
     std::unique_ptr<juce::AudioPluginInstance> setBuiltInProcessor (std::unique_ptr<InternalPlugin> builtIn);
 
+    /** What a hosted load did: on success the previous processor, for the caller to delete; on
+        failure the framework's error text (possibly empty). */
+    struct HostedLoad
+    {
+        bool loaded = false;
+        juce::String error;
+        std::unique_ptr<juce::AudioPluginInstance> previous;
+    };
+
+    /** Instantiates and prepares the hosted plug-in of the description and, only when that worked,
+        exchanges it for the held processor (identifier from the description), listens to it and
+        mirrors its parameters. A failure changes nothing: the previous processor keeps running and
+        being listened to under its own identifier, and the same plug-in can be asked for again. */
+    HostedLoad loadHostedPlugin (const juce::PluginDescription& description);
+
     /** Takes the processor out ("enabled" off, identifier emptied, the general parameters back to
         "p<i>") and returns it for the caller to delete. */
     std::unique_ptr<juce::AudioPluginInstance> unloadProcessor();
 
-    /** Binds "enabled" and "Mix" to the built-in's own and the general parameters to its array. */
+    /** A built-in: binds "enabled" and "Mix" to its own and the general parameters to its array. A
+        hosted plug-in: mirrors its parameters (numeric texts give the entry their range and label,
+        anything else 0..1) and takes over their current values. */
     void refreshParameters();
 
     /** Refreshes the parameters, applies the stored slot tree when it belongs to the held processor
@@ -82,6 +105,8 @@ public:
     bool hasProcessor() const noexcept { return holdsProcessor.load(); }
     /** A processor is held and it is a built-in ("Native") one. Any thread. */
     bool isNative() const noexcept { return holdsBuiltIn.load(); }
+    /** A processor is held and it is a hosted plug-in. Any thread. */
+    bool isHosted() const noexcept { return holdsProcessor.load() && !holdsBuiltIn.load(); }
 
     /** The held processor's description, or an empty one (unique id 0). Message thread. */
     juce::PluginDescription getDescription() const;
@@ -90,8 +115,8 @@ public:
     /** The held built-in, or null. Message thread. */
     InternalPlugin* getBuiltIn() const noexcept { return builtIn; }
 
-    /** Stops a processor that left a slot (its load-save run ends first) and deletes it. Message
-        thread, once the audio thread can no longer reach it. */
+    /** Closes the windows of a processor that left a slot, stops it (a built-in's load-save run ends
+        first) and deletes it. Message thread, once the audio thread can no longer reach it. */
     static void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old);
 
     /** Held while the slot is saved; exchanges of the content only try it. */
@@ -139,8 +164,23 @@ public:
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    /** A hosted plug-in reports a parameter change: stored into the entry without notifying. Any
+        thread, the plug-in's audio thread included: no allocation, no lock. */
+    void audioProcessorParameterChanged (juce::AudioProcessor* source, int index, float value) override;
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+
+    /** Puts the new processor in place of the held one, listens to it and returns the previous one. */
+    std::unique_ptr<juce::AudioPluginInstance> exchangeProcessor (std::unique_ptr<juce::AudioPluginInstance> incoming,
+                                                                  InternalPlugin* incomingBuiltIn,
+                                                                  const juce::String& newIdentifier, double sampleRate,
+                                                                  int blockSize);
+    void refreshHostedParameters (juce::AudioPluginInstance& hosted);
+    /** An entry takes a plug-in parameter's name, range, unit and current value. */
+    static void mirrorParameter (MidiParam& entry, juce::AudioProcessorParameter& source);
+    /** Passes an entry's change to the hosted plug-in. Message thread. */
+    void sendEntryToHosted (const MidiParam& entry);
+    /** "enabled" and "Mix" back on their own value objects after a built-in lent them its own. */
+    void restoreOwnSwitches();
 
     /** The general parameters back to fresh "p<i>" values (range 0 to 1, no unit). */
     void resetGeneralParams();
@@ -158,7 +198,7 @@ private:
     std::shared_ptr<ProcessorServices> sharedData;
     AudioNode strip;
 
-    DryWetRamp mixRamp;                            // audio thread
+    DryWetRamp mixRamp;                                                           // audio thread
     LockedValue<juce::ValueTree> storedState{juce::ValueTree ("plugEffectNode")}; // message and load-save threads
 
     juce::CriticalSection processLock;         // the audio thread only tries it; held briefly elsewhere
@@ -168,6 +208,7 @@ private:
     mutable juce::CriticalSection saveLock;
 
     std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;
+    ParameterValueObject::Ptr ownEnabledObject, ownMixObject; // message thread
     bool liveApplied = false; // message thread: the Live state the switches were last set up for
 
     std::unique_ptr<juce::AudioPluginInstance> processor; // exchanged under both locks
@@ -175,10 +216,12 @@ private:
     // A play head that arrived while a block held processLock; the next holder hands it on.
     std::atomic<juce::AudioPlayHead*> pendingPlayHead{nullptr}; // any thread writes; processLock holder reads
     std::atomic<bool> playHeadPending{false};                   // as pendingPlayHead
-    InternalPlugin* builtIn = nullptr;                    // as processor
-    juce::String identifier;                              // message thread writes under contentLock
-    std::atomic<bool> holdsProcessor{false};              // message thread writes; any thread reads
-    std::atomic<bool> holdsBuiltIn{false};                // message thread writes; any thread reads
+    InternalPlugin* builtIn = nullptr;                          // as processor
+    juce::String identifier;                                    // message thread writes under contentLock
+    std::atomic<bool> holdsProcessor{false};                    // message thread writes; any thread reads
+    std::atomic<bool> holdsBuiltIn{false};                      // message thread writes; any thread reads
+    // The held hosted plug-in, to tell its reports from those of an instance on its way in or out.
+    std::atomic<juce::AudioProcessor*> hostedProcessor{nullptr}; // message thread writes; any thread reads
 
     PublishedSnapshot<std::vector<MidiParam*>> audioParams; // message thread publishes; audio thread reads
 
@@ -186,6 +229,10 @@ private:
     juce::MidiBuffer midiCopy;           // audio thread, under processLock
 
     static constexpr int midiReserveBytes = 4096;
+    static constexpr int fallbackBlockSize = 512;
+    // Normalised values closer than this count as equal, so rounding through an entry's range never
+    // starts an exchange of changes with the plug-in.
+    static constexpr float mirrorTolerance = 1.0e-5f;
 
     /** Hands a waiting play head to the processor. Caller holds processLock. */
     void applyPendingPlayHead() noexcept;

@@ -1,10 +1,11 @@
 #include "effect_chain/PluginReferencer.h"
 
-#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/EffectsHost.h"
+#include "effect_chain/InternalPluginFactory.h"
+#include "effect_chain/KnownPlugins.h"
+#include "effect_chain/PluginWindow.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
-#include "effect_chain/InternalPluginFactory.h"
 
 namespace
 {
@@ -116,8 +117,11 @@ void PluginReferencer::applyDescription()
     const auto wanted = getRequestedDescription();
     const auto current = effect->getDescription();
     const bool wantsBuiltIn = isBuiltInDescription (wanted);
+    // Hosted plug-ins are told apart by identifier: two bundles may carry the same plug-in id.
     const bool sameContent =
-        wanted.uniqueId == current.uniqueId && (wanted.uniqueId == 0 || wantsBuiltIn == effect->isNative());
+        wantsBuiltIn || wanted.uniqueId == 0
+            ? wanted.uniqueId == current.uniqueId && (wanted.uniqueId == 0 || wantsBuiltIn == effect->isNative())
+            : effect->isHosted() && wanted.createIdentifierString() == effect->getIdentifier();
 
     if (sameContent)
     {
@@ -139,9 +143,9 @@ void PluginReferencer::applyDescription()
         return;
     }
 
-    // Hosting of other makers' plug-ins is not available yet: such a request, like a type id the
-    // factory does not know, leaves the slot as it is.
-    if (!wantsBuiltIn || !swapInBuiltIn (wanted.uniqueId))
+    // A type id the factory does not know, or a plug-in that is not known or does not load, leaves
+    // the slot as it is.
+    if (!(wantsBuiltIn ? swapInBuiltIn (wanted.uniqueId) : swapInHosted (wanted)))
     {
         revertRequestToContent();
         return;
@@ -170,6 +174,54 @@ bool PluginReferencer::swapInBuiltIn (int typeId)
     locks = {};
     PluginEffect::deleteProcessor (std::move (previous));
     return true;
+}
+
+bool PluginReferencer::swapInHosted (const juce::PluginDescription& wanted)
+{
+    // Only what the user's scans put in the known list is loaded, whatever a preset names.
+    const auto known = sharedData->getKnownPluginList().getTypeForIdentifierString (wanted.createIdentifierString());
+    if (known == nullptr)
+        return false;
+
+    bool busy = false;
+    auto locks = tryOutgoingLocks (busy);
+    if (busy)
+    {
+        startTimer (retryIntervalMs);
+        return true;
+    }
+
+    auto load = effect->loadHostedPlugin (*known);
+    if (!load.loaded)
+    {
+        lastLoadError = load.error;
+        if (auto& display = loadFailureDisplay())
+            display (load.error);
+        return false;
+    }
+
+    lastLoadError.clear();
+    locks = {};
+    PluginEffect::deleteProcessor (std::move (load.previous));
+    effect->getEnabledParam().setPlainValue (1.0f);
+    return true;
+}
+
+std::function<void (const juce::String&)>& PluginReferencer::loadFailureDisplay()
+{
+    static std::function<void (const juce::String&)> display = [] (const juce::String& error)
+    {
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error",
+                                                    "Sorry, Plugin cannot load.\n\n" + error);
+    };
+    return display;
+}
+
+void PluginReferencer::showEditor()
+{
+    if (auto* processor = effect->getProcessor())
+        PluginWindow::getWindowFor (*processor);
 }
 
 void PluginReferencer::refreshAndBind()

@@ -2,13 +2,14 @@
 
 #include "core/LockedValue.h"
 #include "effect_chain/PluginEffect.h"
-#include "plugin_base/ProcessorServices.h"
 #include "parameters/ObjectWithParamArray.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class EffectsHost;
@@ -21,10 +22,12 @@ class EffectsHost;
     and posted, and the change itself (`applyDescription`) always runs on the message thread. A request
     that cannot be carried out (an unknown type id, a hosted plug-in) leaves the previous effect in
     place and sets the stored request back to what the slot really holds, so the slot stays in step
-    with its content.
+    with its content (and the same request can be made again).
 
     A built-in effect is described with the category "Native" and its type id as unique id; a unique
-    id of 0 means empty. Hosted VST3 plug-ins are held by the same slot type but are not loaded yet.
+    id of 0 means empty. Any other category is a hosted VST3 plug-in: it is loaded only when the known
+    plug-in list holds its identifier, and a load that fails is shown to the user ("Sorry, Plugin
+    cannot load.") while the previous effect stays audible.
 
     Threads: requests from any thread (the load-save thread while loading a chain); everything else on
     the message thread. The proxies are fixed objects, so the chain's MIDI learn reads them on the
@@ -68,6 +71,17 @@ public:
 
     /** Empties the slot now; proxies are named "p.<i>" with range 0 to 1 and no unit. */
     void clearNow();
+
+    /** Opens or raises the window of the held processor's editor; nothing for an empty slot. */
+    void showEditor();
+
+    /** The error text of the last hosted load that failed; empty after one that worked. Message
+        thread. */
+    juce::String getLastLoadError() const { return lastLoadError; }
+
+    /** Shows a failed hosted load to the user; by default an asynchronous warning box titled "Error"
+        with "Sorry, Plugin cannot load." and the framework's text. Replaceable (tests). Message thread. */
+    static std::function<void (const juce::String& error)>& loadFailureDisplay();
 
     //==============================================================================
     /** True while the effect holds a processor. Any thread. */
@@ -121,6 +135,9 @@ private:
 
     /** Swaps in a new built-in for the requested type id; false when the factory knows no such id. */
     bool swapInBuiltIn (int typeId);
+    /** Swaps in the hosted plug-in of the known list's entry; false when it is not in the list or did
+        not load (the slot then keeps what it had). */
+    bool swapInHosted (const juce::PluginDescription& wanted);
     void refreshAndBind();
     void bindProxies();
     void resetProxies();
@@ -145,6 +162,7 @@ private:
     LockedValue<juce::PluginDescription> requested; // any thread (requests); never the audio thread
     LockedValue<juce::String> ownerName{"host"};    // message thread writes; any thread reads
     std::atomic<bool> clearing{false};              // any thread sets; the message thread clears
+    juce::String lastLoadError;                     // message thread
 
     const int slotNumber;
     std::array<MidiParam*, numProxies> proxies{}; // owned by the parameter array

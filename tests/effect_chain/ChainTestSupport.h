@@ -1,7 +1,7 @@
 #pragma once
 
-#include "effect_chain/KnownPlugins.h"
 #include "effect_chain/EffectsHost.h"
+#include "effect_chain/KnownPlugins.h"
 #include "effects/dynamics/GainProcessor.h"
 #include "parameters/MidiParam.h"
 #include "tests/support/MessageLoop.h"

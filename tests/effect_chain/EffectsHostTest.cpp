@@ -405,11 +405,12 @@ TEST_F (EffectsHostTest, ASlotSavedWhileItsEffectWaitsForTheMessageThreadNeverBl
 
     juce::ValueTree saved ("effect0");
     std::atomic<bool> saveDone{false};
-    std::thread host ([&]
-                      {
-                          slot->saveState (saved);
-                          saveDone = true;
-                      });
+    std::thread host (
+        [&]
+        {
+            slot->saveState (saved);
+            saveDone = true;
+        });
 
     while (!saver->saving.load())
         juce::Thread::yield();

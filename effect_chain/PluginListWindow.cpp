@@ -1,0 +1,67 @@
+#include "effect_chain/PluginListWindow.h"
+
+#include "effect_chain/KnownPlugins.h"
+#include "look/Palette.h"
+
+namespace
+{
+
+juce::Array<PluginListWindow*>& openWindows()
+{
+    static juce::Array<PluginListWindow*> windows;
+    return windows;
+}
+} // namespace
+
+PluginListWindow* PluginListWindow::open (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* window = new PluginListWindow (formats, list);
+    openWindows().add (window);
+    return window;
+}
+
+void PluginListWindow::closeAll()
+{
+    if (!juce::MessageManager::existsAndIsCurrentThread())
+    {
+        const juce::MessageManagerLock lock;
+        if (lock.lockWasGained())
+            closeAll();
+        return;
+    }
+
+    auto& windows = openWindows();
+    while (!windows.isEmpty())
+        delete windows.getLast();
+}
+
+int PluginListWindow::getNumOpenWindows() { return openWindows().size(); }
+
+PluginListWindow::PluginListWindow (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list)
+    : juce::DocumentWindow ("Available Plugins", juce::Colours::black, juce::DocumentWindow::closeButton, true)
+{
+    const auto background = getLookAndFeel().findColour (Palette::backgroundColourId);
+    setBackgroundColour (background);
+    setColour (juce::DocumentWindow::textColourId, getLookAndFeel().findColour (Palette::accentColourId));
+
+    auto component = std::make_unique<juce::PluginListComponent> (formats, list, KnownPlugins::getCrashedPluginsFile(),
+                                                                  nullptr, true);
+    listComponent = component.get();
+    setContentOwned (component.release(), true);
+
+    setTitleBarHeight (titleBarHeight);
+    setTitleBarButtonsRequired (juce::DocumentWindow::closeButton, false);
+    setResizable (true, false);
+    setAlwaysOnTop (true);
+    centreWithSize (getWidth() + margin, getHeight() + margin);
+    setVisible (true);
+}
+
+PluginListWindow::~PluginListWindow()
+{
+    openWindows().removeFirstMatchingValue (this);
+    clearContentComponent();
+}
+
+void PluginListWindow::closeButtonPressed() { delete this; }
