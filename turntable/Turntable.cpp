@@ -4,6 +4,7 @@
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "look/IconPosition.h"
+#include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/TurntableManager.h"
 
@@ -246,8 +247,13 @@ void Turntable::prepare (double sampleRate, int maximumBlockSize)
         const auto k = 1.0 / std::tan (25.0 * juce::MathConstants<double>::pi / sampleRate);
         const auto c = k * std::sqrt (8.0);
         const auto a = 1.0 / (1.0 + c + k * k);
-        speedFilter.setCoefficients (
-            juce::IIRCoefficients (a, 2.0 * a, a, 1.0, 2.0 * a * (1.0 - k * k), a * (1.0 - c + k * k)));
+        TimecodeBiquad::Coefficients coefficients;
+        coefficients.b0 = a;
+        coefficients.b1 = 2.0 * a;
+        coefficients.b2 = a;
+        coefficients.a1 = 2.0 * a * (1.0 - k * k);
+        coefficients.a2 = a * (1.0 - c + k * k);
+        speedFilter.setCoefficients (coefficients);
         speedFilter.reset();
         speedFilterActive = true;
     }
@@ -311,13 +317,8 @@ bool Turntable::loadTrack (const juce::String& path)
     if (!file.existsAsFile())
         return false;
 
-    {
-        juce::AudioFormatManager formats;
-        formats.registerBasicFormats();
-        std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-        if (reader == nullptr)
-            return false;
-    }
+    if (ClipMetadata::FileInfo info; !ClipMetadata::readFileInfo (file, info))
+        return false;
 
     for (int i = 0; i < numPlayers.load(); ++i)
     {
@@ -426,9 +427,13 @@ float Turntable::getMasterBarPhase() const noexcept
 
 bool Turntable::canResync()
 {
-    const bool neutral = freqShift->getPlainValue() == 1.0f && plain (playSpeedIndex) == 0.0f
-                         && plain (tempoShiftIndex) == 1.0f && plain (pitchShiftIndex) == 1.0f
-                         && plain (sliceTriggerIndex) == 0.0f && platterPhase.load() == getMasterBarPhase();
+    // Stored plain values pass through the parameters' normalised ranges, so "exactly 1" is taken
+    // within float rounding, and the phase within about ten samples of a bar.
+    auto isOne = [] (float v) { return std::abs (v - 1.0f) < 1.0e-5f; };
+    const bool neutral = isOne (freqShift->getPlainValue()) && plain (playSpeedIndex) == 0.0f
+                         && isOne (plain (tempoShiftIndex)) && isOne (plain (pitchShiftIndex))
+                         && plain (sliceTriggerIndex) == 0.0f
+                         && std::abs (platterPhase.load() - getMasterBarPhase()) < 1.0e-4f;
     if (!neutral)
         return false;
 

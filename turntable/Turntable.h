@@ -4,6 +4,7 @@
 #include "plugin_base/InternalPlugin.h"
 #include "sampler/LinkedDeck.h"
 #include "turntable/DeckSpeedHistory.h"
+#include "turntable/TimecodeBiquad.h"
 #include "turntable/TurntableMidiAdaptor.h"
 #include "turntable/VinylAdaptor.h"
 
@@ -243,7 +244,7 @@ private:
     DeckSpeedHistory speedHistory; // audio thread writes; views read
 
     // Audio thread only.
-    juce::IIRFilter speedFilter;
+    TimecodeBiquad speedFilter; // double precision, so a steady speed comes out exactly
     bool speedFilterActive = false;
     double startSpeed = 0.0, lastRawSpeed = 0.0, targetSpeed = 0.0;
     std::vector<float> speeds, loopSpeeds;

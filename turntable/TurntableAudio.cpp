@@ -131,7 +131,8 @@ void Turntable::computeSpeeds (int n)
     lastRawSpeed = speeds[(size_t) n - 1];
 
     if (speedFilterActive)
-        speedFilter.processSamples (speeds.data(), n);
+        for (int i = 0; i < n; ++i)
+            speeds[(size_t) i] = (float) speedFilter.processSample (speeds[(size_t) i]);
 
     speedValue.store (speeds[(size_t) n - 1]);
 
@@ -161,8 +162,7 @@ void Turntable::computeSpeeds (int n)
     }
 
     const auto last = speeds[(size_t) n - 1];
-    if (freqShift->getPlainValue() != last)
-        freqShift->setValueNotifying (freqShift->getNormalisableRange().convertTo0to1 (last), false, 0.0);
+    freqShift->getValueObject()->setValue (juce::jlimit (-16.0f, 16.0f, last));
 
     // Slip mode: a deck left alone for an eighth of a bar finds the master again on its next
     // even beat.

@@ -62,9 +62,8 @@ juce::int64 TurntableMidiAdaptor::now() noexcept
 void TurntableMidiAdaptor::prepare (int rate, int maximumBlockSize)
 {
     sampleRate.store (juce::jmax (0, rate));
-    rampLength = (int) std::floor (rate * 0.005);
-    rampCurrent = rampTarget = rampStep = 0.0f;
-    rampRemaining = 0;
+    speedRamp.setRampLength ((int) std::floor (rate * 0.005));
+    speedRamp.setCurrentAndTarget (0.0f);
     speedQueue.clear();
     speedOutput.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0f);
     outputLength = 0;
@@ -113,23 +112,6 @@ void TurntableMidiAdaptor::queue (double time, float value) noexcept
         speedQueue.push_back ({time, value});
 }
 
-void TurntableMidiAdaptor::setRampTarget (float value) noexcept
-{
-    if (juce::approximatelyEqual (value, rampTarget))
-        return;
-
-    rampTarget = value;
-    if (rampLength <= 0)
-    {
-        rampCurrent = value;
-        rampRemaining = 0;
-        return;
-    }
-
-    rampRemaining = rampLength;
-    rampStep = (rampTarget - rampCurrent) / (float) rampLength;
-}
-
 void TurntableMidiAdaptor::processBlock (const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     if (numSamples <= 0 || sampleRate.load() <= 0)
@@ -170,7 +152,8 @@ void TurntableMidiAdaptor::processBlock (const juce::MidiBuffer& midi, int numSa
     {
         // A released platter relaxes toward the motor by the deck's friction, once per block.
         const auto motor = deck.getMotorSpeed();
-        queue (sampleRate.load() / 1000.0, rampTarget + (motor - rampTarget) * deck.getFriction());
+        queue (sampleRate.load() / 1000.0,
+               speedRamp.getTarget() + (motor - speedRamp.getTarget()) * deck.getFriction());
     }
 
     renderOutput (numSamples);
@@ -188,19 +171,9 @@ void TurntableMidiAdaptor::renderOutput (int numSamples) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         if (next < speedQueue.size() && (double) i >= speedQueue[next].time)
-            setRampTarget (speedQueue[next++].value);
+            speedRamp.setTarget (speedQueue[next++].value);
 
-        float v;
-        if (rampRemaining > 0)
-        {
-            --rampRemaining;
-            rampCurrent = rampRemaining > 0 ? rampCurrent + rampStep : rampTarget;
-            v = rampCurrent;
-        }
-        else
-        {
-            v = rampTarget;
-        }
+        auto v = speedRamp.skip (1);
 
         if (filtered)
         {
@@ -242,10 +215,10 @@ void TurntableMidiAdaptor::trackVelocity (const juce::MidiBuffer& midi, int numS
     lastTickTime -= numSamples;
 
     if (midi.isEmpty() && lastTickTime <= -rate / 20.0 && deck.isMidiTouched() && deck.isTouched()
-        && rampTarget != 0.0f)
+        && speedRamp.getTarget() != 0.0f)
     {
         // 50 ms without a tick: the hand holds the platter still.
-        setRampTarget (0.0f);
+        speedRamp.setTarget (0.0f);
         queue ((double) (numSamples / 2), 0.0f);
     }
 
@@ -315,7 +288,7 @@ void TurntableMidiAdaptor::trackVelocity (const juce::MidiBuffer& midi, int numS
                 s = direction > 0 ? s * (float) multiplier : -(s * (float) multiplier);
                 queue (t, s);
                 lastTickTime = t;
-                setRampTarget (s);
+                speedRamp.setTarget (s);
             }
         }
     }
@@ -344,7 +317,7 @@ void TurntableMidiAdaptor::trackPosition (const juce::MidiBuffer& midi, int numS
             const auto s = (float) juce::jmin (128.0, 500.0 / interval) * (float) direction;
             samplesSinceStep = 0.0;
             queue (t, s);
-            setRampTarget (s);
+            speedRamp.setTarget (s);
             b = t;
         }
 
@@ -425,7 +398,7 @@ void TurntableMidiAdaptor::trackHercules (const juce::MidiBuffer& midi, int numS
 
             if ((r < 0.8 || r > 1.2) && fineStable)
             {
-                e = speedQueue.empty() ? rampCurrent : speedQueue.back().value;
+                e = speedQueue.empty() ? speedRamp.getCurrent() : speedQueue.back().value;
                 fineStable = false;
             }
             else
@@ -448,8 +421,9 @@ void TurntableMidiAdaptor::trackHercules (const juce::MidiBuffer& midi, int numS
     }
     else
     {
-        if (samplesSinceFine > 4000 && rampTarget != 0.0f)
-            queue (numSamples - 1, std::abs (rampTarget * 0.75f) < 0.001f ? 0.0f : rampTarget * 0.75f);
+        if (samplesSinceFine > 4000 && speedRamp.getTarget() != 0.0f)
+            queue (numSamples - 1,
+                   std::abs (speedRamp.getTarget() * 0.75f) < 0.001f ? 0.0f : speedRamp.getTarget() * 0.75f);
         samplesSinceFine += numSamples;
     }
 }

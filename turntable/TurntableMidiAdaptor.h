@@ -2,6 +2,7 @@
 
 #include "core/LatestValueMailbox.h"
 #include "core/MessageThreadRequests.h"
+#include "dsp/GainRamp.h"
 #include "parameters/MidiParam.h"
 #include "turntable/TimecodeBiquad.h"
 
@@ -106,7 +107,6 @@ private:
     void handleRaisedRequests() override;
     void updateFilter();
     void queue (double time, float value) noexcept;
-    void setRampTarget (float value) noexcept;
     void renderOutput (int numSamples) noexcept;
     void learnTicks (const juce::MidiBuffer& midi) noexcept;
     void trackVelocity (const juce::MidiBuffer& midi, int numSamples) noexcept;
@@ -147,8 +147,7 @@ private:
     float lastControllerValue = 0.0f;
     double samplesSinceStep = 0.0;
     double lastTickTime = -1.0;
-    float rampCurrent = 0.0f, rampTarget = 0.0f, rampStep = 0.0f;
-    int rampRemaining = 0, rampLength = 0;
+    GainRamp speedRamp; // 5 ms to each new speed target
     TimecodeBiquad controlFilter;
     int coarseStep = 1, lastFinePosition = 0, samplesSinceFine = 0, previousInterval = 0, previousCoarseStep = 1;
     bool fineStable = true;

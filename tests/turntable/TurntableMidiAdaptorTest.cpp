@@ -1,5 +1,4 @@
 #include "turntable/TurntableMidiAdaptor.h"
-#include "core/DisplayMessage.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/turntable/DeckFixture.h"
 #include "tests/turntable/MidiPlatterStream.h"
@@ -12,14 +11,6 @@ namespace
 {
 std::atomic<juce::int64> clockOffsetMs{0};
 juce::int64 offsetClock() { return (juce::int64) juce::Time::getMillisecondCounter() + clockOffsetMs.load(); }
-
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
 
 constexpr int channel = 1, jogController = 20, touchNote = 60, positionController = 30;
 } // namespace

@@ -1,4 +1,3 @@
-#include "core/DisplayMessage.h"
 #include "tests/turntable/DeckFixture.h"
 
 using namespace gravik::test;
@@ -14,13 +13,6 @@ struct ParameterRow
     int buttonMode, saveClass;
 };
 
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
 } // namespace
 
 using TurntableParameters = DeckFixture;
@@ -103,8 +95,8 @@ TEST_F (TurntableParameters, PlaySpeedSwitchesSyncOffAndSyncResetsTheSpeedModifi
     set (Turntable::syncTriggerIndex, 1.0f);
 
     EXPECT_EQ (param (Turntable::playSpeedIndex).getPlainValue(), 0.0f);
-    EXPECT_EQ (param (Turntable::tempoShiftIndex).getPlainValue(), 1.0f);
-    EXPECT_EQ (param (Turntable::pitchShiftIndex).getPlainValue(), 1.0f);
+    EXPECT_NEAR (param (Turntable::tempoShiftIndex).getPlainValue(), 1.0f, 1.0e-5f);
+    EXPECT_NEAR (param (Turntable::pitchShiftIndex).getPlainValue(), 1.0f, 1.0e-5f);
     EXPECT_EQ (param (Turntable::syncTriggerIndex).getPlainValue(), 1.0f);
     EXPECT_FLOAT_EQ (deck->getPlatterPhase(), deck->getMasterBarPhase());
 }
