@@ -42,10 +42,8 @@ Turntable::Turntable (TurntableManager* owner)
 
     auto& strip = getAudioNode();
     strip.getMuteParam().setMidiValueMode (2);
-    // The manager reads the Volume per sample from its queue; the ramp starts at its present value.
-    auto* volume = strip.getVolumeParam().getValueObject();
-    volume->setQueueEnabled (true);
-    volume->addTimedValue (volume->getValue(), 0.0);
+    // The manager reads the Volume per sample from its queue (started at the first mix).
+    strip.getVolumeParam().getValueObject()->setQueueEnabled (true);
 
     freqShift = makeParam ("FreqShift", -16.0f, 16.0f);
     freqShift->setPlainValue (1.0f);

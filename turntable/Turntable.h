@@ -260,6 +260,7 @@ private:
     juce::AudioBuffer<float> deckBuffer;
     juce::MidiBuffer chainMidi, learnOutput;
     int preparedBlockSize = 0;
+    bool mixStarted = false; // the Volume's per-sample values have been started at its value
 
     std::vector<float> waveformStrip; // message thread
     float stripBars = 0.0f;           // message thread

@@ -314,8 +314,13 @@ void Turntable::computeMixGains (const float* crossfade, int n, float offset, fl
         mixGains.resize ((size_t) n);
 
     const auto index = getIndex();
-    const auto* volume =
-        getAudioNode().getVolumeParam().getValueObject()->fillBlockValues (n, (int) services->getSampleRate());
+    auto* volumeObject = getAudioNode().getVolumeParam().getValueObject();
+    if (!mixStarted)
+    {
+        volumeObject->addTimedValue (volumeObject->getValue(), 0.0);
+        mixStarted = true;
+    }
+    const auto* volume = volumeObject->fillBlockValues (n, (int) services->getSampleRate());
 
     auto lastDb = std::numeric_limits<float>::quiet_NaN();
     auto volumeGain = 0.0f;

@@ -22,11 +22,9 @@ TurntableManager::TurntableManager()
     focusedTurntable->setName ("focused turntable");
     focusedItem->setName ("focused item");
 
-    // The crossfader's per-sample values come from its queue, so its first value is queued too.
     crossfade = makeParam ("Crossfade", 0.0f, 1.0f, 0.5f);
     crossfade->setDefaultValue (0.5f, true);
     crossfade->getValueObject()->setQueueEnabled (true);
-    crossfade->getValueObject()->addTimedValue (0.5f, 0.0);
     crossfade->setSaveClass (1);
 
     crossfadeCurve = makeParam ("CrossfadeCurve", 1.0f, 6.0f, 4.5f);
@@ -198,6 +196,14 @@ void TurntableManager::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     const auto numSamples = buffer.getNumSamples();
     if (numSamples <= 0)
         return;
+
+    // The per-sample values come from the queue: the first block starts them at the present value
+    // (a later target queued at the same sample wins, and it is the present value).
+    if (!started)
+    {
+        crossfade->getValueObject()->addTimedValue (crossfade->getPlainValue(), 0.0);
+        started = true;
+    }
 
     applyCutInputs();
 

@@ -108,6 +108,7 @@ private:
 
     // Audio thread only.
     double savedCrossfade = -1.0;
+    bool started = false;
     std::array<TimedValue, maxTimedValues> cutEntries{}, crossfadeEntries{};
     juce::MidiBuffer midiCopy, deckMidi, collector, learnOutput;
     const float* lastCrossfade = nullptr;

@@ -24,6 +24,7 @@ class DeckAudioPath : public DeckFixture
 protected:
     juce::AudioBuffer<float> runFor (int totalSamples)
     {
+        totalSamples = totalSamples / blockSize * blockSize;
         juce::AudioBuffer<float> all (2, totalSamples);
         for (int done = 0; done < totalSamples; done += blockSize)
         {
@@ -45,9 +46,9 @@ protected:
 TEST_F (DeckAudioPath, ALinkedPlayerIsHeardThroughTheDeckAtTheDecksSpeed)
 {
     startLinkedTone();
-    auto out = runFor (48000);
-    ASSERT_GT (measure::rms (out, 0, 24000, 24000), 0.1);
-    EXPECT_NEAR (risingCrossings (out, 24000, 24000), 240, 2) << "480 Hz at speed 1";
+    auto out = runFor (96000); // the new deck's platter and the player come up to speed first
+    ASSERT_GT (measure::rms (out, 0, 48000, 48000), 0.1);
+    EXPECT_NEAR (risingCrossings (out, 48000, 48000), 480, 3) << "480 Hz at speed 1";
 
     set (Turntable::playSpeedIndex, 12.0f);
     out = runFor (96000);

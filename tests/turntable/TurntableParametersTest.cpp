@@ -24,14 +24,14 @@ TEST_F (TurntableParameters, RepresentativeParametersHaveTheirIdsRangesValuesDef
         {Turntable::stopIndex, "Stop", "Stop", 0.0f, 1.0f, 0.0f, 0.0f, 0, 0},
         {Turntable::syncTriggerIndex, "syncTrigger", "Sync", 0.0f, 1.0f, 0.0f, 0.0f, 1, 1},
         {Turntable::slipModeIndex, "slipMode", "Sync Lock", 0.0f, 1.0f, 1.0f, 0.0f, 1, 1},
-        {Turntable::playSpeedIndex, "Play_Speed", "Play Speed", -12.0f, 12.0f, 0.0f, 0.5f, 0, 1},
+        {Turntable::playSpeedIndex, "PlaySpeed", "Play Speed", -12.0f, 12.0f, 0.0f, 0.5f, 0, 1},
         {Turntable::touchIndex, "Touch", "Touch", 0.0f, 1.0f, 0.0f, 0.0f, 2, 0},
         {Turntable::scratchIndex, "freqTarget", "Scratch", -16.0f, 16.0f, 1.0f, -1.0f, 0, 0},
-        {Turntable::tickForwardIndex, "Tick_Forward", "Tick Forward", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
+        {Turntable::tickForwardIndex, "TickForward", "Tick Forward", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
         {Turntable::firstCueIndex + 2, "Cue3", "3", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
-        {Turntable::firstClearCueIndex + 3, "Clear_Cue4", "X", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
-        {Turntable::sliceLengthIndex, "Slice_Length", "Slice Length", 1.0f / 64.0f, 16.0f, 1.0f / 64.0f, -1.0f, 0, 0},
-        {Turntable::firstSliceIndex + 7, "Slice_8", "8", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
+        {Turntable::firstClearCueIndex + 3, "ClearCue4", "X", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
+        {Turntable::sliceLengthIndex, "SliceLength", "Slice Length", 1.0f / 64.0f, 16.0f, 1.0f / 64.0f, -1.0f, 0, 0},
+        {Turntable::firstSliceIndex + 7, "Slice8", "8", 0.0f, 1.0f, 0.0f, -1.0f, 2, 0},
         {Turntable::sensitivityIndex, "Sensitivity", "Sensitivity", 1.0f, 200.0f, 100.0f, 99.0f / 199.0f, 0, 2},
         {Turntable::frictionIndex, "Friction", "Friction", 0.01f, 1.0f, 0.5f, 0.5f, 0, 2},
     };
@@ -43,7 +43,7 @@ TEST_F (TurntableParameters, RepresentativeParametersHaveTheirIdsRangesValuesDef
     {
         SCOPED_TRACE (row.id);
         auto& p = param (row.index);
-        EXPECT_EQ (p.getParameterID(), row.id);
+        EXPECT_EQ (p.getIdentifier().toString(), row.id);
         EXPECT_EQ (p.getName (100), row.shown);
         EXPECT_FLOAT_EQ (p.getRangeStart(), row.start);
         EXPECT_FLOAT_EQ (p.getRangeEnd(), row.end);
@@ -106,8 +106,7 @@ TEST_F (TurntableParameters, SlicePressJumpsLinkedPlayersIntoTheBarAndStartsTheL
     loadClip (writeClip ("long.wav", sineClip (480000, sampleRate())));
     player->setLinkedDeck (deck);
     press (SamplePlayer::playIndex);
-    for (int i = 0; i < 8; ++i)
-        runDeckBlock();
+    speedsOver (24000); // the new deck's platter comes up to speed
     ASSERT_TRUE (player->isPlaying());
 
     const auto bar = 96000.0;

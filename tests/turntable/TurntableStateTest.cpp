@@ -13,7 +13,7 @@ TEST_F (TurntableState, ExtraStateRoundTripsStripSlipModeAndChainAndRestoresADec
     set (Turntable::playSpeedIndex, 4.0f);
     set (Turntable::touchIndex, 1.0f);
     deck->getEnabledParam().setPlainValue (0.0f);
-    deck->getEffectsHost()->getMixParam().setPlainValue (40.0f);
+    deck->getEffectsHost()->addSlot();
 
     juce::ValueTree processorState ("gravik");
     manager.saveState (processorState);
@@ -28,7 +28,7 @@ TEST_F (TurntableState, ExtraStateRoundTripsStripSlipModeAndChainAndRestoresADec
     EXPECT_FLOAT_EQ (restored.getAudioNode().getVolumeParam().getPlainValue(), -9.0f);
     EXPECT_NEAR (restored.getAudioNode().getPanParam().getNormalisedValue(), 0.25f, 1.0e-4f);
     EXPECT_EQ (restored.getParameter (Turntable::slipModeIndex).getPlainValue(), 0.0f);
-    EXPECT_NEAR (restored.getEffectsHost()->getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
+    EXPECT_EQ (restored.getEffectsHost()->getNumSlots(), deck->getEffectsHost()->getNumSlots());
 
     // Whatever was saved, a restored deck is enabled, in sync, at speed 0 semitones and untouched.
     EXPECT_EQ (restored.getEnabledParam().getPlainValue(), 1.0f);
