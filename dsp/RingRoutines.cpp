@@ -40,8 +40,8 @@ void transfer (float* dest, const float* source, int numSamples, float startGain
 
 /** Walks the block through the ring in stretches that end at the ring's end, calling the transfer
     for each with the part of the gain ramp that belongs to it. toRing: the ring is the destination. */
-void walk (juce::AudioBuffer<float>& ring, int index, juce::AudioBuffer<float>& block, int numSamples,
-           float startGain, float endGain, bool toRing, Transfer how) noexcept
+void walk (juce::AudioBuffer<float>& ring, int index, juce::AudioBuffer<float>& block, int numSamples, float startGain,
+           float endGain, bool toRing, Transfer how) noexcept
 {
     const auto length = ring.getNumSamples();
     const auto n = juce::jmin (numSamples, block.getNumSamples());
@@ -83,8 +83,8 @@ juce::AudioBuffer<float>& writable (const juce::AudioBuffer<float>& buffer)
 
 namespace RingRoutines
 {
-void addFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring,
-                  int readIndex, float startGain, float endGain) noexcept
+void addFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring, int readIndex,
+                  float startGain, float endGain) noexcept
 {
     walk (writable (ring), readIndex, block, numSamples, startGain, endGain, false, Transfer::add);
 }
@@ -95,14 +95,14 @@ void copyIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::A
     walk (ring, writeIndex, writable (block), numSamples, startGain, endGain, true, Transfer::copy);
 }
 
-void addIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::AudioBuffer<float>& block,
-                  int numSamples, float startGain, float endGain) noexcept
+void addIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::AudioBuffer<float>& block, int numSamples,
+                  float startGain, float endGain) noexcept
 {
     walk (ring, writeIndex, writable (block), numSamples, startGain, endGain, true, Transfer::add);
 }
 
-void copyFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring,
-                   int readIndex, float startGain, float endGain) noexcept
+void copyFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring, int readIndex,
+                   float startGain, float endGain) noexcept
 {
     walk (writable (ring), readIndex, block, numSamples, startGain, endGain, false, Transfer::copy);
 }

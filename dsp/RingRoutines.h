@@ -17,8 +17,8 @@
 namespace RingRoutines
 {
 /** Adds n samples of the ring, read from readIndex, into the block's first n samples. */
-void addFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring,
-                  int readIndex, float startGain, float endGain) noexcept;
+void addFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring, int readIndex,
+                  float startGain, float endGain) noexcept;
 
 /** Overwrites the ring from writeIndex with the block's first n samples (the last ring length of
     them survive when the block is longer than the ring). */
@@ -26,12 +26,12 @@ void copyIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::A
                    int numSamples, float startGain, float endGain) noexcept;
 
 /** Adds the block's first n samples into the ring from writeIndex. */
-void addIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::AudioBuffer<float>& block,
-                  int numSamples, float startGain, float endGain) noexcept;
+void addIntoRing (juce::AudioBuffer<float>& ring, int writeIndex, const juce::AudioBuffer<float>& block, int numSamples,
+                  float startGain, float endGain) noexcept;
 
 /** Fills the block's first n samples from the ring, beginning at readIndex. */
-void copyFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring,
-                   int readIndex, float startGain, float endGain) noexcept;
+void copyFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::AudioBuffer<float>& ring, int readIndex,
+                   float startGain, float endGain) noexcept;
 
 /** Reads the delay line (length L) into out's first n samples of each of out's channels. Channel c
     starts at startPositions[c] and moves by increments[c][k] after sample k. Between two samples

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/SampleFifo.h"
 #include "dsp/MinBlepCorrector.h"
+#include "dsp/SampleFifo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>

@@ -27,13 +27,14 @@ ChorusProcessor::ChorusProcessor()
     addParam (std::make_unique<MidiParam> (getMixParam()));
 
     auto* freq = addParam (std::make_unique<MidiParam> ("Freq", lfo->getParam (WaveGenProcessor::freqParam)));
-    freq->setQuantisation (ParameterValueObject::beatMode,
-                           ParamRanges::measuresCentredOn (1.0f / 8.0f, 2.0f, 0.5f), false);
+    freq->setQuantisation (ParameterValueObject::beatMode, ParamRanges::measuresCentredOn (1.0f / 8.0f, 2.0f, 0.5f),
+                           false);
     freq->getValueObject()->setBeatType (5);
     freq->setPlainValue (0.25f);
     freq->setDefaultValue (0.25f, false);
 
-    auto* delayMs = addParam (std::make_unique<MidiParam> ("Delay", juce::NormalisableRange<float> (shortestDelayMs, 40.0f)));
+    auto* delayMs =
+        addParam (std::make_unique<MidiParam> ("Delay", juce::NormalisableRange<float> (shortestDelayMs, 40.0f)));
     delayMs->setUnits ("ms");
     delayMs->setValueNotifying (0.5f, false, 0.0);
     delayMs->setDefaultValue (0.5f, true);

@@ -35,8 +35,7 @@ void FeedbackRing::setLength (int newLength) noexcept
 
 juce::AudioBuffer<float> FeedbackRing::view() noexcept
 {
-    return juce::AudioBuffer<float> (storage.getArrayOfWritePointers(),
-                                     storage.getNumChannels(), length);
+    return juce::AudioBuffer<float> (storage.getArrayOfWritePointers(), storage.getNumChannels(), length);
 }
 
 void FeedbackRing::addInto (juce::AudioBuffer<float>& block, int numSamples) noexcept

@@ -11,7 +11,8 @@ constexpr float wetLevel = 0.7f;
 
 MidiParam* addPercent (InternalPlugin& owner, const juce::String& name, float maximum, float value)
 {
-    auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
+    auto* parameter =
+        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
     parameter->setUnits ("%");
     parameter->setPlainValue (value);
     parameter->setDefaultValue (value, false);
@@ -111,8 +112,8 @@ void FlangerProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
     feedback.setLength (juce::jmax (feedback.getLength(), measure / 16));
 
     const auto numSamples = block.getNumSamples();
-    const auto longest = juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(),
-                                     wet.getNumSamples());
+    const auto longest =
+        juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(), wet.getNumSamples());
 
     for (int done = 0; done < numSamples;)
     {
@@ -151,7 +152,8 @@ void FlangerProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
     // The feedback is taken before the width stage.
     feedback.store (wetBlock, numSamples, feedbackGain);
     WetSignalStages::applySpread (wetBlock, numSamples, 2.0f * getParam (spreadParam).getNormalisedValue());
-    scopeFeed.push (wetBlock.getReadPointer (0), wetBlock.getReadPointer (1), numSamples, scopeFifos[0], &scopeFifos[1]);
+    scopeFeed.push (wetBlock.getReadPointer (0), wetBlock.getReadPointer (1), numSamples, scopeFifos[0],
+                    &scopeFifos[1]);
 
     for (int channel = 0; channel < channels; ++channel)
     {

@@ -22,8 +22,8 @@ void LfoStepCorrector::process (WaveGenerator& lfo, juce::AudioBuffer<float>& we
     if (!enabled || n <= 0 || !(sampleRate > 0.0))
         return;
 
-    const auto depth = juce::jlimit (0.001f, 1.0f,
-                                     (float) (lfo.getFrequencyHz() * 2.0 / sampleRate) * overtoneFactor * scale);
+    const auto depth =
+        juce::jlimit (0.001f, 1.0f, (float) (lfo.getFrequencyHz() * 2.0 / sampleRate) * overtoneFactor * scale);
 
     for (int channel = 0; channel < juce::jmin (2, wet.getNumChannels()); ++channel)
     {

@@ -30,7 +30,8 @@ void ModulatedDelay::write (const juce::AudioBuffer<float>& block, int numSample
         return;
 
     // A mono block feeds both sides of the line.
-    const float* channels[2] = {block.getReadPointer (0), block.getReadPointer (juce::jmin (1, block.getNumChannels() - 1))};
+    const float* channels[2] = {block.getReadPointer (0),
+                                block.getReadPointer (juce::jmin (1, block.getNumChannels() - 1))};
     const juce::AudioBuffer<float> stereo (const_cast<float**> (channels), 2, n);
     RingRoutines::copyIntoRing (line, (int) writePosition, stereo, n, 1.0f, 1.0f);
 }

@@ -42,7 +42,8 @@ RingModProcessor::RingModProcessor()
     reexpose (*this, "Tone Depth", carrier.getParam (WaveGenProcessor::toneDepthParam));
 
     reexpose (*this, "Flanger Enable", flanger.getEnabledParam())->setPlainValue (0.0f);
-    reexpose (*this, "Flanger Mix", flanger.getParam (FlangerProcessor::mixParam))->setValueNotifying (1.0f, false, 0.0);
+    reexpose (*this, "Flanger Mix", flanger.getParam (FlangerProcessor::mixParam))
+        ->setValueNotifying (1.0f, false, 0.0);
     reexpose (*this, "Flanger F", flanger.getParam (FlangerProcessor::freqParam))->getValueObject()->setBeatType (3);
     reexpose (*this, "Flanger Feedback", flanger.getParam (FlangerProcessor::feedbackParam))
         ->setValueNotifying (0.2f, false, 0.0);
@@ -50,10 +51,12 @@ RingModProcessor::RingModProcessor()
     reexpose (*this, "Chorus Feedback", chorus.getEnabledParam())->setPlainValue (0.0f);
     reexpose (*this, "Chorus Mix", chorus.getParam (ChorusProcessor::mixParam));
     reexpose (*this, "Chorus F", chorus.getParam (ChorusProcessor::freqParam));
-    reexpose (*this, "Chorus Depth", chorus.getParam (ChorusProcessor::depthParam))->setValueNotifying (0.66f, false, 0.0);
+    reexpose (*this, "Chorus Depth", chorus.getParam (ChorusProcessor::depthParam))
+        ->setValueNotifying (0.66f, false, 0.0);
 
     reexpose (*this, "Filter Enable", filter.getParam (AutoFilterProcessor::enabledParam))->setPlainValue (0.0f);
-    reexpose (*this, "Filter Mix", filter.getParam (AutoFilterProcessor::mixParam))->setValueNotifying (1.0f, false, 0.0);
+    reexpose (*this, "Filter Mix", filter.getParam (AutoFilterProcessor::mixParam))
+        ->setValueNotifying (1.0f, false, 0.0);
     reexpose (*this, "Filter F", filter.getParam (AutoFilterProcessor::freqParam));
     reexpose (*this, "Filter Res", filter.getParam (AutoFilterProcessor::resParam))->setPlainValue (1.2f);
 

@@ -8,7 +8,8 @@ namespace
 {
 MidiParam* addPercent (InternalPlugin& owner, const juce::String& name, float maximum, float value)
 {
-    auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
+    auto* parameter =
+        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
     parameter->setUnits ("%");
     parameter->setPlainValue (value);
     parameter->setDefaultValue (value, false);
@@ -33,8 +34,8 @@ VibratoProcessor::VibratoProcessor()
     auto* depth = addParam (std::make_unique<MidiParam> ("Depth", juce::NormalisableRange<float> (0.05f, 10.0f)));
     depth->setUnits ("ms");
     depth->setPlainValue (5.0f);
-    depth->setQuantisation (ParameterValueObject::beatMode,
-                            ParamRanges::measuresCentredOn (1.0f / 256.0f, 0.5f, 0.25f), false);
+    depth->setQuantisation (ParameterValueObject::beatMode, ParamRanges::measuresCentredOn (1.0f / 256.0f, 0.5f, 0.25f),
+                            false);
     depth->getValueObject()->setBeatType (5);
     depth->setPlainValue (0.25f);
     depth->setDefaultValue (0.25f, false);
@@ -101,8 +102,8 @@ void VibratoProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
     feedback.setLength (sharedData->getPlayHead().getSamplesPerMeasure (getSampleRate()) / 16);
 
     const auto numSamples = block.getNumSamples();
-    const auto longest = juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(),
-                                     wet.getNumSamples());
+    const auto longest =
+        juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(), wet.getNumSamples());
 
     for (int done = 0; done < numSamples;)
     {
@@ -118,7 +119,8 @@ void VibratoProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
     if (channels == 0)
         return;
 
-    float* ioChannels[2] = {block.getWritePointer (0, start), block.getWritePointer (juce::jmin (1, channels - 1), start)};
+    float* ioChannels[2] = {block.getWritePointer (0, start),
+                            block.getWritePointer (juce::jmin (1, channels - 1), start)};
     juce::AudioBuffer<float> io (ioChannels, juce::jmin (2, channels), numSamples);
     juce::AudioBuffer<float> wetBlock (wet.getArrayOfWritePointers(), 2, numSamples);
 

@@ -20,7 +20,8 @@ public:
     explicit DecimatedScopeFeed (int everyNth) noexcept : decimation (juce::jmax (1, everyNth)) {}
 
     /** Pushes the block's samples of left (and right, when both it and its FIFO are given). */
-    void push (const float* left, const float* right, int numSamples, SampleFifo& leftFifo, SampleFifo* rightFifo) noexcept;
+    void push (const float* left, const float* right, int numSamples, SampleFifo& leftFifo,
+               SampleFifo* rightFifo) noexcept;
 
     /** Pushes the sum of two signals' samples into one FIFO. */
     void pushSum (const float* first, const float* second, int numSamples, SampleFifo& fifo) noexcept;

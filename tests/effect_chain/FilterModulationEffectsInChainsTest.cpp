@@ -2,9 +2,13 @@
 
 #include "effect_chain/InternalPluginFactory.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/ChorusProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/FlangerProcessor.h"
+#include "effects/filter_modulation/RingModProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
+#include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 
 #include <cmath>
@@ -58,6 +62,37 @@ const std::vector<EffectCase>& effectCases()
          { dynamic_cast<TremoloProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
          [] (InternalPlugin& e) {
              return dynamic_cast<TremoloProcessor&> (e).getLfo().getGenerator().getWaveType()
+                    == WaveGenerator::triangle;
+         }},
+        {"Flanger", 8, true,
+         [] (InternalPlugin& e)
+         { dynamic_cast<FlangerProcessor&> (e).getParam (FlangerProcessor::feedbackParam).setPlainValue (0.0f); },
+         [] (InternalPlugin& e)
+         { dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
+         [] (InternalPlugin& e) {
+             return dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().getWaveType()
+                    == WaveGenerator::triangle;
+         }},
+        {"Chorus", 15, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin& e)
+         { dynamic_cast<ChorusProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::risingSaw); },
+         [] (InternalPlugin& e) {
+             return dynamic_cast<ChorusProcessor&> (e).getLfo().getGenerator().getWaveType()
+                    == WaveGenerator::risingSaw;
+         }},
+        {"Vibrato", 35, true,
+         [] (InternalPlugin& e)
+         { dynamic_cast<VibratoProcessor&> (e).getParam (VibratoProcessor::feedbackParam).setPlainValue (0.0f); },
+         [] (InternalPlugin& e)
+         { dynamic_cast<VibratoProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::square); },
+         [] (InternalPlugin& e) {
+             return dynamic_cast<VibratoProcessor&> (e).getLfo().getGenerator().getWaveType() == WaveGenerator::square;
+         }},
+        {"RingMod", 32, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin& e)
+         { dynamic_cast<RingModProcessor&> (e).getCarrier().getGenerator().setWaveType (WaveGenerator::triangle); },
+         [] (InternalPlugin& e) {
+             return dynamic_cast<RingModProcessor&> (e).getCarrier().getGenerator().getWaveType()
                     == WaveGenerator::triangle;
          }},
     };
