@@ -20,6 +20,7 @@ void ModulatedDelay::clear() noexcept
 {
     line.clear();
     lastBaseDelay = 0.0;
+    lastLfoScale = 0.0;
     lastLfo = {};
 }
 
@@ -45,6 +46,7 @@ void ModulatedDelay::read (const std::array<const float*, 2>& lfo, double lfoSca
 
     const auto length = (double) line.getNumSamples();
     const auto baseStep = (lastBaseDelay - baseDelay) / (double) n;
+    const auto scaleStep = (lfoScale - lastLfoScale) / (double) n;
 
     for (size_t channel = 0; channel < 2; ++channel)
     {
@@ -60,7 +62,7 @@ void ModulatedDelay::read (const std::array<const float*, 2>& lfo, double lfoSca
         auto* increment = increments[channel].data();
         for (int k = 0; k < n; ++k)
         {
-            const auto value = (double) lfo[channel][k] * lfoScale;
+            const auto value = (double) lfo[channel][k] * (lastLfoScale + scaleStep * (k + 1));
             increment[k] = value - previous + 1.0 + baseStep;
             previous = value;
         }
@@ -72,6 +74,7 @@ void ModulatedDelay::read (const std::array<const float*, 2>& lfo, double lfoSca
     RingRoutines::readModulatedDelay (line, out, incrementPointers, starts.data(), n);
 
     lastBaseDelay = baseDelay;
+    lastLfoScale = lfoScale;
     writePosition += (double) n;
     if (writePosition >= length)
         writePosition -= length;

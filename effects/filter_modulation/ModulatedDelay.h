@@ -34,9 +34,10 @@ public:
     void write (const juce::AudioBuffer<float>& block, int numSamples) noexcept;
 
     /** Reads n samples into wet (channels 0 and 1): channel c's delay at sample k is
-        base - lfo[c][k - 1] x lfoScale, with base ramping from the last block's base to baseDelay.
-        lfo[1] may equal lfo[0]. Then moves the write position on by n. n is at most the prepared
-        maximum block size. */
+        base - lfo[c][k - 1] x scale, base and scale each ramping across the block from the last
+        block's values to baseDelay and lfoScale (a new depth never throws the read head). lfo[1] may
+        equal lfo[0]. Then moves the write position on by n. n is at most the prepared maximum block
+        size. */
     void read (const std::array<const float*, 2>& lfo, double lfoScale, double baseDelay, juce::AudioBuffer<float>& wet,
                int numSamples) noexcept;
 
@@ -54,5 +55,6 @@ private:
     std::array<double, 2> starts{};
     double writePosition = 0.0; // always a whole number
     double lastBaseDelay = 0.0;
+    double lastLfoScale = 0.0;
     std::array<double, 2> lastLfo{};
 };

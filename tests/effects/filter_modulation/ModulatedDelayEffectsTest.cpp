@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <iostream>
 
 using namespace gravik::test;
@@ -477,4 +478,61 @@ TEST_F (ModulatedDelayTest, MonoBlocksUseTheLeftSide)
     // Only the left scope is fed from a mono block, every tenth sample.
     EXPECT_GT (vibrato.getScopeFifo (0).getNumReady(), 0);
     EXPECT_EQ (vibrato.getScopeFifo (1).getNumReady(), 0);
+}
+
+TEST_F (ModulatedDelayTest, ParameterJumpsGlideInsteadOfClicking)
+{
+    // A 200 Hz tone; between two blocks a delay setting jumps from one end of its range to the other.
+    const auto input = signals::sine (200.0, 44100.0, 16384, 2, 0.5f);
+
+    struct Jump
+    {
+        const char* name;
+        std::function<std::unique_ptr<InternalPlugin>()> make;
+        int parameter;
+        float from, to;
+    };
+
+    const Jump jumps[] = {
+        {"flanger depth", [] { return std::make_unique<FlangerProcessor>(); }, FlangerProcessor::depthParam, 2.0f,
+         10.0f},
+        {"chorus delay", [] { return std::make_unique<ChorusProcessor>(); }, ChorusProcessor::delayParam, 10.0f, 40.0f},
+        {"chorus depth", [] { return std::make_unique<ChorusProcessor>(); }, ChorusProcessor::depthParam, 30.0f,
+         100.0f},
+        {"vibrato depth", [] { return std::make_unique<VibratoProcessor>(); }, VibratoProcessor::depthParam, 1.0f,
+         10.0f},
+    };
+
+    for (const auto& jump : jumps)
+    {
+        SCOPED_TRACE (jump.name);
+        auto effect = jump.make();
+        prepare (*effect);
+        auto& parameter = *effect->getParamAt (jump.parameter);
+        parameter.getValueObject()->setBeatType (0);
+        parameter.setPlainValue (jump.from);
+
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += 512)
+        {
+            if (start == 8192)
+                parameter.setPlainValue (jump.to);
+
+            juce::AudioBuffer<float> block (2, 512);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, input, channel, start, 512);
+            effect->processBlock (block, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, 512);
+        }
+
+        // Before the jump the output moves no faster than the tone through the effect's gains; across
+        // the jump the read head speeds up or slows down, which bends the pitch but never steps.
+        juce::AudioBuffer<float> before (output.getArrayOfWritePointers(), 2, 8192);
+        const auto steady = juce::jmax (largestStep (before, 0, 4096), largestStep (before, 1, 4096));
+        const auto across = juce::jmax (largestStep (output, 0, 8192 - 16), largestStep (output, 1, 8192 - 16));
+        EXPECT_GT (steady, 0.005);
+        EXPECT_LT (across, 3.0 * steady) << "steady " << steady;
+    }
 }
