@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr float dryLevel = 0.7f;
-constexpr float wetLevel = 0.7f;
 constexpr float shortestDelayMs = 10.0f;
 } // namespace
 
@@ -120,22 +118,16 @@ void ChorusProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer
     const auto numSamples = block.getNumSamples();
     const auto longest = juce::jmin (delay.getMaximumBlockSize(), lfo->getMaximumBlockSize(), wet.getNumSamples());
 
-    for (int done = 0; done < numSamples;)
-    {
-        const auto length = juce::jmin (numSamples - done, longest);
-        processChunk (block, done, length);
-        done += length;
-    }
+    ModulatedDelay::inPieces (numSamples, longest,
+                              [&] (int start, int length) { processChunk (block, start, length); });
 }
 
 void ChorusProcessor::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept
 {
-    const auto channels = juce::jmin (2, block.getNumChannels());
-    if (channels == 0)
+    if (block.getNumChannels() == 0)
         return;
 
-    float* ioChannels[2] = {block.getWritePointer (0, start), block.getWritePointer (channels - 1, start)};
-    juce::AudioBuffer<float> io (ioChannels, channels, numSamples);
+    auto io = WetSignalStages::stereoView (block, start, numSamples);
     juce::AudioBuffer<float> wetBlock (wet.getArrayOfWritePointers(), 2, numSamples);
 
     const auto sampleRate = getSampleRate();
@@ -152,11 +144,7 @@ void ChorusProcessor::processChunk (juce::AudioBuffer<float>& block, int start, 
 
     corrector.process (lfo->getGenerator(), wetBlock, numSamples, sampleRate, overtoneFactor, stepCorrection.load());
 
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        io.applyGain (channel, 0, numSamples, dryLevel);
-        io.addFrom (channel, 0, wetBlock, channel, 0, numSamples, wetLevel);
-    }
+    WetSignalStages::sumDryAndWet (io, wetBlock, numSamples);
 }
 
 void ChorusProcessor::loadExtraState (juce::ValueTree tree) { lfo->restoreStateFrom (tree); }

@@ -3,6 +3,7 @@
 #include "effects/filter_modulation/LfoStepCorrector.h"
 #include "effects/filter_modulation/ModulatedDelay.h"
 #include "effects/filter_modulation/WaveGenProcessor.h"
+#include "effects/filter_modulation/WetSignalStages.h"
 
 #include <memory>
 

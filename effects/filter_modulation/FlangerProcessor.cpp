@@ -4,22 +4,6 @@
 #include "effects/filter_modulation/ParamRanges.h"
 #include "parameters/MidiParam.h"
 
-namespace
-{
-constexpr float dryLevel = 0.7f;
-constexpr float wetLevel = 0.7f;
-
-MidiParam* addPercent (InternalPlugin& owner, const juce::String& name, float maximum, float value)
-{
-    auto* parameter =
-        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
-    parameter->setUnits ("%");
-    parameter->setPlainValue (value);
-    parameter->setDefaultValue (value, false);
-    return parameter;
-}
-} // namespace
-
 FlangerProcessor::FlangerProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -42,7 +26,7 @@ FlangerProcessor::FlangerProcessor()
     depth->setPlainValue (8.0f);
     depth->setDefaultValue (8.0f, false);
 
-    addPercent (*this, "Feedback", 50.0f, 5.0f);
+    ParamRanges::addPercent (*this, "Feedback", 50.0f, 5.0f);
 
     auto* freq = addParam (std::make_unique<MidiParam> ("Freq", lfo.getParam (WaveGenProcessor::freqParam)));
     freq->setQuantisation (ParameterValueObject::beatMode, ParamRanges::measuresCentredOn (1.0f / 64.0f, 4.0f, 0.5f),
@@ -54,7 +38,7 @@ FlangerProcessor::FlangerProcessor()
     auto* warp = addParam (std::make_unique<MidiParam> ("Warp", lfo.getParam (WaveGenProcessor::skewParam)));
     warp->setName ("Warp");
 
-    addPercent (*this, "Spread", 200.0f, 150.0f);
+    ParamRanges::addPercent (*this, "Spread", 200.0f, 150.0f);
 
     generator.stereo = true;
     generator.mode = WaveGenerator::eventsForOwner;
@@ -115,22 +99,16 @@ void FlangerProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
     const auto longest =
         juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(), wet.getNumSamples());
 
-    for (int done = 0; done < numSamples;)
-    {
-        const auto length = juce::jmin (numSamples - done, longest);
-        processChunk (block, done, length);
-        done += length;
-    }
+    ModulatedDelay::inPieces (numSamples, longest,
+                              [&] (int start, int length) { processChunk (block, start, length); });
 }
 
 void FlangerProcessor::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept
 {
-    const auto channels = juce::jmin (2, block.getNumChannels());
-    if (channels == 0)
+    if (block.getNumChannels() == 0)
         return;
 
-    float* ioChannels[2] = {block.getWritePointer (0, start), block.getWritePointer (channels - 1, start)};
-    juce::AudioBuffer<float> io (ioChannels, channels, numSamples);
+    auto io = WetSignalStages::stereoView (block, start, numSamples);
     juce::AudioBuffer<float> wetBlock (wet.getArrayOfWritePointers(), 2, numSamples);
 
     const auto sampleRate = getSampleRate();
@@ -155,11 +133,7 @@ void FlangerProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
     scopeFeed.push (wetBlock.getReadPointer (0), wetBlock.getReadPointer (1), numSamples, scopeFifos[0],
                     &scopeFifos[1]);
 
-    for (int channel = 0; channel < channels; ++channel)
-    {
-        io.applyGain (channel, 0, numSamples, dryLevel);
-        io.addFrom (channel, 0, wetBlock, channel, 0, numSamples, wetLevel);
-    }
+    WetSignalStages::sumDryAndWet (io, wetBlock, numSamples);
 }
 
 void FlangerProcessor::loadExtraState (juce::ValueTree tree) { lfo.restoreStateFrom (tree); }

@@ -41,6 +41,19 @@ public:
     void read (const std::array<const float*, 2>& lfo, double lfoScale, double baseDelay, juce::AudioBuffer<float>& wet,
                int numSamples) noexcept;
 
+    /** Calls piece (start, length) for consecutive pieces of at most longest samples covering n. */
+    template <typename Piece>
+    static void inPieces (int numSamples, int longest, Piece&& piece)
+    {
+        longest = juce::jmax (1, longest);
+        for (int done = 0; done < numSamples;)
+        {
+            const auto length = juce::jmin (numSamples - done, longest);
+            piece (done, length);
+            done += length;
+        }
+    }
+
     int getLength() const noexcept { return line.getNumSamples(); }
     int getMaximumBlockSize() const noexcept { return (int) increments[0].size(); }
 

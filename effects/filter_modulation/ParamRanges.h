@@ -1,10 +1,11 @@
 #pragma once
 
 #include "parameters/MidiParam.h"
+#include "plugin_base/InternalPlugin.h"
 
 #include <cmath>
 
-/** Range set-ups the effects apply to the parameters they make or re-expose. Message thread, in
+/** Set-ups the effects apply to the parameters they make or re-expose. Message thread, in
     constructors. */
 namespace ParamRanges
 {
@@ -30,5 +31,16 @@ inline void setWholeRange (MidiParam& parameter, float minimum, float maximum)
                             record.currentRange = {minimum, maximum};
                         });
     parameter.setPlainValue (juce::jlimit (minimum, maximum, parameter.getPlainValue()));
+}
+
+/** Adds a linear "%" parameter 0..maximum at value, which is also its default. */
+inline MidiParam* addPercent (InternalPlugin& owner, const juce::String& name, float maximum, float value)
+{
+    auto* parameter =
+        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
+    parameter->setUnits ("%");
+    parameter->setPlainValue (value);
+    parameter->setDefaultValue (value, false);
+    return parameter;
 }
 } // namespace ParamRanges

@@ -4,19 +4,6 @@
 #include "effects/filter_modulation/ParamRanges.h"
 #include "parameters/MidiParam.h"
 
-namespace
-{
-MidiParam* addPercent (InternalPlugin& owner, const juce::String& name, float maximum, float value)
-{
-    auto* parameter =
-        owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
-    parameter->setUnits ("%");
-    parameter->setPlainValue (value);
-    parameter->setDefaultValue (value, false);
-    return parameter;
-}
-} // namespace
-
 VibratoProcessor::VibratoProcessor()
     : InternalPlugin (BusesProperties()
                           .withInput ("In", juce::AudioChannelSet::stereo(), true)
@@ -40,7 +27,7 @@ VibratoProcessor::VibratoProcessor()
     depth->setPlainValue (0.25f);
     depth->setDefaultValue (0.25f, false);
 
-    addPercent (*this, "Feedback", 50.0f, 5.0f);
+    ParamRanges::addPercent (*this, "Feedback", 50.0f, 5.0f);
 
     auto* freq = addParam (std::make_unique<MidiParam> ("Freq", lfo.getParam (WaveGenProcessor::freqParam)));
     freq->setQuantisation (ParameterValueObject::beatMode, {1.0f / 64.0f, 2.0f}, false);
@@ -50,7 +37,7 @@ VibratoProcessor::VibratoProcessor()
 
     addParam (std::make_unique<MidiParam> ("Skew", lfo.getParam (WaveGenProcessor::skewParam)))->setName ("Skew");
 
-    addPercent (*this, "Spread", 200.0f, 150.0f);
+    ParamRanges::addPercent (*this, "Spread", 200.0f, 150.0f);
 
     generator.stereo = false;
 
@@ -105,12 +92,8 @@ void VibratoProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
     const auto longest =
         juce::jmin (feedback.getLength(), delay.getMaximumBlockSize(), lfo.getMaximumBlockSize(), wet.getNumSamples());
 
-    for (int done = 0; done < numSamples;)
-    {
-        const auto length = juce::jmin (numSamples - done, longest);
-        processChunk (block, done, length);
-        done += length;
-    }
+    ModulatedDelay::inPieces (numSamples, longest,
+                              [&] (int start, int length) { processChunk (block, start, length); });
 }
 
 void VibratoProcessor::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept
@@ -119,9 +102,7 @@ void VibratoProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
     if (channels == 0)
         return;
 
-    float* ioChannels[2] = {block.getWritePointer (0, start),
-                            block.getWritePointer (juce::jmin (1, channels - 1), start)};
-    juce::AudioBuffer<float> io (ioChannels, juce::jmin (2, channels), numSamples);
+    auto io = WetSignalStages::stereoView (block, start, numSamples);
     juce::AudioBuffer<float> wetBlock (wet.getArrayOfWritePointers(), 2, numSamples);
 
     const auto sampleRate = getSampleRate();

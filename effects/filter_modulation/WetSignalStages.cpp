@@ -19,6 +19,25 @@ void applySpread (juce::AudioBuffer<float>& wet, int numSamples, float sideGain)
         right[k] = mid + side;
     }
 }
+
+juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept
+{
+    const auto channels = juce::jlimit (1, 2, block.getNumChannels());
+    float* pointers[2] = {block.getWritePointer (0, start), block.getWritePointer (channels - 1, start)};
+    return juce::AudioBuffer<float> (pointers, channels, numSamples);
+}
+
+void sumDryAndWet (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>& wet, int numSamples) noexcept
+{
+    constexpr float dryLevel = 0.7f;
+    constexpr float wetLevel = 0.7f;
+
+    for (int channel = 0; channel < juce::jmin (io.getNumChannels(), wet.getNumChannels()); ++channel)
+    {
+        io.applyGain (channel, 0, numSamples, dryLevel);
+        io.addFrom (channel, 0, wet, channel, 0, numSamples, wetLevel);
+    }
+}
 } // namespace WetSignalStages
 
 void DecimatedScopeFeed::push (const float* left, const float* right, int numSamples, SampleFifo& leftFifo,

@@ -9,6 +9,13 @@ namespace WetSignalStages
 {
 /** Mid/side width over channels 0 and 1: side x sideGain (0 mono, 1 unchanged, 2 twice as wide). */
 void applySpread (juce::AudioBuffer<float>& wet, int numSamples, float sideGain) noexcept;
+
+/** A view (no copy) of samples start .. start + n of the block's first two channels (one for a mono
+    block). The block must have a channel. */
+juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept;
+
+/** io = 0.7 x io + 0.7 x wet over io's channels: the fixed sum of the flanger and chorus. */
+void sumDryAndWet (juce::AudioBuffer<float>& io, const juce::AudioBuffer<float>& wet, int numSamples) noexcept;
 } // namespace WetSignalStages
 
 /** Feeds a scope every d-th sample of a block from the carried phase p: samples p, p + d, ... for
