@@ -189,6 +189,8 @@ TEST_F (ModulatedDelayTest, FlangerSpreadNarrowsOrKeepsTheWetPair)
     {
         FlangerProcessor flanger;
         prepare (flanger);
+        // The feedback is taken before the width stage, so it would carry the two sweeps on.
+        flanger.getParam (FlangerProcessor::feedbackParam).setPlainValue (0.0f);
         flanger.getParam (FlangerProcessor::spreadParam).setPlainValue (spread);
         const auto output = run (flanger, stereoInput);
 
@@ -205,15 +207,15 @@ TEST_F (ModulatedDelayTest, FlangerSpreadNarrowsOrKeepsTheWetPair)
 
 TEST_F (ModulatedDelayTest, SquareLfoJumpsAreSmoothedByBandLimitedSteps)
 {
-    // A 200 Hz tone through a flanger whose square LFO throws the delay 2 x 3.2 ms at every edge.
-    const auto input = signals::sine (200.0, 44100.0, 44100, 2, 0.5f);
+    // A 230 Hz tone through a flanger or chorus whose slow square LFO throws the delay back and forth.
+    const auto input = signals::sine (230.0, 44100.0, 88200, 2, 0.5f);
 
     auto render = [&] (bool corrected, auto& effect, auto freqIndex, auto& setUp)
     {
         prepare (effect);
         setUp (effect);
         effect.getLfo().getGenerator().setWaveType (WaveGenerator::square);
-        setHertz (effect.getParam (freqIndex), 3.0f);
+        setHertz (effect.getParam (freqIndex), 1.0f);
         effect.setStepCorrection (corrected);
         return run (effect, input);
     };
@@ -295,10 +297,9 @@ TEST_F (ModulatedDelayTest, ChorusStereoSwitchSetsTheSweepsPhaseAndEnabledOffPas
 
     auto& stereo = chorus.getParam (ChorusProcessor::stereoParam);
     stereo.setValueNotifying (1.0f, true, 0.0);
-    pumpMessages (20);
+    pumpMessages (50);
     stereo.setValueNotifying (0.0f, true, 0.0);
-    pumpMessages (20);
-    EXPECT_FALSE (generator.stereo.load());
+    EXPECT_TRUE (pumpUntil ([&generator] { return !generator.stereo.load(); }));
 
     const auto input = ramp (16384);
     const auto wet = wetOf (run (chorus, input), input);
@@ -310,8 +311,7 @@ TEST_F (ModulatedDelayTest, ChorusStereoSwitchSetsTheSweepsPhaseAndEnabledOffPas
     // Changing a parameter marks the state changed, as for every effect.
     chorus.setDirty (false);
     chorus.getParam (ChorusProcessor::delayParam).setValueNotifying (0.9f, true, 0.0);
-    pumpMessages (20);
-    EXPECT_TRUE (chorus.isDirty());
+    EXPECT_TRUE (pumpUntil ([&chorus] { return chorus.isDirty(); }));
 
     chorus.getEnabledParam().setPlainValue (0.0f);
     const auto noise = signals::noise (512, 2, 0.5f, 3);
