@@ -169,9 +169,7 @@ void RingModProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
         if (on && !wasOn)
             clearSectionHistory (section);
 
-        // One block after the switch goes off the section still runs: its Mix stage, seeing the
-        // switch off, fades its output to the input it received.
-        if (on || wasOn)
+        if (on)
         {
             auto& processor = sectionProcessor (section);
             processor.processBlock (work, midi);

@@ -18,8 +18,7 @@
     "Chorus Depth", "Filter Enable", "Filter Mix", "Filter F", "Filter Res". The state holds the four
     inner processors' states as children.
 
-    A section switched off runs one more block while its mix fades to dry, so switching never clicks;
-    a section switched on starts from a silent history.
+    A section switched on starts from a silent history, so no audio from its last use returns.
 
     Blocks are processed in pieces of at most the prepared block size. Threads: process on the audio
     thread; parameters and state on the message and load-save threads; the scope view reads
@@ -103,5 +102,5 @@ private:
     juce::AudioBuffer<float> workBuffer{2, 0};       // audio thread; sized in prepare
     SampleFifo scopeFifo;                            // audio thread writes, the scope view reads
     DecimatedScopeFeed scopeFeed{16};
-    std::array<bool, numSections> sectionWasOn{}; // audio thread only
+    std::array<bool, numSections> sectionWasOn{}; // audio thread only: the switches at the last block
 };

@@ -528,11 +528,13 @@ TEST_F (ModulatedDelayTest, ParameterJumpsGlideInsteadOfClicking)
         }
 
         // Before the jump the output moves no faster than the tone through the effect's gains; across
-        // the jump the read head speeds up or slows down, which bends the pitch but never steps.
+        // the jump the read head speeds up or slows down, which bends the pitch but never steps (a
+        // step would move the output by up to 0.7 in one sample).
         juce::AudioBuffer<float> before (output.getArrayOfWritePointers(), 2, 8192);
         const auto steady = juce::jmax (largestStep (before, 0, 4096), largestStep (before, 1, 4096));
         const auto across = juce::jmax (largestStep (output, 0, 8192 - 16), largestStep (output, 1, 8192 - 16));
         EXPECT_GT (steady, 0.005);
-        EXPECT_LT (across, 3.0 * steady) << "steady " << steady;
+        // (Ten to forty milliseconds within a block reads backwards at 1.6 times the speed.)
+        EXPECT_LT (across, 4.0 * steady) << "steady " << steady;
     }
 }
