@@ -93,7 +93,12 @@ const std::vector<EffectCase>& effectCases()
          }},
         {"Vibrato", 35, true,
          [] (InternalPlugin& e)
-         { dynamic_cast<VibratoProcessor&> (e).getParam (VibratoProcessor::feedbackParam).setPlainValue (0.0f); },
+         {
+             // Held still as the flanger's sweep (see there).
+             auto& vibrato = dynamic_cast<VibratoProcessor&> (e);
+             vibrato.getParam (VibratoProcessor::feedbackParam).setPlainValue (0.0f);
+             vibrato.getLfo().getParam (WaveGenProcessor::ampParam).setPlainValue (0.0f);
+         },
          [] (InternalPlugin& e)
          { dynamic_cast<VibratoProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::square); },
          [] (InternalPlugin& e) {
