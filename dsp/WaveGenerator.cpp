@@ -85,13 +85,6 @@ float walkFrom (float last, float phaseIncrement) noexcept
     return juce::jlimit (-1.0f, 1.0f, last + juce::jlimit (-limit, limit, 2.0f * (r - 0.5f)));
 }
 
-float gainForPan (float panPosition, bool rightChannel) noexcept
-{
-    // -3 dB for each channel at the centre.
-    const float dB = rightChannel ? 3.0f - 3.0f / panPosition : 3.0f - 3.0f / (1.0f - panPosition);
-    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
-}
-
 float finiteOr (const juce::var& value, float fallback) noexcept
 {
     return StoredValue::toFiniteFloat (value, fallback);
@@ -295,6 +288,13 @@ void WaveGenerator::recordEdge (int type, int index, float warped, float previou
         default:
             break;
     }
+}
+
+float WaveGenerator::gainForPan (float panPosition, bool rightChannel) noexcept
+{
+    // -3 dB for each channel at the centre.
+    const float dB = rightChannel ? 3.0f - 3.0f / panPosition : 3.0f - 3.0f / (1.0f - panPosition);
+    return dB > -100.0f ? std::pow (10.0f, dB / 20.0f) : 0.0f;
 }
 
 int WaveGenerator::renderSamples (int numSamples) noexcept

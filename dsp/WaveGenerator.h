@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/SampleFifo.h"
 #include "dsp/MinBlepCorrector.h"
+#include "dsp/SampleFifo.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -83,6 +83,10 @@ public:
 
     /** Triangle: 0 at 0, +1 at pi/2, -1 at 3pi/2. Any thread. */
     static float triangleAt (float phase) noexcept;
+
+    /** The level addToBuffer gives a channel at a pan position (0 left .. 1 right): -3 dB each at the
+        centre. Any thread. */
+    static float gainForPan (float panPosition, bool rightChannel) noexcept;
 
     /** (phase + warp x cos phase) wrapped into [0, 2pi). */
     float warpPhase (float phase) const noexcept;

@@ -9,13 +9,17 @@
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/ChorusProcessor.h"
 #include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/FlangerProcessor.h"
 #include "effects/filter_modulation/GraphicEQProcessor.h"
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
 #include "effects/filter_modulation/ParametricEQProcessor.h"
+#include "effects/filter_modulation/RingModProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
+#include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "plugin_base/InternalPlugin.h"
 
@@ -55,6 +59,10 @@ constexpr BuiltInEffect builtInEffects[]{
     {CompressorProcessor::compressorTypeId, &make<CompressorProcessor>},
     {LimiterProcessor::limiterTypeId, &make<LimiterProcessor>},
     {MBandCompressorProcessor::multibandTypeId, &make<MBandCompressorProcessor>},
+    {FlangerProcessor::flangerTypeId, &make<FlangerProcessor>},
+    {ChorusProcessor::chorusTypeId, &make<ChorusProcessor>},
+    {VibratoProcessor::vibratoTypeId, &make<VibratoProcessor>},
+    {RingModProcessor::ringModTypeId, &make<RingModProcessor>},
 };
 } // namespace
 

@@ -123,6 +123,22 @@ void WaveGenProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
     }
 }
 
+void WaveGenProcessor::configureAsCarrier()
+{
+    generator.mode = WaveGenerator::bandLimited;
+
+    auto& freq = *params[freqParam];
+    freq.setQuantisation (ParameterValueObject::pitchMode, {0.0f, 127.0f}, false);
+    freq.setPitchMode (4095);
+
+    auto& amp = *params[ampParam];
+    amp.setUnits ("dB");
+    amp.setRange (-80.0f, 0.0f);
+    amp.setSkew (1.0f);
+    amp.setPlainValue (0.0f);
+    amp.setDefaultValue (0.0f, false);
+}
+
 //==============================================================================
 void WaveGenProcessor::updateFrequency() noexcept
 {

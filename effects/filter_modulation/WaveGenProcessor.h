@@ -86,6 +86,11 @@ public:
         counts as 120, 0 beats as 4, and lengths below 1/256 measure as 1/256. */
     static double beatsToHz (double measures, double bpm, double beatsPerBar) noexcept;
 
+    /** Makes the LFO an audio-rate carrier (the ring modulator's): band-limited mode, "Freq" in pitch
+        mode over the notes 0..127 with every note of the scale, "Amp" in dB (-80..0, at 0 dB).
+        Message thread, before processing starts. */
+    void configureAsCarrier();
+
     WaveGenerator& getGenerator() noexcept { return generator; }
 
     /** The wave view of this LFO for an editor: its wave chooser picks the generator's shape, and its

@@ -1,11 +1,15 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/ChorusProcessor.h"
 #include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
+#include "effects/filter_modulation/FlangerProcessor.h"
 #include "effects/filter_modulation/GraphicEQProcessor.h"
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
 #include "effects/filter_modulation/ParametricEQProcessor.h"
+#include "effects/filter_modulation/RingModProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
+#include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "parameters/MidiParam.h"
 #include "tests/support/TempDataRoot.h"
@@ -70,6 +74,23 @@ std::unique_ptr<InternalPlugin> stillAutoFilter()
     filter->getParam (AutoFilterProcessor::lfoAmpParam).setPlainValue (0.0f);
     return filter;
 }
+
+std::unique_ptr<InternalPlugin> squareFlanger()
+{
+    auto flanger = std::make_unique<FlangerProcessor>();
+    flanger->getLfo().getGenerator().setWaveType (WaveGenerator::square);
+    flanger->getParam (FlangerProcessor::freqParam).setPlainValue (1.0f / 64.0f); // many corrected edges
+    return flanger;
+}
+
+std::unique_ptr<InternalPlugin> ringModAllSections()
+{
+    auto ringMod = std::make_unique<RingModProcessor>();
+    for (auto index : {RingModProcessor::flangerEnableParam, RingModProcessor::chorusEnableParam,
+                       RingModProcessor::filterEnableParam})
+        ringMod->getParam (index).setPlainValue (1.0f);
+    return ringMod;
+}
 } // namespace
 
 // Defaults: the tremolo syncs to the bar at 0.1 measure per cycle; the auto filter sweeps (its design
@@ -130,3 +151,12 @@ void juceIirFilters31 (benchmark::State& state)
 } // namespace
 
 BENCHMARK (juceIirFilters31);
+
+// The swept delays: a read per sample and channel with interpolation, the ring routines, the LFO.
+// Target (issue): report each; the flanger and chorus add the step correction of their LFO's edges.
+BENCHMARK_CAPTURE (runEffect, Flanger, &make<FlangerProcessor>);
+BENCHMARK_CAPTURE (runEffect, FlangerSquareLfo, &squareFlanger);
+BENCHMARK_CAPTURE (runEffect, Chorus, &make<ChorusProcessor>);
+BENCHMARK_CAPTURE (runEffect, Vibrato, &make<VibratoProcessor>);
+BENCHMARK_CAPTURE (runEffect, RingModSectionsOff, &make<RingModProcessor>);
+BENCHMARK_CAPTURE (runEffect, RingModAllSections, &ringModAllSections);
