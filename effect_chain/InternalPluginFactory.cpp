@@ -6,6 +6,9 @@
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
+#include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
 
 #include <array>
@@ -28,13 +31,16 @@ std::unique_ptr<InternalPlugin> make()
 
 // One entry per built-in effect, added with the effect itself: { id, &make<ItsProcessor> }. The ids
 // are stored in presets and chains; a processor made here must record exactly its id as its type id.
-constexpr std::array<BuiltInEffect, 6> builtInEffects{{
+constexpr std::array<BuiltInEffect, 9> builtInEffects{{
     {EnvFollowerProcessor::followerTypeId, &make<EnvFollowerProcessor>},
     {AutoFilterProcessor::autoFilterTypeId, &make<AutoFilterProcessor>},
     {FFTProcessor::fftTypeId, &make<FFTProcessor>},
     {WarpulseProcessor::warpulseTypeId, &make<WarpulseProcessor>},
     {TremoloProcessor::tremoloTypeId, &make<TremoloProcessor>},
     {GainProcessor::gainTypeId, &make<GainProcessor>},
+    {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
+    {Vocoder::vocoderTypeId, &make<Vocoder>},
+    {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
 }};
 } // namespace
 
