@@ -60,8 +60,7 @@ float CavernixProcessor::getOutGain() const noexcept
 
 int CavernixProcessor::getPreDelaySamples() const noexcept
 {
-    const auto ms = juce::jlimit (0.0f, maximumPreDelayMs, getParam (preDelayParam).getPlainValue());
-    return (int) (rate / 1000.0 * (double) ms);
+    return preDelay.samplesFor (getParam (preDelayParam).getPlainValue());
 }
 
 void CavernixProcessor::prepare (double sampleRate, int maximumBlockSize)
@@ -71,7 +70,7 @@ void CavernixProcessor::prepare (double sampleRate, int maximumBlockSize)
 
     convolution.prepareToPlay (rate, blockSize);
 
-    preDelay.prepare (rate, ringSeconds, (int) (rate / 1000.0 * (double) maximumPreDelayMs));
+    preDelay.prepare (rate, ringSeconds, maximumPreDelayMs);
     chunkLength = juce::jlimit (1, preDelay.getMaximumChunk(), blockSize);
     wet.setSize (2, chunkLength);
     wet.clear();

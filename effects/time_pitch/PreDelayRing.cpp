@@ -1,12 +1,19 @@
 #include "effects/time_pitch/PreDelayRing.h"
 
-void PreDelayRing::prepare (double sampleRate, double ringSeconds, int maximumDelaySamples)
+void PreDelayRing::prepare (double sampleRate, double ringSeconds, float maximumDelayMs)
 {
+    rate = sampleRate;
+    maximumMs = juce::jmax (0.0f, maximumDelayMs);
     const auto length = juce::jmax (2, (int) (sampleRate * ringSeconds));
-    maximumDelay = juce::jlimit (0, length - 1, maximumDelaySamples);
+    maximumDelay = juce::jlimit (0, length - 1, (int) (rate / 1000.0 * (double) maximumMs));
     maximumChunk = length - maximumDelay;
     ring.setSize (2, length);
     clear();
+}
+
+int PreDelayRing::samplesFor (float ms) const noexcept
+{
+    return juce::jmin (maximumDelay, (int) (rate / 1000.0 * (double) juce::jlimit (0.0f, maximumMs, ms)));
 }
 
 void PreDelayRing::clear() noexcept

@@ -12,8 +12,11 @@
 class PreDelayRing
 {
 public:
-    /** A ring of ringSeconds at the rate, for delays up to maximumDelaySamples. */
-    void prepare (double sampleRate, double ringSeconds, int maximumDelaySamples);
+    /** A ring of ringSeconds at the rate, for delays up to maximumDelayMs. */
+    void prepare (double sampleRate, double ringSeconds, float maximumDelayMs);
+
+    /** The delay in samples at the prepared rate of a time in milliseconds (limited to 0..maximum). */
+    int samplesFor (float ms) const noexcept;
 
     void clear() noexcept;
 
@@ -26,6 +29,8 @@ public:
 
 private:
     juce::AudioBuffer<float> ring{2, 0};
+    double rate = 44100.0;
+    float maximumMs = 0.0f;
     int writePosition = 0;
     int maximumDelay = 0;
     int maximumChunk = 0;

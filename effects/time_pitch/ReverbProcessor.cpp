@@ -73,8 +73,7 @@ juce::Reverb::Parameters ReverbProcessor::getRequestedParameters() const noexcep
 
 int ReverbProcessor::getPreDelaySamples() const noexcept
 {
-    const auto ms = juce::jlimit (0.0f, maximumPreDelayMs, getParam (preDelayParam).getPlainValue());
-    return (int) (rate / 1000.0 * (double) ms);
+    return preDelay.samplesFor (getParam (preDelayParam).getPlainValue());
 }
 
 void ReverbProcessor::prepare (double sampleRate, int maximumBlockSize)
@@ -89,7 +88,7 @@ void ReverbProcessor::prepare (double sampleRate, int maximumBlockSize)
     engine.reset();
 
     // Chunks never exceed the prepared block nor what the ring can delay at once.
-    preDelay.prepare (rate, ringSeconds, (int) (rate / 1000.0 * (double) maximumPreDelayMs));
+    preDelay.prepare (rate, ringSeconds, maximumPreDelayMs);
     chunkLength = juce::jlimit (1, preDelay.getMaximumChunk(), blockSize);
 
     wet.setSize (2, chunkLength);

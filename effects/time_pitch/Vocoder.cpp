@@ -130,8 +130,9 @@ void Vocoder::processFrame (float ratio) noexcept
     juce::FloatVectorOperations::multiply (frame.data(), inputFrame.data(), window.data(), n);
     fft.performForwardTransform (frame.data(), spectrum.data(), false);
 
-    // Analysis: the true frequency of each bin, in bins, from its phase advance.
-    for (int j = 0; j < half; ++j)
+    // Analysis: the true frequency of each bin (the Nyquist bin included), in bins, from its phase
+    // advance.
+    for (int j = 0; j <= half; ++j)
     {
         const auto value = spectrum[(size_t) j];
         const auto m = std::abs (value);
@@ -155,10 +156,10 @@ void Vocoder::processFrame (float ratio) noexcept
     std::fill (synthesisMagnitude.begin(), synthesisMagnitude.end(), 0.0f);
     std::fill (synthesisBin.begin(), synthesisBin.end(), 0.0f);
 
-    for (int j = 0; j < half; ++j)
+    for (int j = 0; j <= half; ++j)
     {
         const auto k = (int) std::floor ((float) j * ratio + 0.5f);
-        if (k >= half || k < 0)
+        if (k > half || k < 0)
             break;
 
         synthesisMagnitude[(size_t) k] += magnitude[(size_t) j];
@@ -167,8 +168,9 @@ void Vocoder::processFrame (float ratio) noexcept
         synthesisBin[(size_t) k] = trueBin[(size_t) j] * ratio;
     }
 
-    // Synthesis with accumulated phases; the upper half mirrors the lower (a real frame).
-    for (int k = 0; k < half; ++k)
+    // Synthesis with accumulated phases; the upper half mirrors the lower (a real frame; of the Nyquist
+    // bin the inverse transform takes the real part).
+    for (int k = 0; k <= half; ++k)
     {
         const auto m = synthesisMagnitude[(size_t) k];
         auto q = 0.0f;
@@ -179,7 +181,6 @@ void Vocoder::processFrame (float ratio) noexcept
         synthesis[(size_t) k] = std::polar (m, q);
     }
 
-    synthesis[(size_t) half] = {};
     for (int k = half + 1; k < n; ++k)
         synthesis[(size_t) k] = std::conj (synthesis[(size_t) (n - k)]);
 

@@ -13,7 +13,7 @@
     The frame schedule is its own, independent of the host's blocks: input gathers in a FIFO of one
     hop (a quarter frame); every full hop runs one frame of a fixed size and hands one hop of finished
     output back, so any block size (down to one sample) gives the same, seamless result, delayed by
-    frame - hop samples (reported to the host as the latency). Frames are Hann-windowed before analysis
+    one frame (reported to the host as the latency). Frames are Hann-windowed before analysis
     and after synthesis; at 0 semitones the overlap-added frames reproduce the input exactly.
 
     Only channel 0 is analysed; both output channels carry the result and nothing of the dry signal.
@@ -64,7 +64,7 @@ public:
 
     /** The frame length in use and the delay through the effect, in samples. */
     int getFrameSize() const noexcept { return frameSize; }
-    int getLatency() const noexcept { return frameSize - hop; }
+    int getLatency() const noexcept { return frameSize; }
 
     MidiParam& getParam (ParamIndex index) const noexcept { return *getParamAt ((int) index); }
 

@@ -24,13 +24,20 @@ juce::AudioBuffer<float> noiseBlock (int numSamples, float amplitude, juce::int6
     return buffer;
 }
 
-/** A decaying stereo noise impulse of the length, as a WAV file in the scratch data folder. */
-juce::File writeImpulse (double seconds)
+/** A stereo noise impulse of the length, decaying by 26 dB to its end. */
+juce::AudioBuffer<float> decayingImpulse (double seconds)
 {
     auto ir = noiseBlock ((int) (seconds * sampleRate), 1.0f, 3);
     for (int i = 0; i < ir.getNumSamples(); ++i)
         for (int channel = 0; channel < 2; ++channel)
             ir.setSample (channel, i, ir.getSample (channel, i) * (float) std::exp (-3.0 * i / ir.getNumSamples()));
+    return ir;
+}
+
+/** The impulse as a WAV file in the temporary folder. */
+juce::File writeImpulse (double seconds)
+{
+    const auto ir = decayingImpulse (seconds);
 
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("gravik-bench-ir-" + juce::String (seconds) + ".wav");
@@ -144,11 +151,7 @@ void cavernix (benchmark::State& state)
 void frameworkConvolution (benchmark::State& state)
 {
     const auto seconds = (double) state.range (0);
-    auto ir = noiseBlock ((int) (seconds * sampleRate), 1.0f, 3);
-    for (int i = 0; i < ir.getNumSamples(); ++i)
-        for (int channel = 0; channel < 2; ++channel)
-            ir.setSample (channel, i, ir.getSample (channel, i) * (float) std::exp (-3.0 * i / ir.getNumSamples()));
-
+    auto ir = decayingImpulse (seconds);
     juce::dsp::Convolution engine;
     engine.prepare ({sampleRate, (juce::uint32) blockSize, 2});
     engine.loadImpulseResponse (std::move (ir), sampleRate, juce::dsp::Convolution::Stereo::yes,

@@ -233,6 +233,8 @@ TEST_F (CavernixTest, SilenceOnNonFiniteInputAndWhileTheFeedbackFlagIsUpAndNoAll
         EXPECT_EQ (counter.count(), 0u) << size;
     }
 
+    // Without pre-delay the wet path answers at once after the silenced block.
+    cavernix.getParam (CavernixProcessor::preDelayParam).setPlainValue (0.0f);
     auto poisoned = signals::noise (512, 2, 0.5f, 3);
     poisoned.setSample (1, 9, std::numeric_limits<float>::quiet_NaN());
     cavernix.processBlock (poisoned, midi);

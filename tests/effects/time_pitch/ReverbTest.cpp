@@ -151,10 +151,20 @@ TEST_F (ReverbTest, SizeLengthensTheDecayAndFreezeHoldsTheTail)
     const auto large96 = decayTime (tail (90.0f, 0.0f, 96000.0), 96000.0);
     EXPECT_NEAR (large96, large, 0.2 * large);
 
-    // Frozen, the tail keeps its level (the burst itself is not let in, so start it before freezing).
-    const auto frozen = tail (90.0f, 1.0f, 44100.0);
-    const auto early = measure::rms (frozen, 0, 44100, 22050);
-    const auto late = measure::rms (frozen, 0, 3 * 44100, 22050);
+    // Frozen after the burst, the tail keeps its level (a frozen engine takes no new input).
+    ReverbProcessor frozen;
+    prepare (frozen);
+    holdFilterStill (frozen);
+    frozen.getParam (ReverbProcessor::sizeParam).setPlainValue (90.0f);
+    auto burst = signals::noise (13230, 2, 0.5f, 4);
+    burst.clear (2205, 13230 - 2205);
+    run (frozen, burst);
+    frozen.getParam (ReverbProcessor::freezeParam).setPlainValue (1.0f);
+
+    const auto held = run (frozen, signals::dc (4 * 44100, 2, 0.0f));
+    const auto early = measure::rms (held, 0, 44100, 22050);
+    const auto late = measure::rms (held, 0, 3 * 44100, 22050);
+    ASSERT_GT (early, 1.0e-3);
     EXPECT_NEAR (measure::toDecibels (late), measure::toDecibels (early), 1.0);
 }
 
