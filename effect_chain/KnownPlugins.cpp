@@ -15,9 +15,10 @@ const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects(
     return effects;
 }
 
-const std::array<KnownPlugins::BuiltInEffect, 2>& KnownPlugins::storedOnlyEffects()
+const std::array<KnownPlugins::BuiltInEffect, 3>& KnownPlugins::storedOnlyEffects()
 {
-    static const std::array<BuiltInEffect, 2> effects{{{"Envelope Follower", 1}, {"FFT Processor", 12}}};
+    static const std::array<BuiltInEffect, 3> effects{
+        {{"Envelope Follower", 1}, {"FFT Processor", 12}, {"Vocoder", 28}}};
     return effects;
 }
 

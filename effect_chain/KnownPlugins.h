@@ -28,7 +28,7 @@ public:
 
     /** Built-in effects that are never offered (they stay out of the known list and its menus) but
         that a stored chain slot may name; the factory still makes them. */
-    static const std::array<BuiltInEffect, 2>& storedOnlyEffects();
+    static const std::array<BuiltInEffect, 3>& storedOnlyEffects();
 
     /** The description a stored slot's identifier names: an entry of the list, else a stored-only
         built-in; nothing when neither matches. */

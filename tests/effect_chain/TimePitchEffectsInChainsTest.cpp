@@ -126,6 +126,15 @@ TEST_F (TimePitchEffectsInChainsTest, EachLoadsIntoASlotProcessesAndRoundTripsTh
                 return true;
             }));
 
+        auto* loadedEffect = effectIn (restored, 0);
+        EXPECT_NE (loadedEffect, nullptr) << restored.getSlot (0)->getRequestedDescription().name;
+        if (loadedEffect != nullptr)
+            EXPECT_FALSE (loadedEffect->isBusy());
+        if (auto* loaded = loadedEffect)
+            for (int i = 0; i < loaded->getNumParams(); ++i)
+                EXPECT_EQ (loaded->getParamAt (i)->getPlainValue(), values[(size_t) i])
+                    << loaded->getParamAt (i)->getName (100);
+
         TearDown();
     }
 }
