@@ -21,6 +21,9 @@
 #include "effects/filter_modulation/TremoloProcessor.h"
 #include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
+#include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
 
 namespace
@@ -63,6 +66,9 @@ constexpr BuiltInEffect builtInEffects[]{
     {ChorusProcessor::chorusTypeId, &make<ChorusProcessor>},
     {VibratoProcessor::vibratoTypeId, &make<VibratoProcessor>},
     {RingModProcessor::ringModTypeId, &make<RingModProcessor>},
+    {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
+    {Vocoder::vocoderTypeId, &make<Vocoder>},
+    {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
 };
 } // namespace
 

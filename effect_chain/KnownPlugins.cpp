@@ -18,8 +18,8 @@ const std::array<KnownPlugins::BuiltInEffect, 20>& KnownPlugins::builtInEffects(
 const std::vector<KnownPlugins::BuiltInEffect>& KnownPlugins::storedOnlyEffects()
 {
     static const std::vector<BuiltInEffect> effects{
-        {"Envelope Follower", 1}, {"FFT Processor", 12},  {"Chance Gate", 29},
-        {"Parametric EQ", 6},     {"Dynamic Filter", 14}, {"Multiband Compressor", 3},
+        {"Envelope Follower", 1}, {"FFT Processor", 12},       {"Chance Gate", 29}, {"Parametric EQ", 6},
+        {"Dynamic Filter", 14},   {"Multiband Compressor", 3}, {"Vocoder", 28},
     };
     return effects;
 }

@@ -260,7 +260,7 @@ TEST_F (ChainStateTest, SlotTreeOfAnEffectThatCannotLoadIsNotPouredIntoTheEffect
     juce::ValueTree stored ("effectsChain");
     stored.setProperty ("numOfEffects", 1, nullptr);
     juce::ValueTree slotTree ("effect0");
-    slotTree.setProperty ("pluginName", KnownPlugins::describeBuiltIn ({"Reverb", 10}).createIdentifierString(),
+    slotTree.setProperty ("pluginName", KnownPlugins::describeBuiltIn ({"Glitch Machine", 11}).createIdentifierString(),
                           nullptr);
     juce::ValueTree mix ("Mix");
     mix.setProperty ("value", 10.0, nullptr);

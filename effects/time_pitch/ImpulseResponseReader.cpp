@@ -1,0 +1,66 @@
+#include "effects/time_pitch/ImpulseResponseReader.h"
+
+#include "core/SharedConstants.h"
+
+#include <cmath>
+#include <memory>
+
+bool ImpulseResponseReader::hasAudioExtension (const juce::File& file)
+{
+    return SharedConstants::audioFileExtensions().contains (file.getFileExtension(), true);
+}
+
+ImpulseResponseReader::Impulse ImpulseResponseReader::read (const juce::File& file, juce::int64 maximumSamples)
+{
+    Impulse impulse;
+    const auto name = file.getFileName();
+
+    auto refuse = [&impulse] (const juce::String& reason)
+    {
+        impulse.buffer.setSize (0, 0);
+        impulse.error = reason;
+        return std::move (impulse);
+    };
+
+    if (file == juce::File() || !file.existsAsFile())
+        return refuse ("Impulse file not found: " + (name.isEmpty() ? juce::String ("(none)") : name));
+
+    if (!hasAudioExtension (file))
+        return refuse ("Not an audio file: " + name);
+
+    if (file.getSize() > maximumFileBytes)
+        return refuse ("Impulse file too large: " + name);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return refuse ("Cannot read the impulse file: " + name);
+
+    if (!(reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0) || reader->numChannels < 1)
+        return refuse ("Unsupported impulse format: " + name);
+
+    const auto length = juce::jmin (reader->lengthInSamples, juce::jmax ((juce::int64) 1, maximumSamples));
+    if (length <= 0)
+        return refuse ("The impulse file holds no audio: " + name);
+
+    const auto channels = (int) juce::jmin (2u, reader->numChannels);
+    impulse.buffer.setSize (channels, (int) length);
+    if (!reader->read (&impulse.buffer, 0, (int) length, 0, true, channels > 1))
+        return refuse ("Cannot read the impulse file: " + name);
+
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* samples = impulse.buffer.getReadPointer (channel);
+        for (int i = 0; i < (int) length; ++i)
+            if (!std::isfinite (samples[i]))
+                return refuse ("The impulse file holds invalid samples: " + name);
+    }
+
+    if (impulse.buffer.getMagnitude (0, (int) length) <= 0.0f)
+        return refuse ("The impulse file is silent: " + name);
+
+    impulse.sampleRate = reader->sampleRate;
+    return impulse;
+}

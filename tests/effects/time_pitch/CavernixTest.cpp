@@ -1,0 +1,254 @@
+#include "core/DisplayMessage.h"
+#include "dsp/SoftClip.h"
+#include "effects/time_pitch/CavernixProcessor.h"
+#include "parameters/MidiParam.h"
+#include "tests/effects/time_pitch/TimePitchTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <limits>
+
+using namespace gravik::test;
+
+namespace
+{
+struct ShownMessages : DisplayMessage::Listener
+{
+    ShownMessages() { DisplayMessage::addListener (this); }
+    ~ShownMessages() override { DisplayMessage::removeListener (this); }
+    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
+    juce::StringArray texts;
+};
+} // namespace
+
+class CavernixTest : public ImpulseTest
+{
+protected:
+    /** A Cavernix prepared at the rate whose convolution runs a unit impulse. */
+    void prepareWithUnitImpulse (CavernixProcessor& cavernix, double sampleRate, int blockSize = 512)
+    {
+        prepare (cavernix, sampleRate, blockSize);
+        const auto file = writeImpulse (elsewhere().getChildFile ("Unit.wav"), unitImpulse());
+        ASSERT_TRUE (cavernix.getConvolution().loadImpulseFile (file).wasOk());
+        ASSERT_TRUE (waitForImpulse (cavernix, cavernix.getConvolution(), 1));
+    }
+};
+
+TEST_F (CavernixTest, ParametersAreMixPreDelayAndTheStripsVolumeAsOut)
+{
+    CavernixProcessor cavernix;
+    EXPECT_EQ (cavernix.getName(), "Cavernix");
+    EXPECT_EQ (cavernix.getTypeId(), 36);
+    ASSERT_EQ (cavernix.getNumParams(), 3);
+
+    auto& mix = cavernix.getParam (CavernixProcessor::mixParam);
+    EXPECT_EQ (mix.getValueObject(), cavernix.getMixParam().getValueObject());
+    EXPECT_FLOAT_EQ (mix.getPlainValue(), 100.0f);
+    EXPECT_FLOAT_EQ (mix.getDefaultValue(), 0.85f);
+
+    auto& preDelay = cavernix.getParam (CavernixProcessor::preDelayParam);
+    EXPECT_EQ (preDelay.getName (100), "PreDelay");
+    EXPECT_FLOAT_EQ (preDelay.getRangeEnd(), 200.0f);
+    EXPECT_FLOAT_EQ (preDelay.getPlainValue(), 0.0f);
+
+    auto& out = cavernix.getParam (CavernixProcessor::outParam);
+    EXPECT_EQ (out.getName (100), "Out");
+    EXPECT_EQ (out.getValueObject(), cavernix.getAudioNode().getVolumeParam().getValueObject());
+    EXPECT_FLOAT_EQ (out.getRangeStart(), -80.0f);
+    EXPECT_FLOAT_EQ (out.getRangeEnd(), 6.0f);
+    EXPECT_NEAR (cavernix.getOutGain(), 1.0f, 1.0e-6f);
+    EXPECT_EQ (cavernix.getLatencySamples(), 0);
+}
+
+TEST_F (CavernixTest, PreDelayDelaysTheWetPathByItsSampleCount)
+{
+    for (const auto c : {std::pair<double, int>{48000.0, 9600}, {44100.0, 8820}})
+    {
+        CavernixProcessor cavernix;
+        prepareWithUnitImpulse (cavernix, c.first);
+        cavernix.getParam (CavernixProcessor::preDelayParam).setPlainValue (200.0f);
+        EXPECT_EQ (cavernix.getPreDelaySamples(), c.second);
+
+        // Wet only: the impulse comes back once, at the pre-delay.
+        const auto output = run (cavernix, signals::impulse ((int) c.first / 2, 0));
+        int first = -1;
+        for (int i = 0; i < output.getNumSamples() && first < 0; ++i)
+            if (output.getSample (0, i) != 0.0f)
+                first = i;
+        EXPECT_EQ (first, c.second) << c.first;
+        EXPECT_NEAR (output.getSample (0, c.second), SoftClip::apply (0.125f), 1.0e-5f);
+    }
+}
+
+TEST_F (CavernixTest, MixCrossfadesDryAndWetAndOutScalesBeforeTheSoftClip)
+{
+    const auto input = signals::noise (4096, 2, 0.5f, 17);
+    struct Case
+    {
+        float mix, outDb;
+        float dryShare, wetShare;
+    };
+
+    for (const auto c : {Case{0.0f, 0.0f, 1.0f, 0.0f}, Case{100.0f, 0.0f, 0.0f, 1.0f}, Case{50.0f, -6.0f, 0.5f, 0.5f}})
+    {
+        CavernixProcessor cavernix;
+        cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (c.mix);
+        cavernix.getParam (CavernixProcessor::outParam).setPlainValue (c.outDb);
+        prepareWithUnitImpulse (cavernix, 44100.0);
+
+        const auto gain = std::pow (10.0f, c.outDb / 20.0f);
+        const auto output = run (cavernix, input);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                const auto x = input.getSample (channel, i);
+                const auto expected = SoftClip::apply (gain * (c.dryShare * x + c.wetShare * 0.125f * x));
+                ASSERT_NEAR (output.getSample (channel, i), expected, 2.0e-5f) << c.mix << " " << i;
+            }
+    }
+}
+
+TEST_F (CavernixTest, TheSoftClipIsSmoothAndNeverPassesFullLevel)
+{
+    CavernixProcessor cavernix;
+    cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (0.0f);
+    prepare (cavernix);
+
+    for (const auto c :
+         {std::pair<float, float>{0.6f, 0.792f}, {0.7f, 0.8785f}, {1.0f, 1.0f}, {3.0f, 1.0f}, {-3.0f, -1.0f}})
+    {
+        const auto output = run (cavernix, signals::dc (512, 2, c.first));
+        EXPECT_NEAR (output.getSample (0, 511), c.second, 5.0e-4f) << c.first;
+    }
+}
+
+TEST_F (CavernixTest, TheStoredImpulseComesBackWithTheState)
+{
+    const auto plate = writeImpulse (elsewhere().getChildFile ("Plate.wav"), decayingNoise (300, 80.0, 3));
+
+    CavernixProcessor source;
+    ASSERT_TRUE (source.getConvolution().loadImpulseFile (plate).wasOk());
+    source.getParam (CavernixProcessor::preDelayParam).setPlainValue (42.0f);
+    const auto state = source.createStateTree (false);
+    EXPECT_EQ (state.getProperty ("convFile").toString(), plate.getFullPathName());
+
+    CavernixProcessor restored;
+    restored.applyStateTree (state.createCopy(), false);
+    settle (restored);
+    EXPECT_EQ (restored.getConvolution().getImpulseFile(), plate);
+    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::preDelayParam).getPlainValue(), 42.0f);
+
+    // A stored name that climbs out of the media folder restores nothing.
+    writeImpulse (ConvolutionProcessor::mediaFolder().getParentDirectory().getChildFile ("secret.wav"),
+                  decayingNoise (300, 80.0, 3));
+    auto climbing = state.createCopy();
+    climbing.setProperty ("convFile", "../secret.wav", nullptr);
+    CavernixProcessor refused;
+    refused.applyStateTree (climbing, false);
+    settle (refused);
+    EXPECT_EQ (refused.getConvolution().getImpulseFile(), juce::File());
+    EXPECT_EQ (service.getNumRequests(), 0);
+}
+
+TEST_F (CavernixTest, TheImpulseIsUploadedOnlyOnTheUsersExplicitChoiceAndAFailureStopsThePreset)
+{
+    service.setAnswer ("audioclip/upload_audio/", StandInWebService::Answer::json (R"({"id":9,"name":"Plate"})"));
+    const auto plate = writeImpulse (elsewhere().getChildFile ("Plate.wav"), decayingNoise (300, 80.0, 3));
+
+    CavernixProcessor cavernix;
+    ShownMessages shown;
+
+    // Nothing to upload: the preset may go on.
+    EXPECT_TRUE (cavernix.uploadImpulseAsset (true));
+
+    ASSERT_TRUE (cavernix.getConvolution().loadImpulseFile (plate).wasOk());
+    cavernix.uploadAssets(); // saving a preset sends nothing by itself
+
+    // Not chosen, or not logged in: refused with a message.
+    juce::ValueTree user ("user");
+    user.setProperty ("email", "dj@veltrin.example", nullptr);
+    user.setProperty ("userId", 5, nullptr);
+    EXPECT_FALSE (cavernix.uploadImpulseAsset (true));
+    ApiSettings::setUserData (user);
+    EXPECT_FALSE (cavernix.uploadImpulseAsset (false));
+    pumpMessages (50);
+    EXPECT_EQ (service.getNumRequests(), 0);
+    EXPECT_EQ (shown.texts.size(), 2);
+
+    EXPECT_TRUE (cavernix.uploadImpulseAsset (true));
+    const auto uploads = service.getRequestsTo ("audioclip/upload_audio/");
+    ASSERT_EQ (uploads.size(), 1u);
+    EXPECT_EQ (uploads[0].field ("pack"), "Cavernix");
+    EXPECT_EQ (uploads[0].field ("title"), "Plate");
+    EXPECT_EQ (uploads[0].field ("user_id"), "5");
+    ASSERT_EQ (uploads[0].files.size(), 1u);
+    EXPECT_EQ (uploads[0].files[0].name, "audio_file");
+
+    // A failed upload stops the preset upload and says so.
+    service.setAnswer ("audioclip/upload_audio/", StandInWebService::Answer::errorMessage ("no room"));
+    EXPECT_FALSE (cavernix.uploadImpulseAsset (true));
+    pumpMessages (50);
+    EXPECT_EQ (shown.texts.size(), 3);
+    EXPECT_TRUE (shown.texts[2].contains ("failed"));
+}
+
+TEST_F (CavernixTest, AnyHostBlockSizeGivesTheSameOutput)
+{
+    const auto input = signals::noise (3 * 4096, 2, 0.3f, 31);
+    const auto ir = writeImpulse (elsewhere().getChildFile ("Room.wav"), decayingNoise (2000, 400.0, 8));
+
+    auto render = [&] (int size)
+    {
+        CavernixProcessor cavernix;
+        cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (60.0f);
+        cavernix.getParam (CavernixProcessor::preDelayParam).setPlainValue (20.0f);
+        prepare (cavernix, 44100.0, 512);
+        EXPECT_TRUE (cavernix.getConvolution().loadImpulseFile (ir).wasOk());
+        EXPECT_TRUE (waitForImpulse (cavernix, cavernix.getConvolution(), 2000));
+        return run (cavernix, input, {size});
+    };
+
+    const auto reference = render (512);
+    for (const auto size : {1, 441, 480, 4096})
+    {
+        const auto output = render (size);
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_NEAR (output.getSample (channel, i), reference.getSample (channel, i), 1.0e-5f)
+                    << "blocks of " << size << ", sample " << i;
+    }
+}
+
+TEST_F (CavernixTest, SilenceOnNonFiniteInputAndWhileTheFeedbackFlagIsUpAndNoAllocation)
+{
+    CavernixProcessor cavernix;
+    prepareWithUnitImpulse (cavernix, 44100.0, 4096);
+    cavernix.getParam (CavernixProcessor::preDelayParam).setPlainValue (100.0f);
+
+    juce::MidiBuffer midi;
+    for (const auto size : {512, 1, 441, 480, 4096})
+    {
+        auto input = signals::noise (size, 2, 0.5f, size);
+        ScopedAllocationCounter counter;
+        cavernix.processBlock (input, midi);
+        EXPECT_EQ (counter.count(), 0u) << size;
+    }
+
+    // Without pre-delay the wet path answers at once after the silenced block.
+    cavernix.getParam (CavernixProcessor::preDelayParam).setPlainValue (0.0f);
+    auto poisoned = signals::noise (512, 2, 0.5f, 3);
+    poisoned.setSample (1, 9, std::numeric_limits<float>::quiet_NaN());
+    cavernix.processBlock (poisoned, midi);
+    EXPECT_EQ (measure::peak (poisoned, 0), 0.0);
+    EXPECT_EQ (measure::peak (poisoned, 1), 0.0);
+
+    auto after = signals::noise (512, 2, 0.5f, 4);
+    cavernix.processBlock (after, midi);
+    EXPECT_TRUE (measure::allFinite (after));
+    EXPECT_GT (measure::rms (after, 0), 0.01);
+    EXPECT_GT (cavernix.getLevel (0), 0.0f);
+
+    cavernix.setFeedbackFlag (true);
+    auto held = signals::noise (512, 2, 0.5f, 6);
+    cavernix.processBlock (held, midi);
+    EXPECT_EQ (measure::peak (held, 0), 0.0);
+}
