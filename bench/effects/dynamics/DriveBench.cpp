@@ -6,14 +6,18 @@
 #include "parameters/MidiParam.h"
 #include "tests/support/TempDataRoot.h"
 
+#include "bench/plugin_base/EffectBenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <functional>
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
+using gravik::bench::reportPerStereoSample;
+using gravik::bench::runEffect;
+constexpr double sampleRate = gravik::bench::effectSampleRate;
+constexpr int blockSize = gravik::bench::effectBlockSize;
 
 juce::AudioBuffer<float> noiseBlock()
 {
@@ -23,44 +27,6 @@ juce::AudioBuffer<float> noiseBlock()
         for (int i = 0; i < blockSize; ++i)
             input.setSample (channel, i, 0.5f * (random.nextFloat() - 0.5f));
     return input;
-}
-
-void reportPerStereoSample (benchmark::State& state)
-{
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
-
-/** One effect as a chain slot runs it: its whole frame on 512-sample stereo blocks of noise at
-    44.1 kHz, the shared transport playing at 120 bpm and moving on by each block. The figure
-    "ns_per_stereo_sample" is one block's time divided by its 512 sample frames. */
-void runEffect (benchmark::State& state, const std::function<std::unique_ptr<InternalPlugin>()>& make)
-{
-    const gravik::test::TempDataRoot scratch;
-    auto services = ProcessorServices::getShared();
-    services->setSampleRateAndBlockSize (sampleRate, blockSize);
-    auto& playHead = services->getPlayHead();
-
-    auto effect = make();
-    effect->setPlayHead (&playHead);
-    effect->prepareToPlay (sampleRate, blockSize);
-
-    const auto input = noiseBlock();
-    juce::AudioBuffer<float> block (2, blockSize);
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-
-    for (auto _ : state)
-    {
-        block.makeCopyOf (input, true);
-        midi.clear();
-        playHead.advance (blockSize, (float) sampleRate);
-        effect->processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-
-    reportPerStereoSample (state);
 }
 
 /** The overdrive switched on with its first `shapers` harmonic amounts at 50 %. */

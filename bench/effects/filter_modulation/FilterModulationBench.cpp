@@ -14,6 +14,8 @@
 #include "parameters/MidiParam.h"
 #include "tests/support/TempDataRoot.h"
 
+#include "bench/plugin_base/EffectBenchRunner.h"
+
 #include <benchmark/benchmark.h>
 
 #include <juce_dsp/juce_dsp.h>
@@ -22,45 +24,10 @@
 
 namespace
 {
-constexpr double sampleRate = 44100.0;
-constexpr int blockSize = 512;
-
-/** One effect as a chain slot runs it: its whole frame on 512-sample stereo blocks of noise at
-    44.1 kHz, with the shared transport playing and moving on by each block. The figure
-    "ns_per_stereo_sample" is the time of one block divided by its 512 sample frames; the copy of the
-    input into the block (4 KB) is included. */
-void runEffect (benchmark::State& state, const std::function<std::unique_ptr<InternalPlugin>()>& make)
-{
-    const gravik::test::TempDataRoot scratch;
-    auto services = ProcessorServices::getShared();
-    auto& playHead = services->getPlayHead();
-
-    auto effect = make();
-    effect->setPlayHead (&playHead);
-    effect->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> input (2, blockSize), block (2, blockSize);
-    juce::Random random (1);
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < blockSize; ++i)
-            input.setSample (channel, i, 0.5f * (random.nextFloat() - 0.5f));
-
-    juce::MidiBuffer midi;
-    midi.ensureSize (1024);
-
-    for (auto _ : state)
-    {
-        block.makeCopyOf (input, true);
-        midi.clear();
-        playHead.advance (blockSize, (float) sampleRate);
-        effect->processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
-
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed (state.iterations() * blockSize);
-}
+using gravik::bench::reportPerStereoSample;
+using gravik::bench::runEffect;
+constexpr double sampleRate = gravik::bench::effectSampleRate;
+constexpr int blockSize = gravik::bench::effectBlockSize;
 
 template <typename Processor>
 std::unique_ptr<InternalPlugin> make()
@@ -144,9 +111,7 @@ void juceIirFilters31 (benchmark::State& state)
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    state.counters["ns_per_stereo_sample"] = benchmark::Counter (
-        (double) state.iterations() * blockSize, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.SetItemsProcessed (state.iterations() * blockSize);
+    reportPerStereoSample (state);
 }
 } // namespace
 
