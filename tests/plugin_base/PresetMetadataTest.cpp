@@ -143,6 +143,9 @@ TEST_F (PresetMetadataTest, MergeFollowsItsRulesOnProductIdAndVersion)
             EXPECT_FALSE (record.hasProperty (key)) << key;
 
         downloads += c.downloadAsked ? 1 : 0;
+        // The request travels through the web client's thread: wait for it (a loaded machine may take
+        // longer than a fixed pause), then long enough to see a second one that should not come.
+        pumpUntil ([&] { return requestsTo ("presets/download_preset/") >= downloads; }, 5000);
         pumpMessages (150);
         EXPECT_EQ (requestsTo ("presets/download_preset/"), downloads);
         EXPECT_TRUE (localFile.existsAsFile()) << "a newer version never deletes the local preset";
