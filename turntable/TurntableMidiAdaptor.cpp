@@ -343,8 +343,13 @@ void TurntableMidiAdaptor::trackHercules (const juce::MidiBuffer& midi, int numS
         const auto size = metadata.numBytes;
         const auto t = metadata.samplePosition;
 
+        // The controller's two toggle notes (channels 2 and 3) switch its lights on those channels.
         if (size == 3 && (data[0] == 0x91 || data[0] == 0x92) && data[1] == 0x07 && data[2] == 127)
-            lightState = !lightState;
+        {
+            const auto on = !lightState.load();
+            lightState.store (on);
+            lights.request (on, data[0] & 0x0F);
+        }
 
         double r = 1.0;
 

@@ -4,6 +4,7 @@
 #include "core/MessageThreadRequests.h"
 #include "dsp/GainRamp.h"
 #include "parameters/MidiParam.h"
+#include "turntable/ControllerLights.h"
 #include "turntable/TimecodeBiquad.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -94,6 +95,10 @@ public:
     using Clock = juce::int64 (*)();
     static void setClockForTesting (Clock clock) noexcept;
 
+    /** The controller's toggle lights (sent only when its output is open). */
+    ControllerLights& getLights() noexcept { return lights; }
+    bool isLightOn() const noexcept { return lightState.load(); }
+
     static constexpr juce::int64 learnTimeoutMs = 5000;
 
 private:
@@ -151,7 +156,9 @@ private:
     TimecodeBiquad controlFilter;
     int coarseStep = 1, lastFinePosition = 0, samplesSinceFine = 0, previousInterval = 0, previousCoarseStep = 1;
     bool fineStable = true;
-    bool lightState = false;
+
+    std::atomic<bool> lightState{false}; // the audio thread toggles; views read
+    ControllerLights lights;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (TurntableMidiAdaptor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TurntableMidiAdaptor)

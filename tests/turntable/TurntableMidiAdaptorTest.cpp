@@ -194,6 +194,58 @@ TEST_F (MidiPlatter, HerculesCoarseAndFineStreamGivesTheSpeedsAcrossTheCoarseWra
     EXPECT_LE (std::abs (run (toggles, 1)), std::abs (before));
 }
 
+TEST_F (MidiPlatter, TheToggleNotesSwitchTheControllerLightsFromTheMessageThread)
+{
+    adaptor().setMode (TurntableMidiAdaptor::herculesMode);
+    ASSERT_FALSE (ControllerLights::getOutputSetting()); // the device is opened only when asked for
+
+    std::vector<juce::MidiMessage> sent;
+    adaptor().getLights().setSender (
+        [&sent] (const juce::MidiBuffer& messages)
+        {
+            for (const auto metadata : messages)
+                sent.push_back (metadata.getMessage().withTimeStamp (metadata.samplePosition));
+        });
+
+    // One light state flips at every toggle note and goes to the note's channel: on (ch 2), off
+    // (ch 3), on (ch 2). Channel 2's two sends in one block collapse into its last state.
+    MidiPlatterStream toggles;
+    toggles.add ((double) streamTime + blockSize + 10.0, juce::MidiMessage (0x91, 0x07, 0x7F));
+    toggles.add ((double) streamTime + blockSize + 20.0, juce::MidiMessage (0x92, 0x07, 0x7F));
+    toggles.add ((double) streamTime + blockSize + 30.0, juce::MidiMessage (0x91, 0x07, 0x7F));
+    toggles.add ((double) streamTime + blockSize + 40.0, juce::MidiMessage (0x91, 0x07, 0x00)); // a release: no flip
+    run ({}, 1); // touch goes on in the first block of the mode
+    const auto block = toggles.block (streamTime, blockSize);
+    {
+        ScopedAllocationCounter counter;
+        adaptor().processBlock (block, blockSize);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    streamTime += blockSize;
+    EXPECT_TRUE (sent.empty()); // the audio thread never sends
+    EXPECT_TRUE (adaptor().isLightOn());
+
+    MessageThreadRequests::dispatchNow();
+    const std::vector<std::array<int, 4>> expected = {
+        {0x91, 0x07, 127, 2}, {0x91, 0x7F, 127, 4}, {0x92, 0x07, 0, 2}, {0x92, 0x7F, 0, 4}};
+    ASSERT_EQ (sent.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto* bytes = sent[i].getRawData();
+        EXPECT_EQ ((std::array<int, 4>{bytes[0], bytes[1], bytes[2], (int) sent[i].getTimeStamp()}), expected[i]) << i;
+    }
+
+    // Nothing more to send until the next toggle; without an output a toggle goes nowhere.
+    sent.clear();
+    MessageThreadRequests::dispatchNow();
+    EXPECT_TRUE (sent.empty());
+    adaptor().getLights().setSender (nullptr);
+    EXPECT_FALSE (adaptor().getLights().hasOutput());
+    adaptor().processBlock (block, blockSize);
+    MessageThreadRequests::dispatchNow();
+    EXPECT_TRUE (sent.empty());
+}
+
 TEST_F (MidiPlatter, TheLearnerMapsForwardAndBackTicksAndTimesOutWithItsMessage)
 {
     ShownMessages shown;
