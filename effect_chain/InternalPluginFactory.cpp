@@ -22,6 +22,7 @@
 #include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
@@ -69,6 +70,7 @@ constexpr BuiltInEffect builtInEffects[]{
     {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
     {Vocoder::vocoderTypeId, &make<Vocoder>},
     {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
+    {DelayProcessor::delayTypeId, &make<DelayProcessor>},
 };
 } // namespace
 
