@@ -24,6 +24,7 @@
 #include "effects/time_pitch/CavernixProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
 
@@ -71,6 +72,7 @@ constexpr BuiltInEffect builtInEffects[]{
     {Vocoder::vocoderTypeId, &make<Vocoder>},
     {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
     {DelayProcessor::delayTypeId, &make<DelayProcessor>},
+    {StutterProcessor::stutterTypeId, &make<StutterProcessor>},
 };
 } // namespace
 

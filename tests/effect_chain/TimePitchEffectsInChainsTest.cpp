@@ -4,6 +4,7 @@
 #include "effects/time_pitch/CavernixProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 
 #include <cmath>
@@ -33,6 +34,8 @@ const std::vector<EffectCase>& effectCases()
          [] (InternalPlugin& e) { dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().setFilterType (0, 1); },
          [] (InternalPlugin& e)
          { return dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().getFilterType() == 1; }},
+        {"Stutter", StutterProcessor::stutterTypeId, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
         {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"Cavernix", CavernixProcessor::cavernixTypeId, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/ParamRanges.h"
 #include "effects/time_pitch/DelayProcessor.h"
 #include "parameters/MidiParam.h"
+#include "tests/effects/time_pitch/BlockSlice.h"
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -51,13 +52,6 @@ void setHostPosition (CustomPlayHead& playHead, bool playing, juce::int64 sample
     playHead.updateFrom (&host);
 }
 
-juce::AudioBuffer<float> block (const juce::AudioBuffer<float>& source, int start, int n)
-{
-    juce::AudioBuffer<float> part (source.getNumChannels(), n);
-    for (int channel = 0; channel < source.getNumChannels(); ++channel)
-        part.copyFrom (channel, 0, source, channel, start, n);
-    return part;
-}
 } // namespace
 
 using DelayTest = EffectTest;
@@ -374,6 +368,8 @@ TEST_F (DelayTest, AnOldStateWithoutPerTapFiltersGivesBothTapsTheStoredFilter)
     DelayProcessor delay;
     delay.applyStateTree (tree, false);
     settle (delay);
+    for (int k = 0; k < DelayProcessor::numTaps; ++k)
+        settle (delay.getTap (k).getFilter());
 
     for (int k = 0; k < DelayProcessor::numTaps; ++k)
     {
