@@ -13,6 +13,7 @@ namespace
 // "Grain Length" and "Grain Window" put 1/16 measure at the middle of 1/256 .. 1/2 measure.
 constexpr float measureSkew = 0.3244863f;
 constexpr float windowSnapShare = 0.8f;
+constexpr float mostLevelCorrection = 16.0f;
 
 /** A true positive modulo. */
 int wrapIndex (juce::int64 index, int length) noexcept
@@ -232,9 +233,11 @@ void StutterProcessor::processChunk (juce::AudioBuffer<float>& io, int numSample
 
     tails.mixInto (io, numSamples);
 
+    // The correction stops at +24 dB, so a nearly silent grain under a loud input never turns into a
+    // blast of its own noise.
     if (dynamics.load (std::memory_order_relaxed))
         if (const auto outputLevel = channelLevel (io, numSamples); outputLevel > 1.0e-9)
-            levelGain.setTargetValue ((float) (inputLevel / outputLevel));
+            levelGain.setTargetValue ((float) juce::jmin (inputLevel / outputLevel, (double) mostLevelCorrection));
 
     const auto levelFrom = levelGain.getCurrentValue();
     io.applyGainRamp (0, numSamples, levelFrom, levelGain.skip (numSamples));

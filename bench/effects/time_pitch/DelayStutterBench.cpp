@@ -12,6 +12,8 @@
 // starting state) with its grains two octaves up; the delay runs both taps through their filters.
 namespace
 {
+using gravik::bench::runEffect;
+
 template <typename Processor>
 std::unique_ptr<InternalPlugin> make()
 {
@@ -34,6 +36,6 @@ const bool targetsPrinted = []
 }();
 } // namespace
 
-BENCHMARK_CAPTURE (gravik::bench::runEffect, Delay, &make<DelayProcessor>);
-BENCHMARK_CAPTURE (gravik::bench::runEffect, Stutter, &make<StutterProcessor>);
-BENCHMARK_CAPTURE (gravik::bench::runEffect, StutterMoving, &movingStutter);
+BENCHMARK_CAPTURE (runEffect, Delay, &make<DelayProcessor>);
+BENCHMARK_CAPTURE (runEffect, Stutter, &make<StutterProcessor>);
+BENCHMARK_CAPTURE (runEffect, StutterMoving, &movingStutter);
