@@ -22,7 +22,9 @@
 #include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
 
@@ -69,6 +71,8 @@ constexpr BuiltInEffect builtInEffects[]{
     {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
     {Vocoder::vocoderTypeId, &make<Vocoder>},
     {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
+    {DelayProcessor::delayTypeId, &make<DelayProcessor>},
+    {StutterProcessor::stutterTypeId, &make<StutterProcessor>},
 };
 } // namespace
 

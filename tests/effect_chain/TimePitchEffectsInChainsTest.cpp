@@ -2,7 +2,9 @@
 
 #include "effect_chain/InternalPluginFactory.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
+#include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 
 #include <cmath>
@@ -28,6 +30,12 @@ const std::vector<EffectCase>& effectCases()
         {"Reverb", ReverbProcessor::reverbTypeId, true,
          [] (InternalPlugin& e) { dynamic_cast<ReverbProcessor&> (e).getFilter().setFilterType (0, 2); },
          [] (InternalPlugin& e) { return dynamic_cast<ReverbProcessor&> (e).getFilter().getFilterType() == 2; }},
+        {"Delay", DelayProcessor::delayTypeId, true,
+         [] (InternalPlugin& e) { dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().setFilterType (0, 1); },
+         [] (InternalPlugin& e)
+         { return dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().getFilterType() == 1; }},
+        {"Stutter", StutterProcessor::stutterTypeId, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
         {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"Cavernix", CavernixProcessor::cavernixTypeId, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+/** The tempo and bar bounds that the measure-long buffers of the time effects (the delay's rings,
+    the stutter's capture) are sized for in prepare, so that no tempo or time signature a host sends
+    makes them grow on the audio thread.
+
+    A tempo that is missing, not a number or not above 0 reads as 120 bpm; a slower one than 30 bpm
+    reads as 30 bpm (the floor the flanger's ring is sized for too); a bar has at most 20 quarter
+    notes. Any thread; no allocation.
+*/
+namespace TempoLimits
+{
+constexpr double defaultTempo = 120.0;
+constexpr double slowestTempo = 30.0;
+constexpr int mostBeatsPerBar = 20;
+
+/** The tempo the effects follow for a host tempo. */
+double usableTempo (double bpm) noexcept;
+
+/** The numerator the effects follow for a host numerator: 0 or less reads as 4, more than 20 as 20. */
+int usableBeatsPerBar (int numerator) noexcept;
+
+/** The tempo of a position, made usable; 120 without one. */
+double tempoOf (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+
+/** The numerator of a position, made usable; 4 without one. */
+int beatsPerBarOf (const juce::AudioPlayHead::PositionInfo& position) noexcept;
+
+/** Samples in one bar of the position (its bar limited to 2..20 quarter notes, as the bar phase
+    counts it) at the rate; never more than longestMeasureSamples. */
+int samplesPerMeasure (const juce::AudioPlayHead::PositionInfo& position, double sampleRate) noexcept;
+
+/** Samples in the longest bar there is at the rate: 20 quarter notes at the slowest tempo. */
+int longestMeasureSamples (double sampleRate) noexcept;
+} // namespace TempoLimits
