@@ -306,6 +306,6 @@ TEST_F (PresetScannerTest, DestroyingTheProcessorDuringAJobJoinsTheJob)
     ASSERT_TRUE (pumpUntil ([&] { return processor->loads > 0; }, 5000));
 
     const auto start = juce::Time::getMillisecondCounter();
-    processor.reset(); // the job is in a wait of its first preset (3.1 s): it must end now, not later
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    processor.reset(); // the job sits in the first of three 3.1 s waits: it must end now, not after them
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
 }

@@ -112,8 +112,8 @@ TEST_F (AccountRequestsTest, UserInfoIsFetchedNowOrQueuedAndByIdOnlyForARealId)
     EXPECT_EQ (record["headline"].toString(), "h");
     EXPECT_EQ (onlyRequestTo ("registration/get_user_info/").fieldNames(), juce::StringArray ({"user_email"}));
 
-    // Queued: nothing comes back at once, and the same request twice is queued once.
-    EXPECT_FALSE (client.getUserInfo ("other@veltrin.example", false).isValid());
+    // Queued: nothing comes back at once; the answer arrives as a result of the client. (Dropping
+    // a duplicate still waiting in the queue is the client's own, tested with it.)
     EXPECT_FALSE (client.getUserInfo ("other@veltrin.example", false).isValid());
     EXPECT_FALSE (client.getUserInfoById (0).isValid());
     EXPECT_FALSE (client.getUserInfoById (-1).isValid());

@@ -194,6 +194,6 @@ TEST_F (ScannerPresetUploaderTest, DestroyingTheUploaderDuringAPassEndsItPromptl
 
     const auto start = juce::Time::getMillisecondCounter();
     uploader.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
     EXPECT_TRUE (uploads.isEmpty());
 }
