@@ -107,6 +107,40 @@ public:
     void sendCrashLog();
 
     //==============================================================================
+    // Account requests (built in AccountRequests.cpp). Login, sign-up, the profile update and the
+    // picture upload use no state of the client; none of them writes the user data, and none keeps
+    // the address with its fields in the results list, so a password never stays in memory here.
+
+    /** "customer/login/" with "email", "password", sent at once (8000 ms). The answer as a tree
+        "response"; a tree without properties when nothing usable came back (no connection, an
+        answer that is not JSON). AccountRequests::isAccountAnswer tells a login from a refusal. */
+    juce::ValueTree login (juce::String email, juce::String password);
+
+    /** "customer/register/" with "email", "password", "user_name" (in that order), sent at once
+        (6000 ms); answers as login does. */
+    juce::ValueTree registerCustomer (juce::String email, juce::String userName, juce::String password);
+
+    /** "registration/get_user_info/" with "user_email". now: sent at once (6000 ms), the answer as a
+        tree "userData" (no properties on failure); otherwise queued and an invalid tree returned. */
+    juce::ValueTree getUserInfo (juce::String email, bool now);
+
+    /** Queues "registration/get_user_info/" with "user_id" when the id is above 0. Always returns an
+        invalid tree. */
+    juce::ValueTree getUserInfoById (int userId);
+
+    /** "registration/set_user_info/" with "user_email" (the logged-in e-mail, sent even when empty),
+        then one field per property of the tree whose text is not empty, in order; sent at once
+        (3000 ms), the answer discarded. */
+    void setUserInfo (juce::ValueTree profileFields);
+
+    /** "registration/upload_profile_image/" with the file part "profile_image" (image/jpeg) and
+        "user_email" ("none" when the user data has no "email"), sent at once (10000 ms). Shows the
+        answer's "errorMessage" (and reports it), else "Profile Updated"; a failed connection or an
+        answer that is not JSON shows "connection error" and is reported. Returns true only when the
+        service accepted the picture. */
+    bool uploadProfileImage (juce::String picturePath);
+
+    //==============================================================================
     /** The paged search of the preset browser. Message thread. */
     SearchQuery& getSearchQuery() noexcept { return searchQuery; }
 

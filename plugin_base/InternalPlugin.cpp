@@ -166,6 +166,14 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::stopBackgroundWork()
 {
+    // A staff job drives loads and saves, so it ends first; it gives up waiting for the message
+    // thread's lock once asked to exit, so joining it here cannot deadlock.
+    if (staffJob != nullptr)
+    {
+        staffJob->signalThreadShouldExit();
+        staffJob->waitForThreadToExit (-1);
+    }
+
     // The run is asked to end between two of its steps and waited for: killing it could leave the
     // processor lock held and the trees half written.
     loadSaveThread->shutDown();
@@ -173,6 +181,17 @@ void InternalPlugin::stopBackgroundWork()
     loadSaveThread->waitForThreadToExit (-1);
     presetSearcher->stop();
 }
+
+bool InternalPlugin::startStaffJob (std::unique_ptr<juce::Thread> job)
+{
+    if (job == nullptr || isStaffJobRunning())
+        return false;
+
+    staffJob = std::move (job);
+    return staffJob->startThread();
+}
+
+bool InternalPlugin::isStaffJobRunning() const { return staffJob != nullptr && staffJob->isThreadRunning(); }
 
 //==============================================================================
 void InternalPlugin::finishConstruction()

@@ -114,6 +114,14 @@ public:
 
     bool isTopLevelProcessor() const noexcept { return isTopLevel.load (std::memory_order_relaxed); }
 
+    /** Takes over a staff job (the content rescanner, the batch uploader), which works on this
+        processor from its own thread, and starts it. One job at a time: refused (false) while an
+        earlier one still runs; a finished one is released. stopBackgroundWork asks the job to end
+        and joins it, so it never outlives the processor. Message thread. */
+    bool startStaffJob (std::unique_ptr<juce::Thread> job);
+    /** True while a staff job's thread runs. Message thread. */
+    bool isStaffJobRunning() const;
+
     /** Ends the background work that reaches the subclass: the load-save run is asked to end and
         waited for, and no further job starts. Subclasses call it first in their destructors, owners
         before deleting a processor; repeatable. Message thread. */
@@ -474,6 +482,7 @@ private:
     std::atomic<bool> presetNameKnown{false}; // mirrors getPresetName() for the audio thread
 
     API_Adaptor webClient;
+    std::unique_ptr<juce::Thread> staffJob; // message thread only; the job's own thread never touches the pointer
 
     // The presets on disk and in the library's index, and the thread that rescans them. Made after
     // the web client and gone before it: the scan asks the client which files are downloading.

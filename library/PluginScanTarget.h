@@ -1,0 +1,57 @@
+#pragma once
+
+#include "library/PresetScanTarget.h"
+
+#include <functional>
+
+class InternalPlugin;
+
+/** The content rescanner's view of a real processor: each operation that reads or changes the
+    processor's trees runs under the message thread's lock (InternalPlugin::withMessageThreadLocked),
+    so the scanner's thread never races the message thread; a stopping scanner gives up waiting for
+    the lock and the operation answers as for a missing item. The busy and download tests read the
+    processor's thread-safe flags directly.
+
+    Three operations belong to request builders that live elsewhere (the preset upload, the clip
+    download and the sample-bank load); they are handed in as functions, and an operation whose
+    function is missing does nothing.
+*/
+class PluginScanTarget : public PresetScanTarget
+{
+public:
+    explicit PluginScanTarget (InternalPlugin& processor);
+
+    /** Makes a scanner for the processor in the mode of an "Admin" menu id (7 to 11) and hands it to
+        the processor, which starts it and joins it before it goes. False (nothing started) for
+        another id or while a job of the processor still runs. Message thread. */
+    static bool startScanner (InternalPlugin& processor, int menuId, const PluginScanTarget& connections);
+
+    std::function<void (InternalPlugin&, bool now)> loadSampleBankOperation;
+    std::function<void (InternalPlugin&, const juce::File& presetFile)> uploadPresetOperation;
+    std::function<void (InternalPlugin&, const juce::String& clipId)> downloadAudioClipOperation;
+
+    juce::String getName() override;
+    std::vector<PresetEntry> getPresetEntries() override;
+    juce::StringArray getPackNames() override;
+    juce::StringArray listPresetFiles (const juce::String& pack) override;
+    juce::String getCurrentPresetName() override;
+    juce::String getRecordPack (const juce::String& presetName) override;
+    Asset getPresetAsset (const juce::String& presetName) override;
+    juce::File getPresetFile (const juce::String& presetName) override;
+    juce::String getCurrentPresetPack() override;
+    void setCurrentPresetPack (const juce::String& pack) override;
+    void loadPreset (const juce::String& presetName) override;
+    bool savePreset() override;
+    bool isBusy() override;
+    bool isDownloading() override;
+    void requestPresetByName (bool now) override;
+    void loadSampleBank (bool now) override;
+    void uploadPreset (const juce::File& presetFile) override;
+    void downloadAudioClip (const juce::String& clipId) override;
+
+private:
+    /** Runs the step under the message thread's lock; false when it was skipped. */
+    bool locked (const std::function<void()>& step);
+
+    InternalPlugin& processor;
+};

@@ -1,0 +1,93 @@
+#include "sampler/SamplePlayerUploadTarget.h"
+
+#include "plugin_base/PresetSaver.h"
+#include "sampler/SamplePlayer.h"
+
+SamplePlayerUploadTarget::SamplePlayerUploadTarget (SamplePlayer& p) : player (p) {}
+
+bool SamplePlayerUploadTarget::startUploader (SamplePlayer& player, const juce::String& userEmail,
+                                              const juce::String& uploaderAccounts,
+                                              ScannerPresetUploader::ClipUploader clipUploader,
+                                              std::function<void (SamplePlayer&, const juce::File&)> presetUploader,
+                                              juce::File desktop)
+{
+    if (player.isStaffJobRunning())
+        return false;
+
+    auto target = std::make_unique<SamplePlayerUploadTarget> (player);
+    target->uploadPresetOperation = std::move (presetUploader);
+
+    return player.startStaffJob (std::make_unique<ScannerPresetUploader> (
+        std::move (target), userEmail, ScannerPresetUploader::parseAccounts (uploaderAccounts),
+        std::move (clipUploader), desktop));
+}
+
+bool SamplePlayerUploadTarget::locked (const std::function<void()>& step)
+{
+    return player.withMessageThreadLocked (step);
+}
+
+juce::String SamplePlayerUploadTarget::getName() { return player.getName(); }
+
+void SamplePlayerUploadTarget::loadFile (const juce::File& audioFile)
+{
+    locked ([&] { player.loadFile (audioFile); });
+}
+
+bool SamplePlayerUploadTarget::isClipLoading() { return player.isBusyLoading(); }
+
+bool SamplePlayerUploadTarget::hasUsableClip()
+{
+    return !player.isBusyLoading() && player.hasClip() && player.getClipLengthInSamples() > 0;
+}
+
+void SamplePlayerUploadTarget::setLooping (bool shouldLoop)
+{
+    locked ([&] { player.setLooping (shouldLoop); });
+}
+
+juce::File SamplePlayerUploadTarget::savePresetWith (const juce::ValueTree& metadata)
+{
+    juce::File saved;
+
+    locked (
+        [&]
+        {
+            auto current = player.getCurrentPresetTree();
+            if (!current.isValid())
+                return;
+
+            for (int i = 0; i < metadata.getNumProperties(); ++i)
+            {
+                const auto key = metadata.getPropertyName (i);
+                current.setProperty (key, metadata[key], nullptr);
+            }
+
+            player.readPresetMetadata (current);
+
+            // The file this save wrote, not one found by name: a same-named preset elsewhere must
+            // not be uploaded in its place.
+            const auto outcome = PresetSaver::save (player);
+            if (outcome.saved)
+                saved = outcome.file;
+        });
+
+    return saved;
+}
+
+void SamplePlayerUploadTarget::uploadPreset (const juce::File& presetFile)
+{
+    if (uploadPresetOperation)
+        locked ([&] { uploadPresetOperation (player, presetFile); });
+}
+
+void SamplePlayerUploadTarget::loadSavedPreset (const juce::File& presetFile, const juce::String& presetName)
+{
+    locked (
+        [&]
+        {
+            player.indexPresetFile (presetFile);
+            player.scanPresetFolder (false);
+            player.loadPreset (presetName);
+        });
+}
