@@ -22,6 +22,7 @@
 #include "effects/filter_modulation/VibratoProcessor.h"
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/GlitchMachineProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 #include "plugin_base/InternalPlugin.h"
@@ -67,6 +68,7 @@ constexpr BuiltInEffect builtInEffects[]{
     {VibratoProcessor::vibratoTypeId, &make<VibratoProcessor>},
     {RingModProcessor::ringModTypeId, &make<RingModProcessor>},
     {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
+    {GlitchMachineProcessor::glitchMachineTypeId, &make<GlitchMachineProcessor>},
     {Vocoder::vocoderTypeId, &make<Vocoder>},
     {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
 };

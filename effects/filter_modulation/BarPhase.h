@@ -9,3 +9,8 @@
     Used by the processing steps of the tempo-synced effects; any thread, no allocation.
 */
 double getBarPhase (const juce::Optional<juce::AudioPlayHead::PositionInfo>& position) noexcept;
+
+/** The longest bar the tempo-synced rings are sized for, in seconds: 20 quarter notes (the longest
+    bar the play head counts) at 30 bpm. Rings allocate it in prepare, so a slower tempo gives a
+    shorter ring rather than an allocation on the audio thread. */
+constexpr double longestBarSeconds = 20.0 * 60.0 / 30.0;
