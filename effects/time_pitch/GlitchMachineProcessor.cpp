@@ -261,7 +261,7 @@ void GlitchMachineProcessor::processChunk (juce::AudioBuffer<float>& block, int 
 
     // The capture position moves once per piece, so a new step shows at its first sample.
     stepLogic (measure);
-    renderGrain (numSamples, measure);
+    renderGrain (wetView, measure);
     tails.mixInto (wetView, numSamples);
 
     filter.processBlock (wetView, midi);
@@ -366,7 +366,7 @@ void GlitchMachineProcessor::startGrain (int step, int measure) noexcept
     readPosition = (float) position;
 }
 
-void GlitchMachineProcessor::renderGrain (int numSamples, int measure) noexcept
+void GlitchMachineProcessor::renderGrain (juce::AudioBuffer<float>& out, int measure) noexcept
 {
     if (chances.getLastHit() < 0)
         return;
@@ -380,8 +380,10 @@ void GlitchMachineProcessor::renderGrain (int numSamples, int measure) noexcept
     const auto home = targetSpeed < 0.0f ? -1.0 : 1.0;
 
     auto ring = ringView();
-    auto* wetLeft = wet.getWritePointer (0);
-    auto* wetRight = wet.getWritePointer (1);
+    const auto numSamples = out.getNumSamples();
+    // Written through the view itself, so the view knows it holds sound.
+    auto* wetLeft = out.getWritePointer (0);
+    auto* wetRight = out.getWritePointer (1);
     const auto* ringLeft = ring.getReadPointer (0);
     const auto* ringRight = ring.getReadPointer (1);
     auto start = getGrainStart();

@@ -25,7 +25,7 @@
     Blocks longer than the prepared size are processed in pieces.
 
     Parameters, in this order: "Enabled" (the base's), "Dry", "Wet", "Length", "Repeats", "Decay",
-    "Pan" (the wet strip's, stored as "Wet_Pan"), "ADSR Attack", "ADSR Decay", "ADSR Sustain",
+    "Pan" (the wet strip's, stored as "WetPan"), "ADSR Attack", "ADSR Decay", "ADSR Sustain",
     "ADSR Release", "Reverse Chance", "Pitch Chance", "Pitch Shift", "Pitch Ramp", then "Filter "
     and the name of each parameter of the inner filter in its order (the fifth is "Filter LFO F").
     The state adds the inner filter and the sixteen step probabilities ("prob0" .. "prob15").
@@ -118,7 +118,7 @@ private:
     void capture (juce::AudioBuffer<float>& block, int start, int numSamples, bool playing) noexcept;
     void stepLogic (int measure) noexcept;
     void startGrain (int step, int measure) noexcept;
-    void renderGrain (int numSamples, int measure) noexcept;
+    void renderGrain (juce::AudioBuffer<float>& out, int measure) noexcept;
     void meterInput (const juce::AudioBuffer<float>& block, int start, int numSamples) noexcept;
     void clearHistory() noexcept;
     juce::AudioBuffer<float> ringView() noexcept;
