@@ -2,6 +2,7 @@
 
 #include "effect_chain/InternalPluginFactory.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/GlitchMachineProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
 
@@ -28,6 +29,21 @@ const std::vector<EffectCase>& effectCases()
         {"Reverb", ReverbProcessor::reverbTypeId, true,
          [] (InternalPlugin& e) { dynamic_cast<ReverbProcessor&> (e).getFilter().setFilterType (0, 2); },
          [] (InternalPlugin& e) { return dynamic_cast<ReverbProcessor&> (e).getFilter().getFilterType() == 2; }},
+        {"Glitch Machine", GlitchMachineProcessor::glitchMachineTypeId, true,
+         [] (InternalPlugin& e)
+         {
+             auto& chances = dynamic_cast<GlitchMachineProcessor&> (e).getChances();
+             for (int step = 0; step < 16; ++step)
+                 chances.setProbability (step, (float) step / 16.0f);
+         },
+         [] (InternalPlugin& e)
+         {
+             auto& chances = dynamic_cast<GlitchMachineProcessor&> (e).getChances();
+             for (int step = 0; step < 16; ++step)
+                 if (chances.getProbability (step) != (float) step / 16.0f)
+                     return false;
+             return true;
+         }},
         {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"Cavernix", CavernixProcessor::cavernixTypeId, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},
