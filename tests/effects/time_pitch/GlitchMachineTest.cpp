@@ -262,6 +262,27 @@ TEST_F (GlitchTest, EachRepeatIsDecayQuieterSoSixteenRepeatsOfThreeDecibelsFall4
     EXPECT_LT (level (output, onset + 17 * repeatLength + 2300, bar + 8 * step), 1.0e-4);
 }
 
+TEST_F (GlitchTest, AGrainThatHasEndedLeavesNoTailWhenTheNextStarts)
+{
+    Glitch glitch;
+    setUpForMeasuring (glitch);
+    glitch.getChances().setProbability (2, 1.0f);
+    glitch.getChances().setProbability (3, 1.0f);
+    glitch.getParam (Glitch::repeatsParam).setPlainValue (1.0f);
+    glitch.getParam (Glitch::lengthParam).setPlainValue (1.0f / 64.0f);
+    prepare (glitch);
+
+    // A tone in step 2 of the first measure only; step 3 recorded silence.
+    const auto input = tone (2 * bar, [] (int i) { return i >= 2 * step + 200 && i < 3 * step - 500 ? 0.5f : 0.0f; });
+    const auto output = run (glitch, input, {256});
+
+    // Step 2 replays the tone once and fades out; step 3 replays silence, and the grain of step 2,
+    // long over, must not sound again under it.
+    EXPECT_GT (level (output, bar + 2 * step + 400, bar + 2 * step + 1200), 0.05);
+    EXPECT_LT (level (output, bar + 2 * step + 4000, bar + 3 * step - 600), 1.0e-4);
+    EXPECT_LT (level (output, bar + 3 * step - 300, bar + 3 * step + 2500), 1.0e-4);
+}
+
 TEST_F (GlitchTest, AStoppedTransportHoldsTheStepAtZeroAndRecordsNothing)
 {
     Glitch glitch;
