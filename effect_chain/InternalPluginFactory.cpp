@@ -23,6 +23,7 @@
 #include "effects/filter_modulation/WarpulseProcessor.h"
 #include "effects/time_pitch/CavernixProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
+#include "effects/time_pitch/GlitchMachineProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
 #include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
@@ -69,6 +70,7 @@ constexpr BuiltInEffect builtInEffects[]{
     {VibratoProcessor::vibratoTypeId, &make<VibratoProcessor>},
     {RingModProcessor::ringModTypeId, &make<RingModProcessor>},
     {ReverbProcessor::reverbTypeId, &make<ReverbProcessor>},
+    {GlitchMachineProcessor::glitchMachineTypeId, &make<GlitchMachineProcessor>},
     {Vocoder::vocoderTypeId, &make<Vocoder>},
     {CavernixProcessor::cavernixTypeId, &make<CavernixProcessor>},
     {DelayProcessor::delayTypeId, &make<DelayProcessor>},

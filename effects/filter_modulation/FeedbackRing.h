@@ -1,5 +1,7 @@
 #pragma once
 
+#include "effects/filter_modulation/TempoLimits.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 /** The feedback path of the flanger and vibrato: the wet signal, scaled by the feedback gain, joins
@@ -20,8 +22,7 @@ public:
         thread. */
     static int capacityFor (double sampleRate) noexcept
     {
-        constexpr double longestBarSeconds = 20.0 * 60.0 / 30.0;
-        return juce::jmax (1, (int) (longestBarSeconds * juce::jmax (1.0, sampleRate) / 16.0));
+        return juce::jmax (1, (int) (TempoLimits::longestBarSeconds * juce::jmax (1.0, sampleRate) / 16.0));
     }
 
     /** Allocates capacity samples per channel, clears them and sets the length. */

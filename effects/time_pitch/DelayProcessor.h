@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 #include "effects/time_pitch/DelayTap.h"
-#include "effects/time_pitch/TempoLimits.h"
+#include "effects/filter_modulation/TempoLimits.h"
 
 #include <array>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "dsp/GrainBuffer.h"
 #include "dsp/VarispeedResampler.h"
-#include "effects/time_pitch/TempoLimits.h"
+#include "effects/filter_modulation/TempoLimits.h"
 #include "plugin_base/InternalPlugin.h"
 
 #include <atomic>

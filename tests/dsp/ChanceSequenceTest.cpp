@@ -39,6 +39,35 @@ TEST (ChanceSequence, StepNumbersWrapAndNegativeOnesNeverFire)
     EXPECT_EQ (sequence.getLastHit(), 0);
 }
 
+TEST (ChanceSequence, EveryCallTakesOneDrawWhateverTheStep)
+{
+    // Three sequences on one seed: calls for a silent step, for a negative step or for none at all
+    // in between. The first two keep step 5's answers in step; skipping the call shifts them.
+    ChanceSequence silentStep, negativeStep, noCall;
+    for (auto* sequence : {&silentStep, &negativeStep, &noCall})
+    {
+        sequence->setSeed (77);
+        sequence->setProbability (5, 0.5f);
+    }
+
+    int agree = 0, agreeWithoutCall = 0;
+    constexpr int rounds = 400;
+    for (int round = 0; round < rounds; ++round)
+    {
+        EXPECT_FALSE (silentStep.shouldTrigger (0));
+        EXPECT_FALSE (negativeStep.shouldTrigger (-3));
+
+        const auto a = silentStep.shouldTrigger (5);
+        const auto b = negativeStep.shouldTrigger (5);
+        const auto c = noCall.shouldTrigger (5);
+        agree += a == b ? 1 : 0;
+        agreeWithoutCall += a == c ? 1 : 0;
+    }
+
+    EXPECT_EQ (agree, rounds);
+    EXPECT_LT (agreeWithoutCall, rounds * 3 / 4);
+}
+
 TEST (ChanceSequence, HitRateFollowsTheProbability)
 {
     ChanceSequence sequence;

@@ -255,13 +255,14 @@ TEST_F (ChainStateTest, SlotTreeOfAnEffectThatCannotLoadIsNotPouredIntoTheEffect
 {
     auto& gain = loadGain (*chain, 0, 4.0f);
 
-    // The known list offers this effect, but this build cannot make it yet.
+    // The known list offers this effect (a stored list may name one this build lacks), but the
+    // factory cannot make it.
+    ProcessorServices::getShared()->getKnownPluginList().addType (unknownBuiltInDescription());
     juce::ValueTree deck ("deck");
     juce::ValueTree stored ("effectsChain");
     stored.setProperty ("numOfEffects", 1, nullptr);
     juce::ValueTree slotTree ("effect0");
-    slotTree.setProperty ("pluginName", KnownPlugins::describeBuiltIn ({"Glitch Machine", 11}).createIdentifierString(),
-                          nullptr);
+    slotTree.setProperty ("pluginName", unknownBuiltInDescription().createIdentifierString(), nullptr);
     juce::ValueTree mix ("Mix");
     mix.setProperty ("value", 10.0, nullptr);
     slotTree.appendChild (mix, nullptr);

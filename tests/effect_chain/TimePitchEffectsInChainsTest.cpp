@@ -3,6 +3,7 @@
 #include "effect_chain/InternalPluginFactory.h"
 #include "effects/time_pitch/CavernixProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
+#include "effects/time_pitch/GlitchMachineProcessor.h"
 #include "effects/time_pitch/ReverbProcessor.h"
 #include "effects/time_pitch/StutterProcessor.h"
 #include "effects/time_pitch/Vocoder.h"
@@ -36,6 +37,21 @@ const std::vector<EffectCase>& effectCases()
          { return dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().getFilterType() == 1; }},
         {"Stutter", StutterProcessor::stutterTypeId, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},
+        {"Glitch Machine", GlitchMachineProcessor::glitchMachineTypeId, true,
+         [] (InternalPlugin& e)
+         {
+             auto& chances = dynamic_cast<GlitchMachineProcessor&> (e).getChances();
+             for (int step = 0; step < 16; ++step)
+                 chances.setProbability (step, (float) step / 16.0f);
+         },
+         [] (InternalPlugin& e)
+         {
+             auto& chances = dynamic_cast<GlitchMachineProcessor&> (e).getChances();
+             for (int step = 0; step < 16; ++step)
+                 if (chances.getProbability (step) != (float) step / 16.0f)
+                     return false;
+             return true;
+         }},
         {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
         {"Cavernix", CavernixProcessor::cavernixTypeId, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},

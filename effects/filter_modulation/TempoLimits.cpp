@@ -1,4 +1,4 @@
-#include "effects/time_pitch/TempoLimits.h"
+#include "effects/filter_modulation/TempoLimits.h"
 
 #include <cmath>
 
@@ -42,6 +42,6 @@ int samplesPerMeasure (const juce::AudioPlayHead::PositionInfo& position, double
 int longestMeasureSamples (double sampleRate) noexcept
 {
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
-    return juce::jmax (1, (int) (60.0 / slowestTempo * mostBeatsPerBar * rate));
+    return juce::jmax (1, (int) (longestBarSeconds * rate));
 }
 } // namespace TempoLimits

@@ -2,8 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** The tempo and bar bounds that the measure-long buffers of the time effects (the delay's rings,
-    the stutter's capture) are sized for in prepare, so that no tempo or time signature a host sends
+/** The tempo and bar bounds that the measure-long buffers of the tempo-synced effects (the delay's
+    rings, the stutter's and glitch machine's captures, the flanger's feedback ring) are sized for in prepare, so that no tempo or time signature a host sends
     makes them grow on the audio thread.
 
     A tempo that is missing, not a number or not above 0 reads as 120 bpm; a slower one than 30 bpm
@@ -15,6 +15,11 @@ namespace TempoLimits
 constexpr double defaultTempo = 120.0;
 constexpr double slowestTempo = 30.0;
 constexpr int mostBeatsPerBar = 20;
+
+/** The longest bar there is, in seconds: 20 quarter notes (the longest bar the play head counts) at
+    the slowest tempo. Rings allocate it in prepare, so a slower tempo gives a shorter ring rather
+    than an allocation on the audio thread. */
+constexpr double longestBarSeconds = mostBeatsPerBar * 60.0 / slowestTempo;
 
 /** The tempo the effects follow for a host tempo. */
 double usableTempo (double bpm) noexcept;
