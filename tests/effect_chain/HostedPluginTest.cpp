@@ -201,6 +201,55 @@ TEST_F (HostedPlugin, AHostedPluginAndABuiltInComeBackWithTheirSettingsInBothTre
     }
 }
 
+namespace
+{
+/** Whether the tree or any tree below holds the property. */
+bool holdsProperty (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    if (tree.hasProperty (name))
+        return true;
+    for (const auto& child : tree)
+        if (holdsProperty (child, name))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (HostedPlugin, TheShortFormOfAHostedSlotCarriesItsSwitchAndLeavesThePluginAsItIs)
+{
+    loadGain (*chain, 0, -6.0f);
+    auto& hosted = loadHosted (*chain, 1, testGain);
+    auto& effect = chain->getSlot (1)->getEffect();
+    effect.getParamAt (0)->setPlainValue (4.5f);
+    effect.getEnabledParam().setInverted (true);
+    pumpMessages (20);
+
+    juce::ValueTree live ("liveScratch");
+    chain->saveSlotsState (live);
+
+    // The live state names no plug-in and carries no state block: those belong to the full form.
+    auto node = live.getChildWithName ("plugRef1").getChildWithName ("plugRefNode").getChildWithName ("plugEffectNode");
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ (node.getNumProperties(), 0);
+    EXPECT_FALSE (holdsProperty (live, "pluginName"));
+    EXPECT_FALSE (holdsProperty (live, "state"));
+
+    // Read back into the chain after the switch and the plug-in changed: the switch comes back, the
+    // plug-in stays the same instance with its own settings.
+    effect.getEnabledParam().setInverted (false);
+    effect.getParamAt (0)->setPlainValue (-3.0f);
+    pumpMessages (20);
+    const auto gainNow = hosted.getParameters()[0]->getValue();
+
+    ASSERT_TRUE (chain->loadSlotsState (throughBinaryStream (live)));
+    pumpMessages (50);
+    EXPECT_TRUE (effect.getEnabledParam().isInverted());
+    EXPECT_FALSE (chain->getSlot (0)->getEffect().getEnabledParam().isInverted());
+    EXPECT_EQ (effect.getProcessor(), &hosted);
+    EXPECT_FLOAT_EQ (hosted.getParameters()[0]->getValue(), gainNow);
+    EXPECT_NEAR (effect.getParamAt (0)->getPlainValue(), -3.0f, 1.0e-3f);
+}
+
 TEST_F (HostedPlugin, MidiLearnAndAutomationMoveAHostedParameter)
 {
     auto& hosted = loadHosted (*chain, 0, testGain);
