@@ -32,8 +32,8 @@ public:
     static void applyStereoLayout (juce::AudioPluginInstance& instance, bool isInstrument);
 
     /** Runs one silent block through a prepared instance that no audio thread can reach yet, so the
-        work the framework does on a first block happens here. A block of silence and note-offs is all the plug-in hears
-       of it. */
+        work the framework does on a first block happens here. The plug-in hears silence and
+        note-offs; `load` does it before handing over the play head. */
     static void warmUp (juce::AudioPluginInstance& instance, int blockSize);
 
     static constexpr double fallbackSampleRate = 44100.0;
