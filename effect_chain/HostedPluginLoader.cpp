@@ -19,9 +19,26 @@ HostedPluginLoader::Result HostedPluginLoader::load (const juce::PluginDescripti
         return result;
 
     applyStereoLayout (*result.instance, description.isInstrument);
-    result.instance->setPlayHead (playHead);
     result.instance->prepareToPlay (sampleRate, blockSize);
+    // Before the play head: a plug-in told the transport runs may hold back parameter changes for
+    // its next block.
+    warmUp (*result.instance, blockSize);
+    result.instance->setPlayHead (playHead);
     return result;
+}
+
+void HostedPluginLoader::warmUp (juce::AudioPluginInstance& instance, int blockSize)
+{
+    // The framework's host sizes its per-bus pointer lists on the first block after a prepare and
+    // grows its event list with the first events it passes on; both happen here instead of on the
+    // audio thread. Note-offs for every note: a fresh instance has none on, so it acts on none.
+    const auto numChannels = juce::jmax (1, instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> silence (numChannels, blockSize);
+    silence.clear();
+    juce::MidiBuffer noteOffs;
+    for (int note = 0; note < warmUpMidiEvents; ++note)
+        noteOffs.addEvent (juce::MidiMessage::noteOff (1, note % 128), 0);
+    instance.processBlock (silence, noteOffs);
 }
 
 void HostedPluginLoader::applyStereoLayout (juce::AudioPluginInstance& instance, bool isInstrument)

@@ -31,5 +31,12 @@ public:
         other buses off; a plug-in that refuses keeps its own layout. */
     static void applyStereoLayout (juce::AudioPluginInstance& instance, bool isInstrument);
 
+    /** Runs one silent block through a prepared instance that no audio thread can reach yet, so the
+        work the framework does on a first block happens here. The plug-in hears silence and
+        note-offs; `load` does it before handing over the play head. */
+    static void warmUp (juce::AudioPluginInstance& instance, int blockSize);
+
     static constexpr double fallbackSampleRate = 44100.0;
+    /** Events per block the host passes on without growing its event list after a warm-up. */
+    static constexpr int warmUpMidiEvents = 128;
 };

@@ -1,5 +1,6 @@
 #include "effect_chain/PluginEffect.h"
 
+#include "effect_chain/DeferredPluginDeleter.h"
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/HexStateText.h"
 #include "effect_chain/HostedPluginLoader.h"
@@ -51,7 +52,17 @@ void PluginEffect::deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> o
     }
 
     old->releaseResources();
-    old.reset();
+
+    if (dynamic_cast<InternalPlugin*> (old.get()) != nullptr)
+    {
+        old.reset();
+        return;
+    }
+
+    // A hosted instance goes at a later turn of the event loop (the framework's VST3 run loop, see
+    // there); until then it plays no part.
+    old->setPlayHead (nullptr);
+    DeferredPluginDeleter::deleteSoon (std::move (old));
 }
 
 PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (ProcessorServices::getShared())

@@ -116,7 +116,8 @@ public:
     InternalPlugin* getBuiltIn() const noexcept { return builtIn; }
 
     /** Closes the windows of a processor that left a slot, stops it (a built-in's load-save run ends
-        first) and deletes it. Message thread, once the audio thread can no longer reach it. */
+        first) and deletes it: a built-in at once, a hosted plug-in at the event loop's next turn
+        (`DeferredPluginDeleter`). Message thread, once the audio thread can no longer reach it. */
     static void deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old);
 
     /** Held while the slot is saved; exchanges of the content only try it. */

@@ -2,10 +2,11 @@
 #include "app/SettingsFile.h"
 #include "effect_chain/PluginListWindow.h"
 #include "look/StyleSheet.h"
-#include "tests/support/ScopedWebSettings.h"
-#include "tests/support/TempDataRoot.h"
+#include "tests/effect_chain/TestDisplay.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ScopedWebSettings.h"
+#include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -336,10 +337,9 @@ TEST_F (MySharedDataTest, CommandsOfThePluginMenus)
     EXPECT_EQ (manager.getFirstCommandTarget (204), shared.get());
 }
 
-// Disabled: opening the list window on the bare test display (no window manager) ends the process
-// with an X error (BadAtom); to be looked at.
-TEST_F (MySharedDataTest, DISABLED_PluginListWindowsAreClosedWhenTheLastHolderLetsGo)
+TEST_F (MySharedDataTest, PluginListWindowsAreClosedWhenTheLastHolderLetsGo)
 {
+    gravik::test::ignoreXErrors();
     {
         const auto shared = MySharedData::getInstance();
         const juce::ApplicationCommandTarget::InvocationInfo manage (MySharedData::managePluginsCommand);

@@ -201,6 +201,55 @@ TEST_F (HostedPlugin, AHostedPluginAndABuiltInComeBackWithTheirSettingsInBothTre
     }
 }
 
+namespace
+{
+/** Whether the tree or any tree below holds the property. */
+bool holdsProperty (const juce::ValueTree& tree, const juce::Identifier& name)
+{
+    if (tree.hasProperty (name))
+        return true;
+    for (const auto& child : tree)
+        if (holdsProperty (child, name))
+            return true;
+    return false;
+}
+} // namespace
+
+TEST_F (HostedPlugin, TheShortFormOfAHostedSlotCarriesItsSwitchAndLeavesThePluginAsItIs)
+{
+    loadGain (*chain, 0, -6.0f);
+    auto& hosted = loadHosted (*chain, 1, testGain);
+    auto& effect = chain->getSlot (1)->getEffect();
+    effect.getParamAt (0)->setPlainValue (4.5f);
+    effect.getEnabledParam().setInverted (true);
+    pumpMessages (20);
+
+    juce::ValueTree live ("liveScratch");
+    chain->saveSlotsState (live);
+
+    // The live state names no plug-in and carries no state block: those belong to the full form.
+    auto node = live.getChildWithName ("plugRef1").getChildWithName ("plugRefNode").getChildWithName ("plugEffectNode");
+    ASSERT_TRUE (node.isValid());
+    EXPECT_EQ (node.getNumProperties(), 0);
+    EXPECT_FALSE (holdsProperty (live, "pluginName"));
+    EXPECT_FALSE (holdsProperty (live, "state"));
+
+    // Read back into the chain after the switch and the plug-in changed: the switch comes back, the
+    // plug-in stays the same instance with its own settings.
+    effect.getEnabledParam().setInverted (false);
+    effect.getParamAt (0)->setPlainValue (-3.0f);
+    pumpMessages (20);
+    const auto gainNow = hosted.getParameters()[0]->getValue();
+
+    ASSERT_TRUE (chain->loadSlotsState (throughBinaryStream (live)));
+    pumpMessages (50);
+    EXPECT_TRUE (effect.getEnabledParam().isInverted());
+    EXPECT_FALSE (chain->getSlot (0)->getEffect().getEnabledParam().isInverted());
+    EXPECT_EQ (effect.getProcessor(), &hosted);
+    EXPECT_FLOAT_EQ (hosted.getParameters()[0]->getValue(), gainNow);
+    EXPECT_NEAR (effect.getParamAt (0)->getPlainValue(), -3.0f, 1.0e-3f);
+}
+
 TEST_F (HostedPlugin, MidiLearnAndAutomationMoveAHostedParameter)
 {
     auto& hosted = loadHosted (*chain, 0, testGain);
@@ -237,13 +286,15 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
     EXPECT_EQ (hosted.getParameters()[1]->getValue(), 1.0f);
 }
 
-// Disabled: two allocations per block remain once hosted plug-ins run (not yet traced: the
-// framework's VST3 hosting or our path); to be looked at.
-TEST_F (HostedPlugin, DISABLED_ProcessingAllocatesNothingOnceWarmedUp)
+// The hosted plug-in here is the instrument: effect plug-ins built with the framework's 7.0.5 VST3
+// wrapper (the test gain and six-output ones among them) copy a channel map per input bus inside
+// their own process call, one allocation per block that no host can prevent. The chain, the slot and
+// the framework's host side are what is measured, from the first block after the loads.
+TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
 {
     loadGain (*chain, 0, -3.0f);
-    loadHosted (*chain, 1, testGain);
-    loadHosted (*chain, 2, testSixOut);
+    loadHosted (*chain, 1, testSynth);
+    loadGain (*chain, 2, -3.0f);
 
     auto input = signals::sine (1000.0, sampleRate, blockSize, 2, 0.25f);
     juce::AudioBuffer<float> block (2, blockSize);
@@ -251,20 +302,26 @@ TEST_F (HostedPlugin, DISABLED_ProcessingAllocatesNothingOnceWarmedUp)
     midi.ensureSize (1024);
     context.ensureSize (1024);
 
-    for (int round = 0; round < 80; ++round)
+    std::vector<std::size_t> allocations;
+    allocations.reserve (64);
+    for (int round = 0; round < 64; ++round)
     {
         block.makeCopyOf (input, true);
         midi.clear();
         context.clear();
         if (round % 3 == 0)
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, round % 128), 0);
+        if (round % 5 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 1);
 
         ScopedAllocationCounter counter;
         chain->applyMidiLearn (midi, context);
         chain->process (block, midi);
-        if (round >= 40)
-            ASSERT_EQ (counter.count(), 0u) << "block " << round;
+        allocations.push_back (counter.count());
     }
+
+    EXPECT_EQ (allocations, std::vector<std::size_t> (64, 0u));
+    EXPECT_GT (measure::rms (block, 0), 0.01); // the chain did run the instrument
 }
 
 TEST_F (HostedPlugin, AnInstanceIsNeverPreparedAtZeroHertz)

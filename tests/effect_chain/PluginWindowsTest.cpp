@@ -1,5 +1,6 @@
 #include "tests/effect_chain/HostingTestSupport.h"
 
+#include "effect_chain/DeferredPluginDeleter.h"
 #include "effect_chain/KnownPlugins.h"
 #include "effect_chain/PluginListWindow.h"
 #include "effect_chain/PluginWindow.h"
@@ -11,6 +12,12 @@ namespace
 class PluginWindows : public HostingFixture
 {
 protected:
+    void SetUp() override
+    {
+        HostingFixture::SetUp();
+        ignoreXErrors();
+    }
+
     /** Loads a test plug-in into a slot, then lets windows be opened on the test display. */
     juce::AudioPluginInstance& loadForWindows (int slotIndex, const juce::String& name)
     {
@@ -59,9 +66,7 @@ TEST_F (PluginWindows, APluginWithoutAnEditorGetsTheGenericOne)
     EXPECT_EQ (window->getName(), gain.getName());
 }
 
-// Disabled: the framework's VST3 run loop reads a freed handler table once hosted instances are
-// replaced while windows were open (under the sanitizer); to be looked at.
-TEST_F (PluginWindows, DISABLED_EveryWayAProcessorLeavesItsSlotClosesItsWindowFirst)
+TEST_F (PluginWindows, EveryWayAProcessorLeavesItsSlotClosesItsWindowFirst)
 {
     // Emptying the slot.
     auto& first = loadForWindows (0, testSynth);
@@ -82,10 +87,12 @@ TEST_F (PluginWindows, DISABLED_EveryWayAProcessorLeavesItsSlotClosesItsWindowFi
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 2);
     chain.reset();
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
+
+    // The hosted instances themselves go at a later turn of the event loop than their windows.
+    EXPECT_TRUE (pumpUntil ([] { return DeferredPluginDeleter::getNumPending() == 0; }));
 }
 
-// Disabled: the list component hits an X error on the bare test display after a module loaded.
-TEST_F (PluginWindows, DISABLED_ListWindowsShowTheSharedListAndAreAllClosedTogether)
+TEST_F (PluginWindows, ListWindowsShowTheSharedListAndAreAllClosedTogether)
 {
     auto& services = *ProcessorServices::getShared();
     juce::AudioPluginFormatManager formats;
@@ -169,9 +176,7 @@ TEST (PluginScan, APluginThatCrashedOrHungAScanIsRecordedAsFailedAtTheNextStart)
         EXPECT_NE (type.name, testGain);
 }
 
-// Disabled: a built-in's editor window ends the process with an X error (BadAtom) on the bare test
-// display; to be looked at.
-TEST_F (PluginWindows, DISABLED_EmptyingOrDestroyingTheSlotClosesABuiltInsWindowFirst)
+TEST_F (PluginWindows, EmptyingOrDestroyingTheSlotClosesABuiltInsWindowFirst)
 {
     loadGain (*chain, 0, 0.0f);
     PluginWindow::getWindowFor (*chain->getSlotProcessor (0));

@@ -3,6 +3,10 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __sanitizer_print_stack_trace();
+#endif
+
 namespace gravik::test
 {
 namespace
@@ -10,6 +14,19 @@ namespace
 thread_local int armedDepth = 0;
 thread_local std::size_t allocations = 0;
 thread_local std::size_t allocatedBytes = 0;
+thread_local bool reporting = false;
+
+/** GRAVIK_ALLOCATION_STACKS=1 prints the stack of every counted allocation (sanitizer builds), to
+    find where an audio path allocates. */
+bool stacksWanted()
+{
+    static const bool wanted = []
+    {
+        const char* value = std::getenv ("GRAVIK_ALLOCATION_STACKS");
+        return value != nullptr && value[0] == '1';
+    }();
+    return wanted;
+}
 } // namespace
 
 void noteAllocation (std::size_t bytes) noexcept
@@ -18,6 +35,14 @@ void noteAllocation (std::size_t bytes) noexcept
     {
         ++allocations;
         allocatedBytes += bytes;
+#if defined(__SANITIZE_ADDRESS__)
+        if (!reporting && stacksWanted())
+        {
+            reporting = true;
+            __sanitizer_print_stack_trace();
+            reporting = false;
+        }
+#endif
     }
 }
 
