@@ -39,22 +39,31 @@ ChilteraProcessor::ChilteraProcessor()
 
     addSwitch (*this, "Use Limiter", "Limit", 0.0f, juce::Colour (0xff008080).withBrightness (0.5f));
 
-    auto* q = addParam (std::make_unique<MidiParam> ("Q", juce::NormalisableRange<float> (0.1f, 20.0f)));
-    q->setUnits ({});
-    q->setSkewFromCentre (5.0f);
-    q->setPlainValue (juce::MathConstants<float>::sqrt2 / 2.0f);
-    q->setDefaultValue (0.70710677f, true);
+    addParam (std::make_unique<MidiParam> (*equaliser.getParamAt (GraphicEQProcessor::qParam)));
 
     addSwitch (*this, "Filter Mix", "Filter", 1.0f, juce::Colour (0xff800080).withBrightness (0.3f));
+
+    for (int band = 0; band < GraphicEQProcessor::bandCount; ++band)
+        addParam (std::make_unique<MidiParam> (equaliser.getBandParam (band)));
 
     finishConstruction();
 }
 
+void ChilteraProcessor::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    InternalPlugin::setPlayHead (playHead);
+    equaliser.setPlayHead (playHead);
+}
+
 ChilteraProcessor::~ChilteraProcessor() { stopBackgroundWork(); }
 
-void ChilteraProcessor::prepare (double sampleRate, int)
+void ChilteraProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    maximumPiece = juce::jmax (1, maximumBlockSize);
+    work.setSize (2, maximumPiece, false, true, false);
+    equaliser.prepareToPlay (rate, maximumPiece);
+
     // At rates of 16 kHz and below the corner stays just under Nyquist.
     const auto corner = juce::jmin (lowPassHz, 0.45 * rate);
     lowPass = Dsp::CookbookCoefficients::lowPass (juce::MathConstants<double>::twoPi * corner / rate,
@@ -68,7 +77,7 @@ float ChilteraProcessor::saturate (float x, float driveDecibels) noexcept
     return std::tanh (a * x) / std::tanh (a);
 }
 
-void ChilteraProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
+void ChilteraProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     if (NonFiniteGuard::silenceIfNonFinite (block))
     {
@@ -76,25 +85,53 @@ void ChilteraProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuff
         return;
     }
 
+    const auto numSamples = block.getNumSamples();
+    if (maximumPiece == 0 || block.getNumChannels() == 0)
+        return;
+
+    for (int start = 0; start < numSamples; start += maximumPiece)
+        processPiece (block, start, juce::jmin (maximumPiece, numSamples - start), midi);
+}
+
+void ChilteraProcessor::processPiece (juce::AudioBuffer<float>& block, int start, int n,
+                                      juce::MidiBuffer& midi) noexcept
+{
     const bool limit = getParam (limitParam).getPlainValue() != 0.0f;
     const bool filter = getParam (filterParam).getPlainValue() != 0.0f;
-    const auto numSamples = block.getNumSamples();
+    const auto blockChannels = juce::jmin (2, block.getNumChannels());
 
-    for (int channel = 0; channel < juce::jmin (2, block.getNumChannels()); ++channel)
+    // The equaliser always sees a stereo pair (a mono block as two equal channels).
+    juce::AudioBuffer<float> pair (work.getArrayOfWritePointers(), 2, 0, n);
+    for (int channel = 0; channel < 2; ++channel)
+        pair.copyFrom (channel, 0, block, juce::jmin (channel, blockChannels - 1), start, n);
+
+    // An equaliser without a play head would silence the block.
+    if (equaliser.getPlayHead() == nullptr)
+        equaliser.setPlayHead (getPlayHead());
+    equaliser.processBlock (pair, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
     {
-        auto* samples = block.getWritePointer (channel);
+        auto* samples = pair.getWritePointer (channel);
 
         if (limit)
         {
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < n; ++i)
                 samples[i] = SoftClip::apply (saturate (samples[i], 0.0f));
         }
 
         if (filter)
         {
             auto& state = lowPassState[(size_t) channel];
-            for (int i = 0; i < numSamples; ++i)
+            for (int i = 0; i < n; ++i)
                 samples[i] = (float) state.process (samples[i], lowPass);
         }
     }
+
+    for (int channel = 0; channel < blockChannels; ++channel)
+        block.copyFrom (channel, start, pair, channel, 0, n);
 }
+
+void ChilteraProcessor::loadExtraState (juce::ValueTree tree) { equaliser.restoreStateFrom (tree); }
+
+void ChilteraProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (equaliser, tree); }

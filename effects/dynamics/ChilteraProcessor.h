@@ -1,22 +1,24 @@
 #pragma once
 
+#include "effects/filter_modulation/GraphicEQProcessor.h"
 #include "filter_design/Biquad.h"
-#include "plugin_base/InternalPlugin.h"
 
 #include <array>
 
-/** The built-in saturation effect "Chiltera" (type id 38): with "Limit" on, a normalised tanh
-    saturator followed by the soft clip; with "Filter" on, a two-pole low-pass at 8 kHz.
+/** The built-in saturation effect "Chiltera" (type id 38): an inner graphic equaliser, then with
+    "Limit" on a normalised tanh saturator followed by the soft clip, then with "Filter" on a two-pole
+    low-pass at 8 kHz.
 
     A new Chiltera starts switched off ("Enabled" 0), as the effect always has.
 
     Parameters, in this order: "Enabled" and "Mix" (the base's), "Limit" (a switch, 0 at start), "Q"
-    (the graphic equaliser's common Q), "Filter" (a switch, 1 at start). The graphic equaliser's band
-    gains follow from index 5 on once the equaliser stage is part of the chain; until then "Q" is
-    stored and automatable but does not act on the sound.
+    (the equaliser's common Q), "Filter" (a switch, 1 at start), then the equaliser's 31 band gains in
+    its order. "Q" and the bands are the equaliser's own parameters (shared values, same state keys);
+    the equaliser's whole state also travels in the extra state as its child. States that carry a
+    compressor child (the effect once kept an idle one) load all the same; it is ignored.
 
-    Threads: process on the audio thread, allocation-free; parameters and state on the message and
-    load-save threads.
+    Threads: process on the audio thread, allocation-free (longer blocks than prepared run in pieces);
+    parameters and state on the message and load-save threads.
 */
 class ChilteraProcessor : public InternalPlugin
 {
@@ -28,7 +30,8 @@ public:
         limitParam,
         qParam,
         filterParam,
-        numParams
+        firstBandParam,
+        numParams = firstBandParam + GraphicEQProcessor::bandCount
     };
 
     ChilteraProcessor();
@@ -40,22 +43,37 @@ public:
     const juce::String getName() const override { return "Chiltera"; }
     void releaseResources() override {}
 
+    /** Stores the play head and hands it to the equaliser. */
+    void setPlayHead (juce::AudioPlayHead* playHead) override;
+
     void prepare (double sampleRate, int maximumBlockSize) override;
 
-    /** Saturator and low-pass on channels 0 and 1 as switched; a block with a non-finite sample
-        becomes silence and clears the filters. Audio thread. */
+    /** Equaliser, saturator and low-pass on channels 0 and 1 as switched (a mono block runs as channel
+        0 alone); a block with a non-finite sample becomes silence and clears the filters. Audio
+        thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
     juce::Component* createEffectUI() override { return nullptr; }
     juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
 
+    /** The equaliser's state as a child. */
+    void loadExtraState (juce::ValueTree tree) override;
+    void saveExtraState (juce::ValueTree tree) override;
+
     MidiParam& getParam (ParamIndex index) const noexcept { return *getParamAt ((int) index); }
+    MidiParam& getBandParam (int band) const noexcept { return *getParamAt (firstBandParam + band); }
+    GraphicEQProcessor& getEqualiser() noexcept { return equaliser; }
     const Dsp::Biquad& getLowPassDesign() const noexcept { return lowPass; }
 
     /** x -> tanh (a x) / tanh (a), a = 2^(drive / 6): full scale stays full scale. */
     static float saturate (float x, float driveDecibels) noexcept;
 
 private:
+    void processPiece (juce::AudioBuffer<float>& block, int start, int numSamples, juce::MidiBuffer& midi) noexcept;
+
+    GraphicEQProcessor equaliser;        // its parameters also move from the message thread
+    juce::AudioBuffer<float> work{2, 0}; // audio thread; sized in prepare
+    int maximumPiece = 0;                // set in prepare
     Dsp::Biquad lowPass;
     std::array<Dsp::DirectFormI, 2> lowPassState{}; // audio thread
 };

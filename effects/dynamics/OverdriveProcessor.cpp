@@ -56,15 +56,19 @@ OverdriveProcessor::OverdriveProcessor()
     for (const auto* name : {"Dist B", "Dist C", "Dist D", "Dist E"})
         addPercent (*this, name);
 
-    // The tone and dynamics controls, with the ranges of the equaliser's band gains and the
-    // compressor's threshold and ratio.
-    for (const auto* name : {"Lo", "Mid", "Mid-Hi", "Hi"})
-        addDecibels (*this, name, -80.0f, 6.0f, 0.0f, 0.0f);
+    // The tone and dynamics controls are the inner stages' own parameters under the overdrive's names.
+    auto reexpose = [this] (const juce::String& name, MidiParam& inner)
+    { addParam (std::make_unique<MidiParam> (name, inner))->setName (name); };
 
-    addDecibels (*this, "Threshold", -48.0f, 0.0f, 0.0f, -15.0f);
-    auto* ratio = addParam (std::make_unique<MidiParam> ("Ratio", juce::NormalisableRange<float> (0.0f, 1.0f)));
-    ratio->setDefaultValue (0.5f, false);
-    ratio->setPlainValue (0.5f);
+    using EQ = MultiBandEQProcessor;
+    reexpose ("Lo", equaliser.getParam (EQ::lowParam));
+    reexpose ("Mid", equaliser.getParam (EQ::midParam));
+    reexpose ("Mid-Hi", equaliser.getParam (EQ::midHiParam));
+    reexpose ("Hi", equaliser.getParam (EQ::hiParam));
+
+    using C = CompressorProcessor;
+    reexpose ("Threshold", compressor.getParam (C::thresholdParam));
+    reexpose ("Ratio", compressor.getParam (C::ratioParam));
 
     auto* gain = addParam (std::make_unique<MidiParam> ("Gain", juce::NormalisableRange<float> (0.0f, 24.0f)));
     gain->setUnits ("dB");
@@ -74,7 +78,20 @@ OverdriveProcessor::OverdriveProcessor()
     for (int k = 0; k < numShapers; ++k)
         shapers[(size_t) k].setOrder (k + HarmonicShaper::minOrder);
 
+    // A fast, automatically released compressor that keeps the driven signal's peaks in check.
+    compressor.getParam (C::autoReleaseParam).setPlainValue (1.0f);
+    compressor.getParam (C::attackParam).setPlainValue (0.25f);
+    compressor.getParam (C::windowParam).setPlainValue (128.0f);
+    compressor.getParam (C::softClipParam).setPlainValue (1.0f);
+
     finishConstruction();
+}
+
+void OverdriveProcessor::setPlayHead (juce::AudioPlayHead* playHead)
+{
+    InternalPlugin::setPlayHead (playHead);
+    compressor.setPlayHead (playHead);
+    equaliser.setPlayHead (playHead);
 }
 
 OverdriveProcessor::~OverdriveProcessor() { stopBackgroundWork(); }
@@ -90,6 +107,9 @@ void OverdriveProcessor::prepare (double sampleRate, int maximumBlockSize)
         shaper.prepare (maximumPiece);
 
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    compressor.prepareToPlay (rate, maximumPiece);
+    equaliser.prepareToPlay (rate, maximumPiece);
+
     dcBlocker = Dsp::CookbookCoefficients::highPass (juce::MathConstants<double>::twoPi * dcBlockerHz / rate,
                                                      juce::MathConstants<double>::sqrt2 / 2.0);
     resetHistory();
@@ -114,7 +134,7 @@ float OverdriveProcessor::fatten (float x, float amount) noexcept
     return x > 0.0f ? magnitude : -magnitude;
 }
 
-void OverdriveProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
+void OverdriveProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
     if (getParam (enabledParam).getPlainValue() == 0.0f || maximumPiece == 0)
         return;
@@ -127,10 +147,11 @@ void OverdriveProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
 
     const auto numSamples = block.getNumSamples();
     for (int start = 0; start < numSamples; start += maximumPiece)
-        processPiece (block, start, juce::jmin (maximumPiece, numSamples - start));
+        processPiece (block, start, juce::jmin (maximumPiece, numSamples - start), midi);
 }
 
-void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int start, int n) noexcept
+void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int start, int n,
+                                       juce::MidiBuffer& midi) noexcept
 {
     const auto blockChannels = juce::jmin (2, block.getNumChannels());
     if (blockChannels == 0)
@@ -177,6 +198,17 @@ void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int star
         workBuffer.addFrom (channel, 0, harmonicSum, channel, 0, n);
     }
 
+    // The tone and dynamics stages, each through its whole block frame. A stage without a play head
+    // would silence the block.
+    juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, 0, n);
+    for (InternalPlugin* stage :
+         {static_cast<InternalPlugin*> (&equaliser), static_cast<InternalPlugin*> (&compressor)})
+    {
+        if (stage->getPlayHead() == nullptr)
+            stage->setPlayHead (getPlayHead());
+        stage->processBlock (work, midi);
+    }
+
     const auto outputDecibels = getParam (gainParam).getPlainValue();
     workBuffer.applyGain (0, n, (float) GainProcessor::decibelsToGain (outputDecibels));
 
@@ -205,4 +237,15 @@ void OverdriveProcessor::imposePreGainDefinition()
     preGain.setDefaultValue (0.0f, false);
 }
 
-void OverdriveProcessor::loadExtraState (juce::ValueTree) { imposePreGainDefinition(); }
+void OverdriveProcessor::loadExtraState (juce::ValueTree tree)
+{
+    compressor.restoreStateFrom (tree);
+    equaliser.restoreStateFrom (tree);
+    imposePreGainDefinition();
+}
+
+void OverdriveProcessor::saveExtraState (juce::ValueTree tree)
+{
+    InternalPlugin::copyStateTo (compressor, tree);
+    InternalPlugin::copyStateTo (equaliser, tree);
+}

@@ -27,6 +27,10 @@ CavernixProcessor::CavernixProcessor()
     mix->setDefaultValue (0.85f, true);
     mix->getValueObject()->setBeatType (6); // whole percent
 
+    using C = CompressorProcessor;
+    using EQ = MultiBandEQProcessor;
+    addParam (std::make_unique<MidiParam> (compressor.getParam (C::preGainParam)))->setName ("Push");
+
     auto* preDelayMs =
         addParam (std::make_unique<MidiParam> ("PreDelay", juce::NormalisableRange<float> (0.0f, maximumPreDelayMs)));
     preDelayMs->setUnits ("ms");
@@ -34,8 +38,21 @@ CavernixProcessor::CavernixProcessor()
     preDelayMs->setPlainValue (0.0f);
     preDelayMs->setDefaultValue (0.0f, true);
 
+    addParam (std::make_unique<MidiParam> (equaliser.getParam (EQ::hiParam)));
+    addParam (std::make_unique<MidiParam> (equaliser.getParam (EQ::midHiParam)));
+    addParam (std::make_unique<MidiParam> (equaliser.getParam (EQ::midParam)));
+    addParam (std::make_unique<MidiParam> (equaliser.getParam (EQ::lowParam)))->setName ("Lo");
+
     auto* out = addParam (std::make_unique<MidiParam> (getAudioNode().getVolumeParam()));
     out->setName ("Out");
+
+    // The room's level held in check: a gentle, automatically released compressor on the wet path.
+    compressor.getParam (C::thresholdParam).setPlainValue (-16.0f);
+    compressor.getParam (C::ratioParam).setPlainValue (0.75f);
+    compressor.getParam (C::postGainParam).setPlainValue (0.0f);
+    compressor.getParam (C::autoReleaseParam).setPlainValue (1.0f);
+    compressor.getParam (C::feedbackModeParam).setPlainValue (1.0f);
+    compressor.getParam (C::softClipParam).setPlainValue (1.0f);
 
     finishConstruction();
 
@@ -50,6 +67,8 @@ void CavernixProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 {
     InternalPlugin::setPlayHead (playHead);
     convolution.setPlayHead (playHead);
+    compressor.setPlayHead (playHead);
+    equaliser.setPlayHead (playHead);
 }
 
 float CavernixProcessor::getOutGain() const noexcept
@@ -72,6 +91,8 @@ void CavernixProcessor::prepare (double sampleRate, int maximumBlockSize)
 
     preDelay.prepare (rate, ringSeconds, maximumPreDelayMs);
     chunkLength = juce::jlimit (1, preDelay.getMaximumChunk(), blockSize);
+    compressor.prepareToPlay (rate, chunkLength);
+    equaliser.prepareToPlay (rate, chunkLength);
     wet.setSize (2, chunkLength);
     wet.clear();
 
@@ -136,6 +157,15 @@ void CavernixProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     convolution.processBlock (wet, midi);
     preDelay.process (wet, numSamples, getPreDelaySamples());
 
+    // Stages without a play head would silence the wet path.
+    for (InternalPlugin* stage :
+         {static_cast<InternalPlugin*> (&equaliser), static_cast<InternalPlugin*> (&compressor)})
+    {
+        if (stage->getPlayHead() == nullptr)
+            stage->setPlayHead (getPlayHead());
+        stage->processBlock (wet, midi);
+    }
+
     // A view of this chunk of the block: no allocation for up to 32 channels.
     juce::AudioBuffer<float> part (block.getArrayOfWritePointers(), channels, start, numSamples);
     const auto mix = isBusy() ? 0.0f : juce::jlimit (0.0f, 1.0f, getParam (mixParam).getNormalisedValue());
@@ -165,10 +195,14 @@ void CavernixProcessor::saveExtraState (juce::ValueTree tree)
 {
     if (const auto file = convolution.getImpulseFile(); file.existsAsFile())
         tree.setProperty (convFileKey, file.getFullPathName(), nullptr);
+
+    InternalPlugin::copyStateTo (equaliser, tree);
 }
 
 void CavernixProcessor::loadExtraState (juce::ValueTree tree)
 {
+    equaliser.restoreStateFrom (tree);
+
     // The preset's downloaded asset first; otherwise the impulse the state names, with the block's
     // checks (the stored path is outside input).
     const auto assetPath = getDownloadLink();

@@ -1,14 +1,17 @@
 #pragma once
 
 #include "dsp/DryWetRamp.h"
+#include "effects/dynamics/CompressorProcessor.h"
+#include "effects/filter_modulation/MultiBandEQProcessor.h"
 #include "effects/time_pitch/ConvolutionProcessor.h"
 #include "effects/time_pitch/PreDelayRing.h"
 
 #include <atomic>
 
 /** The convolution reverb ("Cavernix", type id 36): places a recorded room on the signal. The wet path
-    runs the convolution block with the current impulse response and a pre-delay; dry and wet are
-    crossfaded by "Mix", scaled by "Out" and soft-clipped.
+    runs the convolution block with the current impulse response, a pre-delay, an inner multiband
+    equaliser and an inner compressor; dry and wet are crossfaded by "Mix", scaled by "Out" and
+    soft-clipped.
 
     Impulses travel with presets and states: a loaded state takes its impulse from the current preset's
     downloaded asset, else from the stored "convFile" (read back with the convolution block's checks:
@@ -17,9 +20,11 @@
     user explicitly asks for it while logged in (`uploadImpulseAsset`); a failed upload stops the
     preset upload with a message.
 
-    Parameters, in this order: "Mix" (the base's; applied here, default 85 %), "PreDelay" (0..200 ms)
-    and "Out" (the strip's "Volume", -80..6 dB, applied here as the output gain). Changes of "Mix" and
-    "Out" ramp across the block.
+    Parameters, in this order: "Mix" (the base's; applied here, default 85 %), "Push" (the compressor's
+    pre-gain, 0..20 dB), "PreDelay" (0..200 ms), "Hi", "Mid Hi", "Mid", "Lo" (the equaliser's band
+    gains) and "Out" (the strip's "Volume", -80..6 dB, applied here as the output gain). Changes of
+    "Mix" and "Out" ramp across the block. The borrowed parameters share the inner ones' values and
+    keep their state keys; the equaliser's whole state also travels as a child of the extra state.
 
     Threads: process on the audio thread (allocation-free); prepare under the callback lock; state,
     uploads and impulse loads on the message and load-save threads.
@@ -30,7 +35,12 @@ public:
     enum ParamIndex
     {
         mixParam = 0,
+        pushParam,
         preDelayParam,
+        hiParam,
+        midHiParam,
+        midParam,
+        loParam,
         outParam,
         numParams
     };
@@ -52,7 +62,7 @@ public:
         silent and clears the tails. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    /** Stores the play head and hands it to the convolution block. */
+    /** Stores the play head and hands it to the convolution block, the compressor and the equaliser. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
     juce::Component* createEffectUI() override { return nullptr; }
@@ -89,12 +99,17 @@ public:
 
     MidiParam& getParam (ParamIndex index) const noexcept { return *getParamAt ((int) index); }
     ConvolutionProcessor& getConvolution() noexcept { return convolution; }
+    MultiBandEQProcessor& getEqualiser() noexcept { return equaliser; }
+    CompressorProcessor& getCompressor() noexcept { return compressor; }
 
 private:
     void processChunk (juce::AudioBuffer<float>& block, int start, int numSamples, juce::MidiBuffer& midi) noexcept;
     void followLevels (const juce::AudioBuffer<float>& block) noexcept;
     void clearTails() noexcept;
 
+    // The wet path's stages; their parameters also move from the message thread.
+    MultiBandEQProcessor equaliser;
+    CompressorProcessor compressor;
     ConvolutionProcessor convolution;
 
     // Audio thread; sized in prepare.

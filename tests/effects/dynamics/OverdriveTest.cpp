@@ -2,10 +2,21 @@
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "parameters/MidiParam.h"
 #include "tests/effects/dynamics/DriveTestSupport.h"
+#include "tests/effects/dynamics/DynamicsTestSupport.h"
 
 #include <cmath>
 
 using namespace gravik::test;
+
+namespace
+{
+/** RMS of the last half of a channel: the compressor and the filters have settled. */
+double tailRms (const juce::AudioBuffer<float>& buffer)
+{
+    const auto half = buffer.getNumSamples() / 2;
+    return measure::rms (buffer, 0, half, half);
+}
+} // namespace
 
 class OverdriveTest : public DriveEffectTest
 {
@@ -71,15 +82,123 @@ TEST_F (OverdriveTest, FattenBendsTowardRootsOfTheSample)
         EXPECT_NEAR (OverdriveProcessor::fatten (c.x, c.amount), c.out, 1.0e-6f) << c.x << " at " << c.amount;
 }
 
-TEST_F (OverdriveTest, WithoutHarmonicsTheOutputIsTheSoftClippedInput)
+TEST_F (OverdriveTest, WithoutHarmonicsTheToneStagesReceiveTheSoftClippedInput)
 {
+    // With a ratio of 0 the compressor leaves levels alone, so the overdrive is the soft clip followed
+    // by an equaliser at 0 dB: the same as running those stages on their own.
     auto overdrive = makeOn();
-    const auto input = signals::sweep (20.0, 15000.0, 44100.0, 8192, 2, 1.4f);
-    const auto output = run (*overdrive, input);
+    overdrive->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f);
 
+    MultiBandEQProcessor equaliser;
+    CompressorProcessor compressor;
+    compressor.getParam (CompressorProcessor::ratioParam).setPlainValue (0.0f);
+    prepare (equaliser);
+    prepare (compressor);
+
+    const auto input = signals::sweep (20.0, 15000.0, 44100.0, 8192, 2, 1.4f);
+    auto expected = input;
+    for (int channel = 0; channel < 2; ++channel)
+        SoftClip::apply (expected.getWritePointer (channel), expected.getNumSamples());
+    expected = run (compressor, run (equaliser, expected));
+
+    const auto output = run (*overdrive, input);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            ASSERT_NEAR (output.getSample (channel, i), SoftClip::apply (input.getSample (channel, i)), 1.0e-6f) << i;
+            ASSERT_NEAR (output.getSample (channel, i), expected.getSample (channel, i), 1.0e-5f) << i;
+}
+
+TEST_F (OverdriveTest, ToneControlsAreTheEqualiserBandGains)
+{
+    // A quiet sine stays in the soft clip's linear part (x 1.5); ratio 0 keeps the compressor out.
+    constexpr double rate = 44100.0;
+    auto levelAt = [&] (double frequency, OverdriveProcessor::ParamIndex band, float decibels)
+    {
+        auto overdrive = makeOn (rate);
+        overdrive->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f);
+        overdrive->getParam (band).setPlainValue (decibels);
+        const auto output = run (*overdrive, signals::sine (frequency, rate, 44100, 2, 0.02f));
+        return harmonicAmplitude (output, 1, frequency, rate, 1, 22050, 22050); // whole periods at 2 Hz steps
+    };
+
+    // Each control moves its own band: the level measured at a frequency follows the equaliser's
+    // designed response with that band at -24 dB.
+    struct Case
+    {
+        OverdriveProcessor::ParamIndex control;
+        int band;
+        double frequency;
+    };
+
+    for (const auto& c :
+         {Case{OverdriveProcessor::loParam, 0, 60.0}, Case{OverdriveProcessor::midParam, 1, 600.0},
+          Case{OverdriveProcessor::midHiParam, 2, 1600.0}, Case{OverdriveProcessor::hiParam, 3, 8000.0}})
+    {
+        std::array<float, MultiBandEQProcessor::numBands> gains{1.0f, 1.0f, 1.0f, 1.0f};
+        const auto flatDesign = std::abs (MultiBandEQProcessor::designResponse (gains, c.frequency, rate));
+        gains[(size_t) c.band] = std::pow (10.0f, -24.0f / 20.0f);
+        const auto cutDesign = std::abs (MultiBandEQProcessor::designResponse (gains, c.frequency, rate));
+
+        const auto flat = levelAt (c.frequency, c.control, 0.0f);
+        const auto cut = levelAt (c.frequency, c.control, -24.0f);
+        EXPECT_NEAR (measure::toDecibels (flat / (0.03 * flatDesign)), 0.0, 0.3) << c.frequency << " Hz, flat";
+        EXPECT_NEAR (measure::toDecibels (cut / flat), measure::toDecibels (cutDesign / flatDesign), 0.5)
+            << c.frequency << " Hz with its band at -24 dB";
+        EXPECT_LT (measure::toDecibels (cut / flat), -5.0) << c.frequency;
+    }
+}
+
+TEST_F (OverdriveTest, ThresholdAndRatioDriveTheInnerCompressor)
+{
+    // A loud sine (RMS about -4 dB after the soft clip) against a -30 dB threshold.
+    constexpr double rate = 44100.0;
+    const auto input = signals::sine (220.0, rate, 44100, 2, 0.6f);
+
+    auto open = makeOn (rate);
+    open->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f);
+    const auto reference = tailRms (run (*open, input));
+
+    auto squeezed = makeOn (rate);
+    squeezed->getParam (OverdriveProcessor::thresholdParam).setPlainValue (-30.0f);
+    squeezed->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.9f);
+    EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(), -30.0f)
+        << "the overdrive's control is the compressor's";
+    const auto output = tailRms (run (*squeezed, input));
+
+    EXPECT_LT (measure::toDecibels (output / reference), -15.0);
+    pumpMessages (40); // the curve the reading uses follows the parameters on the message thread
+    EXPECT_GT (squeezed->getCompressor().getGainReductionDb (0), 15.0f);
+}
+
+TEST_F (OverdriveTest, StateCarriesTheInnerStages)
+{
+    OverdriveProcessor stored;
+    stored.getParam (OverdriveProcessor::loParam).setPlainValue (-12.0f);
+    stored.getParam (OverdriveProcessor::thresholdParam).setPlainValue (-31.0f);
+    // Settings the overdrive does not show travel with the inner stages' own states.
+    stored.getCompressor().getParam (CompressorProcessor::kneeParam).setPlainValue (0.125f);
+    stored.getCompressor().setCompressorMode (GainComputer::expandDownward);
+    stored.getEqualiser().getParam (MultiBandEQProcessor::freqLoParam).setPlainValue (410.0f);
+    settle (stored);
+    const auto expectedFreqLo = stored.getEqualiser().getParam (MultiBandEQProcessor::freqLoParam).getPlainValue();
+
+    const auto tree = stored.createStateTree (false);
+    EXPECT_TRUE (tree.getChildWithName (stored.getCompressor().getStateId()).isValid());
+    EXPECT_TRUE (tree.getChildWithName (stored.getEqualiser().getStateId()).isValid());
+
+    OverdriveProcessor restored;
+    restored.applyStateTree (tree, false);
+    settle (restored);
+    settle (restored.getCompressor());
+    settle (restored.getEqualiser());
+
+    EXPECT_FLOAT_EQ (restored.getParam (OverdriveProcessor::loParam).getPlainValue(), -12.0f);
+    EXPECT_FLOAT_EQ (restored.getEqualiser().getParam (MultiBandEQProcessor::lowParam).getPlainValue(), -12.0f);
+    EXPECT_FLOAT_EQ (restored.getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(), -31.0f);
+    EXPECT_FLOAT_EQ (restored.getCompressor().getParam (CompressorProcessor::kneeParam).getPlainValue(), 0.125f);
+    EXPECT_EQ (restored.getCompressor().getCompressorMode(), GainComputer::expandDownward);
+    EXPECT_FLOAT_EQ (restored.getEqualiser().getParam (MultiBandEQProcessor::freqLoParam).getPlainValue(),
+                     expectedFreqLo);
+    EXPECT_NEAR (restored.getCompressor().getParam (CompressorProcessor::attackParam).getPlainValue(), 0.25f, 1.0e-6f);
 }
 
 TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
@@ -90,6 +209,8 @@ TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
     auto plain = makeOn (rate);
     auto driven = makeOn (rate);
     driven->getParam (OverdriveProcessor::distBParam).setPlainValue (100.0f);
+    for (auto* overdrive : {plain.get(), driven.get()})
+        overdrive->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f); // levels untouched
 
     const auto input = signals::sine (1000.0, rate, 4 * 48000, 2, 0.4f);
     const auto reference = run (*plain, input);
@@ -100,7 +221,7 @@ TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
     const auto h2 = harmonicAmplitude (output, 0, 1000.0, rate, 2, start, length);
 
     EXPECT_LT (h2Plain, 1.0e-3);
-    EXPECT_GT (h2, 0.2) << "order 2 of a 0.568 sine is a 0.32 second harmonic, soft-clipped";
+    EXPECT_GT (h2, 0.15) << "order 2 of a 0.568 sine is a 0.32 second harmonic, soft-clipped and equalised";
     EXPECT_NEAR (harmonicAmplitude (output, 0, 1000.0, rate, 0, start, length), 0.0, 2.0e-3);
     EXPECT_NEAR (harmonicAmplitude (output, 0, 1000.0, rate, 1, start, length),
                  harmonicAmplitude (reference, 0, 1000.0, rate, 1, start, length), 0.02);

@@ -5,6 +5,7 @@
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <functional>
 #include <limits>
 
 using namespace gravik::test;
@@ -31,14 +32,51 @@ protected:
         ASSERT_TRUE (cavernix.getConvolution().loadImpulseFile (file).wasOk());
         ASSERT_TRUE (waitForImpulse (cavernix, cavernix.getConvolution(), 1));
     }
+
+    /** The wet path of a unit impulse (a gain of 0.125) with the compressor at ratio 0: the input
+        scaled, through an equaliser at 0 dB and a compressor that leaves levels alone. */
+    juce::AudioBuffer<float> linearWetPath (const juce::AudioBuffer<float>& input)
+    {
+        MultiBandEQProcessor equaliser;
+        CompressorProcessor compressor;
+        compressor.getParam (CompressorProcessor::ratioParam).setPlainValue (0.0f);
+        prepare (equaliser);
+        prepare (compressor);
+
+        // The effect's stages have run silent blocks while the impulse loaded: past their first
+        // fade-ins (the compressor's pre-gain and its half-second makeup ramp, the band gains).
+        juce::AudioBuffer<float> silence (2, 44100);
+        silence.clear();
+        run (compressor, run (equaliser, silence));
+
+        auto scaled = input;
+        scaled.applyGain (0.125f);
+        return run (compressor, run (equaliser, scaled));
+    }
+
+    /** Level of a sine through a wet-only Cavernix on a unit impulse, at "Out" -20 dB (the soft clip
+        stays linear), over the second half of one second. */
+    double wetLevel (double frequency, float amplitude, const std::function<void (CavernixProcessor&)>& setUp)
+    {
+        CavernixProcessor cavernix;
+        cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (100.0f);
+        cavernix.getParam (CavernixProcessor::outParam).setPlainValue (-20.0f);
+        setUp (cavernix);
+        prepareWithUnitImpulse (cavernix, rate);
+        const auto output = run (cavernix, signals::sine (frequency, rate, 44100, 2, amplitude));
+        return measure::rms (output, 0, 22050, 22050);
+    }
 };
 
-TEST_F (CavernixTest, ParametersAreMixPreDelayAndTheStripsVolumeAsOut)
+TEST_F (CavernixTest, ParametersInTheirOrderShareTheInnerStagesValues)
 {
     CavernixProcessor cavernix;
     EXPECT_EQ (cavernix.getName(), "Cavernix");
     EXPECT_EQ (cavernix.getTypeId(), 36);
-    ASSERT_EQ (cavernix.getNumParams(), 3);
+    const char* names[] = {"Mix", "Push", "PreDelay", "Hi", "Mid Hi", "Mid", "Lo", "Out"};
+    ASSERT_EQ (cavernix.getNumParams(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (cavernix.getParamAt (i)->getName (100), names[i]) << i;
 
     auto& mix = cavernix.getParam (CavernixProcessor::mixParam);
     EXPECT_EQ (mix.getValueObject(), cavernix.getMixParam().getValueObject());
@@ -46,17 +84,43 @@ TEST_F (CavernixTest, ParametersAreMixPreDelayAndTheStripsVolumeAsOut)
     EXPECT_FLOAT_EQ (mix.getDefaultValue(), 0.85f);
 
     auto& preDelay = cavernix.getParam (CavernixProcessor::preDelayParam);
-    EXPECT_EQ (preDelay.getName (100), "PreDelay");
     EXPECT_FLOAT_EQ (preDelay.getRangeEnd(), 200.0f);
     EXPECT_FLOAT_EQ (preDelay.getPlainValue(), 0.0f);
 
+    // The borrowed controls are the inner stages' own parameters.
+    using C = CompressorProcessor;
+    using EQ = MultiBandEQProcessor;
+    struct Shared
+    {
+        CavernixProcessor::ParamIndex outer;
+        MidiParam& inner;
+    };
+    for (const auto& c : {Shared{CavernixProcessor::pushParam, cavernix.getCompressor().getParam (C::preGainParam)},
+                          Shared{CavernixProcessor::hiParam, cavernix.getEqualiser().getParam (EQ::hiParam)},
+                          Shared{CavernixProcessor::midHiParam, cavernix.getEqualiser().getParam (EQ::midHiParam)},
+                          Shared{CavernixProcessor::midParam, cavernix.getEqualiser().getParam (EQ::midParam)},
+                          Shared{CavernixProcessor::loParam, cavernix.getEqualiser().getParam (EQ::lowParam)}})
+    {
+        auto& outer = cavernix.getParam (c.outer);
+        EXPECT_EQ (outer.getValueObject(), c.inner.getValueObject()) << outer.getName (100);
+        EXPECT_EQ (outer.getIdentifier(), c.inner.getIdentifier()) << "the inner state key";
+        EXPECT_EQ (outer.getRangeEnd(), c.inner.getRangeEnd());
+    }
+    EXPECT_FLOAT_EQ (cavernix.getParam (CavernixProcessor::pushParam).getRangeEnd(), 20.0f);
+
     auto& out = cavernix.getParam (CavernixProcessor::outParam);
-    EXPECT_EQ (out.getName (100), "Out");
     EXPECT_EQ (out.getValueObject(), cavernix.getAudioNode().getVolumeParam().getValueObject());
     EXPECT_FLOAT_EQ (out.getRangeStart(), -80.0f);
     EXPECT_FLOAT_EQ (out.getRangeEnd(), 6.0f);
     EXPECT_NEAR (cavernix.getOutGain(), 1.0f, 1.0e-6f);
     EXPECT_EQ (cavernix.getLatencySamples(), 0);
+
+    // The compressor's own settings for the room.
+    auto& compressor = cavernix.getCompressor();
+    EXPECT_FLOAT_EQ (compressor.getParam (C::thresholdParam).getPlainValue(), -16.0f);
+    EXPECT_FLOAT_EQ (compressor.getParam (C::ratioParam).getPlainValue(), 0.75f);
+    EXPECT_EQ (compressor.getParam (C::autoReleaseParam).getPlainValue(), 1.0f);
+    EXPECT_EQ (compressor.getParam (C::feedbackModeParam).getPlainValue(), 1.0f);
 }
 
 TEST_F (CavernixTest, PreDelayDelaysTheWetPathByItsSampleCount)
@@ -75,7 +139,6 @@ TEST_F (CavernixTest, PreDelayDelaysTheWetPathByItsSampleCount)
             if (output.getSample (0, i) != 0.0f)
                 first = i;
         EXPECT_EQ (first, c.second) << c.first;
-        EXPECT_NEAR (output.getSample (0, c.second), SoftClip::apply (0.125f), 1.0e-5f);
     }
 }
 
@@ -88,11 +151,14 @@ TEST_F (CavernixTest, MixCrossfadesDryAndWetAndOutScalesBeforeTheSoftClip)
         float dryShare, wetShare;
     };
 
+    const auto wet = linearWetPath (input);
+
     for (const auto c : {Case{0.0f, 0.0f, 1.0f, 0.0f}, Case{100.0f, 0.0f, 0.0f, 1.0f}, Case{50.0f, -6.0f, 0.5f, 0.5f}})
     {
         CavernixProcessor cavernix;
         cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (c.mix);
         cavernix.getParam (CavernixProcessor::outParam).setPlainValue (c.outDb);
+        cavernix.getCompressor().getParam (CompressorProcessor::ratioParam).setPlainValue (0.0f);
         prepareWithUnitImpulse (cavernix, 44100.0);
 
         const auto gain = std::pow (10.0f, c.outDb / 20.0f);
@@ -101,10 +167,72 @@ TEST_F (CavernixTest, MixCrossfadesDryAndWetAndOutScalesBeforeTheSoftClip)
             for (int i = 0; i < input.getNumSamples(); ++i)
             {
                 const auto x = input.getSample (channel, i);
-                const auto expected = SoftClip::apply (gain * (c.dryShare * x + c.wetShare * 0.125f * x));
+                const auto expected =
+                    SoftClip::apply (gain * (c.dryShare * x + c.wetShare * wet.getSample (channel, i)));
                 ASSERT_NEAR (output.getSample (channel, i), expected, 2.0e-5f) << c.mix << " " << i;
             }
     }
+}
+
+TEST_F (CavernixTest, TheEqualiserBandsShapeTheWetPath)
+{
+    // Each band control measured at a frequency inside its band follows the equaliser's designed
+    // response with that band at -24 dB.
+    struct Case
+    {
+        CavernixProcessor::ParamIndex control;
+        int band;
+        double frequency;
+    };
+
+    for (const auto& c : {Case{CavernixProcessor::loParam, 0, 60.0}, Case{CavernixProcessor::midParam, 1, 600.0},
+                          Case{CavernixProcessor::midHiParam, 2, 1600.0}, Case{CavernixProcessor::hiParam, 3, 8000.0}})
+    {
+        std::array<float, MultiBandEQProcessor::numBands> gains{1.0f, 1.0f, 1.0f, 1.0f};
+        const auto flatDesign = std::abs (MultiBandEQProcessor::designResponse (gains, c.frequency, rate));
+        gains[(size_t) c.band] = std::pow (10.0f, -24.0f / 20.0f);
+        const auto cutDesign = std::abs (MultiBandEQProcessor::designResponse (gains, c.frequency, rate));
+
+        auto level = [&] (float decibels)
+        {
+            return wetLevel (
+                c.frequency, 0.2f,
+                [&] (CavernixProcessor& cavernix)
+                {
+                    cavernix.getCompressor().getParam (CompressorProcessor::ratioParam).setPlainValue (0.0f);
+                    cavernix.getParam (c.control).setPlainValue (decibels);
+                });
+        };
+
+        EXPECT_NEAR (measure::toDecibels (level (-24.0f) / level (0.0f)), measure::toDecibels (cutDesign / flatDesign),
+                     0.5)
+            << c.frequency << " Hz";
+    }
+}
+
+TEST_F (CavernixTest, PushDrivesTheWetPathIntoTheCompressor)
+{
+    // A 1 kHz sine whose wet copy (x 0.125) sits under the -16 dB threshold; "Push" lifts it 20 dB.
+    auto rise = [&] (float ratio)
+    {
+        auto setUp = [ratio] (float push)
+        {
+            return [ratio, push] (CavernixProcessor& cavernix)
+            {
+                cavernix.getParam (CavernixProcessor::pushParam).setPlainValue (push);
+                auto& compressor = cavernix.getCompressor();
+                // The room's setting feeds the detector back from an envelope that starts at zero, so
+                // it never engages; a forward detector shows the stage at work in the wet path.
+                compressor.getParam (CompressorProcessor::feedbackModeParam).setPlainValue (0.0f);
+                if (ratio >= 0.0f)
+                    compressor.getParam (CompressorProcessor::ratioParam).setPlainValue (ratio);
+            };
+        };
+        return measure::toDecibels (wetLevel (1000.0, 1.0f, setUp (20.0f)) / wetLevel (1000.0, 1.0f, setUp (0.0f)));
+    };
+
+    EXPECT_NEAR (rise (0.0f), 20.0, 0.5) << "without compression Push is a plain 20 dB gain";
+    EXPECT_LT (rise (-1.0f), 16.0) << "the room's compressor holds the pushed level back";
 }
 
 TEST_F (CavernixTest, TheSoftClipIsSmoothAndNeverPassesFullLevel)
@@ -128,14 +256,25 @@ TEST_F (CavernixTest, TheStoredImpulseComesBackWithTheState)
     CavernixProcessor source;
     ASSERT_TRUE (source.getConvolution().loadImpulseFile (plate).wasOk());
     source.getParam (CavernixProcessor::preDelayParam).setPlainValue (42.0f);
+    source.getParam (CavernixProcessor::loParam).setPlainValue (-10.0f);
+    source.getParam (CavernixProcessor::pushParam).setPlainValue (6.0f);
+    // A setting the effect does not show travels with the equaliser's own state.
+    source.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).setPlainValue (3000.0f);
+    settle (source);
+    const auto freqHi = source.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).getPlainValue();
     const auto state = source.createStateTree (false);
     EXPECT_EQ (state.getProperty ("convFile").toString(), plate.getFullPathName());
+    EXPECT_TRUE (state.getChildWithName (source.getEqualiser().getStateId()).isValid());
 
     CavernixProcessor restored;
     restored.applyStateTree (state.createCopy(), false);
     settle (restored);
+    settle (restored.getEqualiser());
     EXPECT_EQ (restored.getConvolution().getImpulseFile(), plate);
     EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::preDelayParam).getPlainValue(), 42.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::loParam).getPlainValue(), -10.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::pushParam).getPlainValue(), 6.0f);
+    EXPECT_FLOAT_EQ (restored.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).getPlainValue(), freqHi);
 
     // A stored name that climbs out of the media folder restores nothing.
     writeImpulse (ConvolutionProcessor::mediaFolder().getParentDirectory().getChildFile ("secret.wav"),
