@@ -21,7 +21,13 @@ BrickWallChart::BrickWallChart (FilterChartSource* chartSource) : source (chartS
 {
     setOpaque (true);
     setWantsKeyboardFocus (false);
+#if JUCE_LINUX
+    // On Linux the framework builds its dragging hand from a GIF that its own decoder reads out of
+    // bounds; the X server's pointing hand says the same.
+    setMouseCursor (MouseCursor::PointingHandCursor);
+#else
     setMouseCursor (MouseCursor::DraggingHandCursor);
+#endif
 
     if (source != nullptr)
     {
