@@ -54,7 +54,11 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void timerCallback() override { repaint(); }
+    void timerCallback() override
+    {
+        if (showingTimer.stillShowing())
+            repaint();
+    }
 
     static constexpr int intervalMs = 40;
 

@@ -102,7 +102,7 @@ void BrickWallChart::resized()
 
 void BrickWallChart::timerCallback()
 {
-    if (processor != nullptr && processor->getEnabledParam().getPlainValue() != 0.0f)
+    if (showingTimer.stillShowing() && processor != nullptr && processor->getEnabledParam().getPlainValue() != 0.0f)
         repaint();
 }
 

@@ -67,6 +67,9 @@ void Goniometer::resized()
 
 void Goniometer::timerCallback()
 {
+    if (!showingTimer.stillShowing())
+        return;
+
     repaint();
     updateTrail();
 }

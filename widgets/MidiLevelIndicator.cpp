@@ -23,7 +23,7 @@ int MidiLevelIndicator::numDots (int width, int height) noexcept
 
 void MidiLevelIndicator::timerCallback()
 {
-    if (getLevel() >= repaintThreshold)
+    if (showingTimer.stillShowing() && getLevel() >= repaintThreshold)
         repaint();
 }
 

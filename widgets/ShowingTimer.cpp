@@ -20,3 +20,12 @@ void ShowingTimer::update()
         timer.stopTimer();
     }
 }
+
+bool ShowingTimer::stillShowing()
+{
+    if (view.isShowing())
+        return true;
+
+    timer.stopTimer();
+    return false;
+}

@@ -17,6 +17,10 @@ public:
 
     int getInterval() const noexcept { return interval; }
 
+    /** For the timer's callback: stops the timer and returns false when the view no longer shows
+        (a window taken off the screen tells its children nothing). */
+    bool stillShowing();
+
 private:
     void update();
 
