@@ -54,6 +54,12 @@ void ImageBox::setSource (const String& location)
     source = location;
     pendingDownload = File();
 
+    if (showingStandIn)
+    {
+        image = Image();
+        showingStandIn = false;
+    }
+
     if (animateChanges)
         startFadeOfOldPicture();
 
@@ -96,7 +102,11 @@ void ImageBox::setImageFile (const File& file)
     repaint();
 }
 
-void ImageBox::loadImage (const File& file) { image = ImageFileFormat::loadFrom (file); }
+void ImageBox::loadImage (const File& file)
+{
+    image = ImageFileFormat::loadFrom (file);
+    showingStandIn = false;
+}
 
 void ImageBox::startFadeOfOldPicture()
 {

@@ -71,7 +71,8 @@ private:
     void startFadeOfOldPicture();
 
     API_Adaptor webClient;
-    juce::Image image{juce::Image::ARGB, 400, 80, true};
+    juce::Image image{juce::Image::ARGB, 400, 80, true}; // an empty stand-in until a source is set
+    bool showingStandIn = true;
     juce::Image scaledImage;
     juce::String source;
     juce::File pendingDownload; // the cached file the present source waits for
