@@ -53,6 +53,9 @@ void Goniometer::remakeTrailGraphics()
 {
     trailGraphics.reset();
     trailGraphics = std::make_unique<Graphics> (trail);
+    // The trail is redrawn onto itself every frame and fades anyway: the fast resampling keeps a
+    // frame of the full picture to a few milliseconds.
+    trailGraphics->setImageResamplingQuality (Graphics::lowResamplingQuality);
 }
 
 void Goniometer::resized()
