@@ -10,12 +10,6 @@ using namespace gravik::test;
 
 namespace
 {
-struct ChangeCounter : ChangeListener
-{
-    void changeListenerCallback (ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
-
 /** True when anything is drawn in the column between the rows (the selector fills no background). */
 bool drawnInColumn (const Image& image, int x, int top, int bottom)
 {
