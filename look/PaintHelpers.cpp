@@ -144,3 +144,26 @@ void drawScreenGlare (Graphics& g, Component& c)
     g.fillRoundedRectangle (6.0f, 6.0f, (float) jmax (width - 12, 0), (float) jmax (height - 12, 0),
                             jlimit (2.0f, 12.0f, (float) height / 3.0f));
 }
+
+void drawInnerShadow (Graphics& g, const Component& component)
+{
+    constexpr float depth = 6.0f;
+    const auto w = (float) component.getWidth();
+    const auto h = (float) component.getHeight();
+    const auto s = jmin (w, depth);
+    const auto t = jmin (h, depth);
+    const auto shadow = getOwnColour (component, Palette::panelColourId);
+    const auto clear = Colours::transparentBlack;
+
+    g.setGradientFill (ColourGradient (clear, w - depth, 0.0f, shadow, w, 0.0f, false));
+    g.fillRect (Rectangle<float> (w - s, 0.0f, s, h));
+
+    g.setGradientFill (ColourGradient (shadow, 0.0f, 0.0f, clear, depth, 0.0f, false));
+    g.fillRect (Rectangle<float> (0.0f, 0.0f, s, h));
+
+    g.setGradientFill (ColourGradient (shadow, 0.0f, 0.0f, clear, 0.0f, depth, false));
+    g.fillRect (Rectangle<float> (0.0f, 0.0f, w, t));
+
+    g.setGradientFill (ColourGradient (clear, 0.0f, h - depth, shadow, 0.0f, h, false));
+    g.fillRect (Rectangle<float> (0.0f, h - t, w, t));
+}

@@ -36,3 +36,8 @@ void drawControlOutline (juce::Graphics& g, juce::Component& c);
 /** A soft light spot that moves from the component's middle towards the centre of the monitor
     showing it, further the further the component lies from that centre. */
 void drawScreenGlare (juce::Graphics& g, juce::Component& c);
+
+/** A 6-pixel shadow (palette colour 10001) along the inside of all four edges, in the order right,
+    left, top, bottom; a component narrower or lower than 6 pixels gets strips as wide or high as
+    itself. */
+void drawInnerShadow (juce::Graphics& g, const juce::Component& component);

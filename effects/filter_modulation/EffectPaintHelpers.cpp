@@ -4,10 +4,8 @@
 
 namespace
 {
-constexpr int shadowColourId = 10001;
 constexpr int captionBoxColourId = 10031;
 constexpr int captionTextColourId = 10032;
-constexpr float shadowDepth = 6.0f;
 
 juce::Colour brighterTurned (juce::Colour colour, float factor, float hueTurn)
 {
@@ -15,28 +13,6 @@ juce::Colour brighterTurned (juce::Colour colour, float factor, float hueTurn)
     return colour.withBrightness (brightness).withRotatedHue (hueTurn).withAlpha (colour.getAlpha());
 }
 } // namespace
-
-void drawInnerShadow (juce::Graphics& g, const juce::Component& component)
-{
-    const auto w = (float) component.getWidth();
-    const auto h = (float) component.getHeight();
-    const auto s = juce::jmin (w, shadowDepth);
-    const auto t = juce::jmin (h, shadowDepth);
-    const auto shadow = getOwnColour (component, shadowColourId);
-    const auto clear = juce::Colours::transparentBlack;
-
-    g.setGradientFill (juce::ColourGradient (clear, w - shadowDepth, 0.0f, shadow, w, 0.0f, false));
-    g.fillRect (juce::Rectangle<float> (w - s, 0.0f, s, h));
-
-    g.setGradientFill (juce::ColourGradient (shadow, 0.0f, 0.0f, clear, shadowDepth, 0.0f, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, s, h));
-
-    g.setGradientFill (juce::ColourGradient (shadow, 0.0f, 0.0f, clear, 0.0f, shadowDepth, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, w, t));
-
-    g.setGradientFill (juce::ColourGradient (clear, 0.0f, h - shadowDepth, shadow, 0.0f, h, false));
-    g.fillRect (juce::Rectangle<float> (0.0f, h - t, w, t));
-}
 
 void drawCaptionBox (juce::Graphics& g, const juce::Component& component, const juce::String& text,
                      juce::Rectangle<float> area)

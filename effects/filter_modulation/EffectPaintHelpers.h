@@ -1,15 +1,13 @@
 #pragma once
 
+#include "look/PaintHelpers.h" // drawInnerShadow, shared with the widget kit
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** Paint helpers the effect editors share. Each reads its colours from the component it paints for
     (its own colour of an id, else its look-and-feel's), so a colour-shifting view gets its own shifted
     palette. Message thread; no state.
 */
-
-/** A 6-pixel shadow (palette colour 10001) along the inside of all four edges; a component narrower
-    or lower than 6 pixels gets strips as wide or high as itself. */
-void drawInnerShadow (juce::Graphics& g, const juce::Component& component);
 
 /** A rounded box (colour 10031, corner 4) with the text in capitals centred in it (colour 10032,
     italic sans-serif of height 10, never shortened). */

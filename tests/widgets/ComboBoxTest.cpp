@@ -11,12 +11,6 @@ using namespace gravik::test;
 
 namespace
 {
-struct ChangeCounter : ChangeListener
-{
-    void changeListenerCallback (ChangeBroadcaster*) override { ++count; }
-    int count = 0;
-};
-
 DrawablePath squareIcon()
 {
     DrawablePath icon;

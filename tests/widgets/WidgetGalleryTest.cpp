@@ -1,16 +1,25 @@
 // Lays out every widget of the kit on one panel bound to test parameters and writes the panel as
 // "widget-gallery.png" into the build folder, so a reviewer can look at the whole kit at once.
+#include "widgets/AudioLevelIndicator.h"
 #include "widgets/AutomationViews.h"
+#include "widgets/BasicSelector.h"
+#include "widgets/BrickWallChart.h"
+#include "widgets/Goniometer.h"
+#include "widgets/ImageBox.h"
 #include "widgets/KW_Button.h"
 #include "widgets/KW_ComboBox.h"
 #include "widgets/KW_Slider.h"
 #include "widgets/MidiLearnViews.h"
+#include "widgets/MidiLevelIndicator.h"
 #include "widgets/WaveformComboBox.h"
 
+#include "dsp/SampleFifo.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
 #include "tests/plugin_base/TestProcessor.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/SignalGenerators.h"
+#include "tests/widgets/TestFilterSource.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,7 +75,7 @@ TEST_F (WidgetGallery, EveryWidgetOfTheKitOnOnePanel)
     };
 
     Component top;
-    top.setSize (1000, 760);
+    top.setSize (1000, 930);
     Panel panel;
     top.addAndMakeVisible (panel);
     panel.setBounds (top.getLocalBounds());
@@ -121,6 +130,59 @@ TEST_F (WidgetGallery, EveryWidgetOfTheKitOnOnePanel)
     automation.setProcessor (&processor);
     automation.getList().handleAddMenuResult (1);
     automation.getList().handleAddMenuResult (3);
+    // Meters, the stereo scope, the filter chart, a picture and the tab strip.
+    FixedPlayHead playHead;
+    prepareForHost (processor, playHead);
+    AudioNode& strip = processor.getAudioNode();
+    AudioBuffer<float> loud = signals::sine (440.0, 44100.0, 512, 2, 0.5f);
+    for (int block = 0; block < 200; ++block)
+        strip.meterOutput (loud);
+    panel.place (std::make_unique<AudioLevelIndicator> (&strip, "Out", true), {20, 620, 30, 150}, "level");
+    MidiBuffer midi;
+    midi.addEvent (MidiMessage::noteOn (1, 60, (uint8) 100), 0);
+    AudioBuffer<float> block (2, 256);
+    block.clear();
+    processor.processBlock (block, midi);
+    panel.place (std::make_unique<MidiLevelIndicator> (&processor), {70, 620, 14, 150}, "midi");
+
+    SampleFifo left, right;
+    left.setSize (4096);
+    right.setSize (4096);
+    auto& scope = panel.place (std::make_unique<Goniometer> (&left, &right), {110, 620, 150, 150}, "stereo scope");
+    const auto stereo = signals::noise (1500, 2, 0.6f, 3);
+    const auto sine = signals::sine (331.0, 44100.0, 1500, 1, 0.9f);
+    left.push (sine.getReadPointer (0), 1500);
+    right.push (sine.getReadPointer (0), 1500);
+    scope.updateTrail();
+    left.push (stereo.getReadPointer (0), 1500);
+    right.push (stereo.getReadPointer (1), 1500);
+    scope.updateTrail();
+    scope.setXYParams (params[0].get(), params[1].get());
+
+    TestFilterSource filter;
+    filter.setFilterType (4);
+    auto& chart = panel.place (std::make_unique<BrickWallChart> (&filter), {280, 620, 260, 150}, "filter chart");
+    chart.showFilterType();
+
+    const auto pictureFile = dataRoot.user ("gallery.png");
+    {
+        Image picture (Image::RGB, 120, 60, true);
+        Graphics pg (picture);
+        pg.setGradientFill (ColourGradient (Colours::darkorange, 0, 0, Colours::teal, 120, 60, false));
+        pg.fillAll();
+        pictureFile.getParentDirectory().createDirectory();
+        FileOutputStream pictureOut (pictureFile);
+        ASSERT_TRUE (PNGImageFormat().writeImageToStream (picture, pictureOut));
+    }
+    auto& box = panel.place (std::make_unique<ImageBox>(), {560, 620, 200, 150}, "image box");
+    box.setShowOutline (true);
+    box.setVignette (true);
+    box.setSource (pictureFile.getFullPathName());
+
+    auto& tabs = panel.place (std::make_unique<BasicSelector>(), {780, 620, 80, 150}, "tab strip");
+    for (auto name : {"Low", "Mid", "High", "Air"})
+        tabs.addItem (name);
+    tabs.selectedIndex = 1;
     pumpMessages (50);
 
     const auto image = top.createComponentSnapshot (top.getLocalBounds(), true, 1.0f);
@@ -134,7 +196,7 @@ TEST_F (WidgetGallery, EveryWidgetOfTheKitOnOnePanel)
     EXPECT_GT (file.getSize(), 10000);
 
     // Every widget drew something of its own: its area is not just the panel's fill.
-    const auto fill = image.getPixelAt (995, 755);
+    const auto fill = image.getPixelAt (995, 925);
     for (auto* child : panel.getChildren())
     {
         int differing = 0;

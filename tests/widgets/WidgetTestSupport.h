@@ -37,6 +37,13 @@ inline std::unique_ptr<MidiParam> makeParam (const juce::String& name, float sta
     return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (start, end));
 }
 
+/** Counts the change messages a broadcaster sends. */
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
 /** The component drawn into an image of its own size (its children included). */
 inline juce::Image render (juce::Component& c) { return c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f); }
 } // namespace gravik::test
