@@ -5,6 +5,7 @@
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
 #include "effect_chain/PluginListWindow.h"
+#include "library/LibraryManager.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "look/StyleSheet.h"
 #include "core/SafeValueTreeReader.h"
@@ -350,4 +351,26 @@ std::array<juce::MidiMessage, MySharedData::numRecentMidi> MySharedData::getRece
     }
 
     return messages;
+}
+
+//==============================================================================
+LibraryManager& MySharedData::getLibraryManager()
+{
+    const juce::ScopedLock sl (libraryLock);
+    if (libraryManager == nullptr)
+        libraryManager = std::make_unique<LibraryManager>();
+    return *libraryManager;
+}
+
+SamplePlayerLoadCommands::Library MySharedData::getPlayerLibrary()
+{
+    // The functions reach the library through this object, which outlives every processor.
+    auto& library = getLibraryManager();
+    SamplePlayerLoadCommands::Library functions;
+    functions.findClip = [&library] (int id) { return library.findClip (id); };
+    functions.sampleArtistsMenu = [&library] { return library.createSampleArtistsMenu(); };
+    functions.trackArtistsMenu = [&library] { return library.createTrackArtistsMenu(); };
+    functions.findRecordOfFile = [&library] (const juce::File& file)
+    { return library.findRecordByPath (file.getFullPathName()); };
+    return functions;
 }
