@@ -17,7 +17,7 @@ class TurntableManager;
     Buses: input "Vinyl In" (channels 0-1), input "Live In" (2-3) and output "Out" (0-1). The timecode
     pair (0-1 in the plug-in, the chosen pair in the standalone program) drives the deck while its
     timecode input is on; every other input channel is the live input, which each player receives
-    as its own copy (to record from) and which is heard through the players' pass-through.
+    as its own copy (to record from) and which a plug-in also passes to the output beside the decks.
 
     Per block, after the base frame has run MIDI learn and automation once: meter the timecode pair,
     gather the live input, the deck's input stage, the deck speeds, the players (linked ones mix into
