@@ -244,8 +244,8 @@ void GravikProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer
     for (int side = 0; side < 2; ++side)
     {
         const auto channel = pair + side;
-        vinylLevels[(size_t) side].store (pair >= 0 && channel < numChannels ? block.getRMSLevel (channel, 0, numSamples)
-                                                                              : 0.0f);
+        vinylLevels[(size_t) side].store (
+            pair >= 0 && channel < numChannels ? block.getRMSLevel (channel, 0, numSamples) : 0.0f);
     }
 
     const bool timecodeOn = isTimecodeOn();
@@ -347,10 +347,7 @@ void GravikProcessor::setVinylType (int type)
 
 int GravikProcessor::getVinylType() const { return deckManager->getDeck (0)->getVinylAdaptor().getVinylType(); }
 
-int GravikProcessor::getVinylInputPair() const
-{
-    return deckManager->getDeck (0)->getVinylAdaptor().getChannel() / 2;
-}
+int GravikProcessor::getVinylInputPair() const { return deckManager->getDeck (0)->getVinylAdaptor().getChannel() / 2; }
 
 //==============================================================================
 bool GravikProcessor::loadAudioFile (const juce::String& path)

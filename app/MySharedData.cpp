@@ -4,13 +4,13 @@
 #include "app/DeploymentSettings.h"
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
-#include "effect_chain/PluginListWindow.h"
-#include "library/LibraryManager.h"
-#include "plugin_base/InstanceSettingsFile.h"
-#include "look/StyleSheet.h"
 #include "core/SafeValueTreeReader.h"
 #include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
+#include "effect_chain/PluginListWindow.h"
+#include "library/LibraryManager.h"
+#include "look/StyleSheet.h"
+#include "plugin_base/InstanceSettingsFile.h"
 
 namespace
 {
@@ -89,7 +89,7 @@ void MySharedData::connectWebClients()
     ApiSettings::setLoggedOutEmail (getLoggedOutEmail());
 
     const auto address = settings->getValue ("apiBaseAddress");
-    if (address.isNotEmpty() && ! ApiSettings::setBaseAddress (address))
+    if (address.isNotEmpty() && !ApiSettings::setBaseAddress (address))
         juce::Logger::writeToLog ("Ignoring the web service address in the settings: it is not https");
 }
 

@@ -278,7 +278,7 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     CustomPlayHead playHead;
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
-    std::atomic<int> blockSize{512};         // prepare or device change writes, any thread reads
+    std::atomic<int> blockSize{512}; // prepare or device change writes, any thread reads
     juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;

@@ -44,8 +44,8 @@ public:
     {
         std::function<juce::ValueTree (int)> findClip; // the library's record of a clip id
         std::function<juce::PopupMenu()> sampleArtistsMenu, trackArtistsMenu;
-        std::function<void()> showAudioScanner;  // the "Scan for Audio" window
-        std::function<void()> showPresetBrowser; // the preset browser for this player
+        std::function<void()> showAudioScanner;                              // the "Scan for Audio" window
+        std::function<void()> showPresetBrowser;                             // the preset browser for this player
         std::function<juce::ValueTree (const juce::File&)> findRecordOfFile; // invalid when none
     };
 

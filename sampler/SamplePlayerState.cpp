@@ -109,8 +109,8 @@ void SamplePlayer::loadExtraState (juce::ValueTree tree)
 
             for (int i = numCues - 1; i >= 0; --i)
             {
-                const auto value = readNumber (child, (Keys::cuePrefix + juce::String (i)).toRawUTF8(),
-                                               cues[(size_t) i].load());
+                const auto value =
+                    readNumber (child, (Keys::cuePrefix + juce::String (i)).toRawUTF8(), cues[(size_t) i].load());
                 cues[(size_t) i].store (juce::jlimit (-1.0f, 1.0f, (float) value));
             }
 

@@ -186,8 +186,9 @@ private:
 
     void loadFromCommandLine (const juce::String& path)
     {
-        const auto file = juce::File::isAbsolutePath (path) ? juce::File (path)
-                                                            : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        const auto file = juce::File::isAbsolutePath (path)
+                              ? juce::File (path)
+                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
         if (!file.existsAsFile())
         {
             report ("Could not load \"" + path + "\": no such file.", true);

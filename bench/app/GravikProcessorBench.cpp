@@ -64,7 +64,8 @@ void wholeProcessor (benchmark::State& state)
             juce::AudioBuffer<float> track (2, length);
             for (int i = 0; i < length; ++i)
                 for (int c = 0; c < 2; ++c)
-                    track.setSample (c, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
+                    track.setSample (
+                        c, i, 0.4f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 220.0 * i / rate));
             juce::WavAudioFormat format;
             std::unique_ptr<juce::AudioFormatWriter> writer (
                 format.createWriterFor (trackFile.createOutputStream().release(), rate, 2, 24, {}, 0));

@@ -143,8 +143,9 @@ TEST (Deliverables, TheVst3BundleShowsItsParametersProcessesAndKeepsItsState)
     {
         buffer.clear();
         for (int i = 0; i < 512; ++i)
-            buffer.setSample (0, i,
-                              0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (block * 512 + i) / 44100.0));
+            buffer.setSample (
+                0, i,
+                0.25f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (block * 512 + i) / 44100.0));
         plugin->processBlock (buffer, midi);
         if (block >= 100)
             outputEnergy += buffer.getRMSLevel (0, 0, 512);
@@ -165,6 +166,7 @@ TEST (Deliverables, TheVst3BundleShowsItsParametersProcessesAndKeepsItsState)
     ASSERT_NE (fresh, nullptr);
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     auto* restored = fresh->getParameters()[names.indexOf ("Crossfade")];
-    EXPECT_TRUE (gravik::test::pumpUntil ([restored] { return std::abs (restored->getValue() - 0.25f) < 1.0e-3f; }, 10000))
+    EXPECT_TRUE (
+        gravik::test::pumpUntil ([restored] { return std::abs (restored->getValue() - 0.25f) < 1.0e-3f; }, 10000))
         << restored->getValue();
 }

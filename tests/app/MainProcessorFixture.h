@@ -137,8 +137,8 @@ protected:
         const auto file = folder.getChildFile (name);
         file.deleteFile();
         juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
+        std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+            file.createOutputStream().release(), rate, (unsigned) audio.getNumChannels(), 32, {}, 0));
         EXPECT_NE (writer, nullptr);
         if (writer != nullptr)
             writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
@@ -149,7 +149,8 @@ protected:
     static bool waitForClip (SamplePlayer& player, const juce::File& file)
     {
         const bool loaded = pumpUntil (
-            [&] { return player.getClipFile() == file && player.getClipLengthInSamples() > 0 && !player.isBusyLoading(); },
+            [&]
+            { return player.getClipFile() == file && player.getClipLengthInSamples() > 0 && !player.isBusyLoading(); },
             20000);
         for (int i = 0; i < 3; ++i)
             MessageThreadRequests::dispatchNow();
@@ -167,7 +168,8 @@ protected:
     {
         juce::AudioBuffer<float> audio (1, length);
         for (int i = 0; i < length; ++i)
-            audio.setSample (0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
+            audio.setSample (
+                0, i, amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * frequency * i / rate));
         return audio;
     }
 

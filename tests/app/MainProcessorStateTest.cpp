@@ -185,8 +185,7 @@ TEST_F (MainProcessorState, APlayedTrackComesOutForwardsAndScratchedBackwards)
     runFor (44100 * 2);
     auto chunk = runFor (blockSize * 8);
     auto position = (int) player.getRenderPosition();
-    EXPECT_GT (bestCorrelation (source, chunk, position - chunk.getNumSamples(), false), 0.97)
-        << "the clip at Out";
+    EXPECT_GT (bestCorrelation (source, chunk, position - chunk.getNumSamples(), false), 0.97) << "the clip at Out";
 
     // The host's "Scratch" drives the deck backwards at normal speed.
     processor->setUseAuto (true);

@@ -99,7 +99,7 @@ TEST_F (MainProcessor, TheTimecodePairAndTheLiveInputFollowTheRoutingTable)
         bool standalone;
         int vinylType;
         int vinylChannel;
-        float liveLeft, liveRight; // expected means of the live buffer
+        float liveLeft, liveRight;   // expected means of the live buffer
         float vinylLeft, vinylRight; // expected RMS of the timecode pair
     };
 

@@ -93,7 +93,8 @@ TEST_F (SamplePlayerState, CuesLoopPointsModeAndDeckLinkComeBack)
     EXPECT_FLOAT_EQ (other->getLoopIn().getPlainValue(), 0.25f);
     EXPECT_FLOAT_EQ (other->getLoopOut().getPlainValue(), 0.5f);
     EXPECT_EQ (other->getLinkedDeck(), &second);
-    EXPECT_TRUE (pumpUntil ([&] { return other->getClipFile() == file && other->getClipLengthInSamples() > 0; }, 20000));
+    EXPECT_TRUE (
+        pumpUntil ([&] { return other->getClipFile() == file && other->getClipLengthInSamples() > 0; }, 20000));
 
     // Unlinked saves 0 and loads unlinked; a tree without loop points and link gives 0 and 0 and
     // the first deck.
