@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 namespace
@@ -20,6 +21,14 @@ struct HostPlayHead : juce::AudioPlayHead
     juce::Optional<PositionInfo> getPosition() const override { return info; }
     PositionInfo info;
 };
+
+/** CPU time of the calling thread: the block's own cost, whatever else loads the machine. */
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
 
 void waitFor (const std::function<bool()>& condition, int timeoutMs)
 {
@@ -36,7 +45,8 @@ double targetFactor (int blockSize) { return blockSize >= 512 ? 100.0 : (blockSi
 
 /** The whole main processor per block at 44.1 kHz, as a host runs it: the deck playing a 70 s
     track in player 1, players 2 to 5 each looping two measures of noise through the deck, empty
-    chains. Counters: the real-time factor (block length over the time one block takes) and the
+    chains. Counters: the real-time factor (block length over the time one block takes), by the
+    wall clock and by the thread's own CPU time (the figure for one core on a busy machine), and the
     target beside it (0: none stated for that size). */
 void wholeProcessor (benchmark::State& state)
 {
@@ -119,18 +129,21 @@ void wholeProcessor (benchmark::State& state)
         for (int i = 0; i < 20; ++i)
             runBlock();
 
-        double seconds = 0.0;
+        double seconds = 0.0, cpuSeconds = 0.0;
         std::int64_t blocks = 0;
         for (auto _ : state)
         {
             const auto start = std::chrono::steady_clock::now();
+            const auto cpuStart = threadSeconds();
             runBlock();
+            cpuSeconds += threadSeconds() - cpuStart;
             seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
             ++blocks;
         }
 
-        const auto perBlock = seconds / (double) std::max<std::int64_t> (1, blocks);
-        state.counters["realtime_x"] = (blockSize / rate) / perBlock;
+        const auto count = (double) std::max<std::int64_t> (1, blocks);
+        state.counters["realtime_x"] = (blockSize / rate) / (seconds / count);
+        state.counters["realtime_x_cpu"] = (blockSize / rate) / (cpuSeconds / count);
         state.counters["target_x"] = targetFactor (blockSize);
         state.counters["heard"] = block.getMagnitude (0, 0, blockSize) > 0.0f ? 1.0 : 0.0;
         processor.reset();
