@@ -1,65 +1,443 @@
 #include "app/GravikProcessor.h"
 
-#include "plugin_base/StateBlockCoding.h"
+#include "app/MySharedData.h"
+#include "core/DisplayMessage.h"
+#include "dsp/SoftClip.h"
+#include "effect_chain/EffectsHost.h"
+#include "plugin_base/PlugLoadSave.h"
+#include "sampler/SamplePlayer.h"
+#include "turntable/Turntable.h"
+#include "turntable/TurntableManager.h"
 
-GravikProcessor::GravikProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Vinyl In", juce::AudioChannelSet::stereo(), true)
-                                .withInput ("Live In", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Out", juce::AudioChannelSet::stereo(), true))
+#include <cmath>
+
+namespace
 {
+constexpr int reservedMidiBytes = 8192;
+/** How long the destructor waits for a running load-save job before it goes on. */
+constexpr int stopWaitMs = 3000;
+
+/** A view of the first two channels of a block; no allocation. */
+juce::AudioBuffer<float> stereoView (juce::AudioBuffer<float>& block)
+{
+    return juce::AudioBuffer<float> (block.getArrayOfWritePointers(), std::min (2, block.getNumChannels()),
+                                     block.getNumSamples());
+}
+} // namespace
+
+//==============================================================================
+GravikProcessor::BusesProperties GravikProcessor::mainBuses()
+{
+    return BusesProperties()
+        .withInput ("Vinyl In", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Live In", juce::AudioChannelSet::stereo(), true)
+        .withOutput ("Out", juce::AudioChannelSet::stereo(), true);
 }
 
-void GravikProcessor::prepareToPlay (double, int) {}
-
-bool GravikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+GravikProcessor::GravikProcessor() : InternalPlugin (mainBuses())
 {
-    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
-        return false;
+    typeId = typeIdValue;
 
-    for (const auto& input : layouts.inputBuses)
-        if (! input.isDisabled() && input != juce::AudioChannelSet::stereo())
-            return false;
+    deckManager = std::make_unique<TurntableManager>();
+    auto& deck = deckManager->addTurntable();
+    deck.setPlayHead (&sharedData->getPlayHead());
 
-    return true;
+    buildPlayers();
+    showsAudioContent = true;
+    buildParameters();
+    finishConstruction();
+
+    juce::Array<SamplePlayer*> list;
+    for (auto& player : players)
+        list.add (player.get());
+    deck.setPlayers (list);
+
+    // The players' browse menus and states reach the content library that the shared state owns.
+    if (auto* shared = dynamic_cast<MySharedData*> (sharedData.get()))
+        if (juce::MessageManager::existsAndIsCurrentThread())
+        {
+            const auto library = shared->getPlayerLibrary();
+            for (auto& player : players)
+                player->getLoadCommands().setLibrary (library);
+        }
+
+    workingMidi.ensureSize (reservedMidiBytes);
+    playerMidi.ensureSize (reservedMidiBytes);
 }
 
-void GravikProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+GravikProcessor::~GravikProcessor()
 {
-    juce::ScopedNoDenormals noDenormals;
-    const auto numSamples = buffer.getNumSamples();
+    // A stuck apply or settings run must not hang the host: it is asked to end and waited for a
+    // bounded time before the settings are saved and the members go.
+    getLoadSaveThread().stopRun (stopWaitMs);
+    saveInstanceSettings();
+    stopBackgroundWork();
 
-    // The live input is heard; the vinyl input only ever drives decks.
-    auto live = getBusBuffer (buffer, true, 1);
-    auto out = getBusBuffer (buffer, false, 0);
-
-    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    for (auto& player : players)
     {
-        if (ch >= live.getNumChannels())
-            out.clear (ch, 0, numSamples);
-        else if (live.getReadPointer (ch) != out.getReadPointer (ch))
-            out.copyFrom (ch, 0, live, ch, 0, numSamples);
+        player->stopBackgroundWork();
+        player->setLinkedDeck (nullptr);
     }
 
-    for (int ch = out.getNumChannels(); ch < buffer.getNumChannels(); ++ch)
-        buffer.clear (ch, 0, numSamples);
+    for (auto& player : players)
+        player.reset();
+
+    deckManager.reset();
 }
 
+void GravikProcessor::buildPlayers()
+{
+    static_assert (numPlayers > 0);
+
+    for (int i = 0; i < numPlayers; ++i)
+    {
+        auto player = std::make_unique<SamplePlayer>();
+        player->setIndex (i);
+        player->setPlayHead (&sharedData->getPlayHead());
+        player->setFocusedItemReference (&deckManager->getFocusedItem());
+        players[(size_t) i] = std::move (player);
+    }
+
+    juce::Array<SamplePlayer*> list;
+    for (auto& player : players)
+        list.add (player.get());
+    deckManager->addPlayers (list);
+
+    for (auto& player : players)
+    {
+        player->setDeckList (&deckManager->getLinkedDecks());
+        player->linkToFirstDeck();
+    }
+}
+
+void GravikProcessor::buildParameters()
+{
+    auto& deck = getDeck();
+
+    auto crossfade = std::make_unique<MidiParam> ("Crossfade", deckManager->getCrossfade());
+    crossfade->setName ("Crossfade");
+    addParam (std::move (crossfade));
+
+    auto scratch = std::make_unique<MidiParam> ("Scratch", deck.getParameter (Turntable::scratchIndex));
+    scratch->setName ("Scratch");
+    if (auto* object = scratch->getValueObject())
+        object->editRecord (object->getActiveMode(),
+                            [] (ParameterValueObject::ModeRecord& r)
+                            {
+                                r.fullRange = juce::NormalisableRange<float> (-16.0f, 16.0f, 0.0f, 0.33f, true);
+                                r.currentRange = r.fullRange;
+                            });
+    scratch->setMeta (true);
+    addParam (std::move (scratch));
+
+    for (int i = 0; i < numPlayers; ++i)
+    {
+        auto& launch = players[(size_t) i]->getParameter (SamplePlayer::launchIndex);
+        auto play = std::make_unique<MidiParam> ("Play " + juce::String (i + 1), launch);
+        play->setName ("Play " + juce::String (i + 1));
+        play->setMeta (true);
+        addParam (std::move (play));
+    }
+}
+
+Turntable& GravikProcessor::getDeck() noexcept { return *deckManager->getDeck (0); }
+
+//==============================================================================
 juce::AudioProcessorEditor* GravikProcessor::createEditor()
 {
+    // Until the main editor exists, the framework's generic editor shows the host parameters.
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
-void GravikProcessor::getStateInformation (juce::MemoryBlock& destData)
+void GravikProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {
-    juce::MemoryOutputStream stream (destData, false);
-    state.writeToStream (stream);
+    // The decks and players follow the shared play head, which the frame moves from this one.
+    if (newPlayHead == nullptr || storedPlayHead.exchange (newPlayHead) == newPlayHead)
+        return;
+
+    InternalPlugin::setPlayHead (newPlayHead);
 }
 
-void GravikProcessor::setStateInformation (const void* data, int sizeInBytes)
+bool GravikProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    // Host bytes may be damaged: the bounded reader gives no tree rather than looping or overreading.
-    auto restored = StateBlockCoding::readBlock (data, sizeInBytes);
-    if (restored.isValid() && restored.hasType (state.getType()))
-        state = restored;
+    const auto in = layouts.getMainInputChannels();
+    const auto out = layouts.getMainOutputChannels();
+    return in >= 2 && in <= 4 && out >= 2 && out <= 4;
+}
+
+const juce::String GravikProcessor::getInputChannelName (int channelIndex) const
+{
+    static const std::array<const char*, 4> names{"Vinyl L", "Vinyl R", "REC L", "REC R"};
+    return juce::isPositiveAndBelow (channelIndex, (int) names.size()) ? names[(size_t) channelIndex] : "none";
+}
+
+const juce::String GravikProcessor::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+//==============================================================================
+void GravikProcessor::prepare (double sampleRate, int maximumBlockSize)
+{
+    const auto blockSize = std::max (1, maximumBlockSize);
+    sharedData->setSampleRateAndBlockSize (sampleRate, blockSize);
+    createEffectsHost();
+
+    deckManager->prepare (sampleRate, blockSize);
+    for (auto& player : players)
+        player->prepareToPlay (sampleRate, blockSize);
+
+    auto& deck = getDeck();
+    deck.getEnabledParam().setPlainValue (1.0f);
+    if (!VinylAdaptor::isStandaloneProgram())
+        deck.getVinylAdaptor().setChannel (0);
+
+    outputStrip.prepareToPlay (sampleRate, blockSize, 2);
+    liveBuffer.setSize (2, blockSize);
+    liveBuffer.clear();
+    workingMidi.ensureSize (reservedMidiBytes);
+    playerMidi.ensureSize (reservedMidiBytes);
+}
+
+int GravikProcessor::timecodePairStart (int numChannels) const noexcept
+{
+    if (!VinylAdaptor::isStandaloneProgram())
+        return 0;
+
+    auto c = deckManager->getDeck (0)->getVinylAdaptor().getChannel();
+    if (c < 0 || c >= numChannels - 1)
+        c = 0;
+    return c;
+}
+
+bool GravikProcessor::isTimecodeOn() noexcept
+{
+    auto& vinyl = getDeck().getVinylAdaptor();
+    return vinyl.isEnabled() && vinyl.getVinylType() > 0;
+}
+
+void GravikProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+    if (numSamples <= 0 || getSampleRate() <= 0.0)
+        return;
+
+    // Hosts may send a longer block than promised: the live buffer grows (keeping its content), as
+    // the frame's own buffers do.
+    if (liveBuffer.getNumSamples() != numSamples)
+        liveBuffer.setSize (2, numSamples, true, false, true);
+
+    auto& deck = getDeck();
+    auto* firstPlayer = players[0].get();
+    if (firstPlayer->isArmedToRecord() != isArmedToRecord())
+        for (auto& player : players)
+            player->setArmToRecord (isArmedToRecord());
+
+    // MIDI learn and automation ran once in the frame; the output meter's controls learn here.
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, numSamples, 0);
+    outputStrip.applyMidiLearn (workingMidi, playerMidi);
+
+    // The timecode pair and its meters.
+    const auto pair = numChannels >= 2 ? timecodePairStart (numChannels) : -1;
+    for (int side = 0; side < 2; ++side)
+    {
+        const auto channel = pair + side;
+        vinylLevels[(size_t) side].store (
+            pair >= 0 && channel < numChannels ? block.getRMSLevel (channel, 0, numSamples) : 0.0f);
+    }
+
+    const bool timecodeOn = isTimecodeOn();
+    auto& scratch = *getParamAt (scratchIndex);
+    if (!useAuto.load() && timecodeOn && !scratchGestureOpen)
+    {
+        scratch.beginGesture();
+        scratchGestureOpen = true;
+    }
+    else if (scratchGestureOpen && !(timecodeOn && !useAuto.load()))
+    {
+        scratch.endGesture();
+        scratchGestureOpen = false;
+    }
+
+    // Every input channel but the timecode pair (while timecode drives the deck) is live input.
+    liveBuffer.clear();
+    for (int c = 0; c < numChannels; ++c)
+    {
+        if (timecodeOn && pair >= 0 && (c == pair || c == pair + 1))
+            continue;
+        liveBuffer.addFrom (c % 2, 0, block, c, 0, numSamples);
+    }
+
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, numSamples, 0);
+    deck.processInputs (block, workingMidi);
+
+    block.clear();
+
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, numSamples, 0);
+    deckManager->advanceDecks (block, workingMidi);
+
+    // Each player gets its own copy of the live input, so every one of them can record it.
+    const juce::AudioBuffer<float> live (liveBuffer.getArrayOfWritePointers(), 2, numSamples);
+    for (size_t i = 0; i < players.size(); ++i)
+    {
+        auto& player = *players[i];
+        playerMidi.clear();
+        playerMidi.addEvents (midi, 0, numSamples, 0);
+        player.processLiveInput (live, playerMidi);
+
+        const bool linked = player.getLinkedDeck() != nullptr;
+        heardBeside[i] = !linked;
+        if (linked)
+            player.mixInto (block);
+    }
+
+    workingMidi.clear();
+    workingMidi.addEvents (midi, 0, numSamples, 0);
+    deckManager->processBlock (block, workingMidi);
+
+    for (size_t i = 0; i < players.size(); ++i)
+        if (heardBeside[i] && players[i]->getLinkedDeck() == nullptr)
+            players[i]->mixInto (block);
+
+    // In a host the track arrives on the inputs and must be heard. The standalone program does not
+    // monitor its device inputs: a microphone there would feed back through the speakers.
+    if (!VinylAdaptor::isStandaloneProgram())
+        for (int c = 0; c < std::min (2, numChannels); ++c)
+            block.addFrom (c, 0, liveBuffer, c, 0, numSamples);
+
+    auto stereo = stereoView (block);
+    outputStrip.meterOutput (stereo);
+    softClipStereo (block);
+}
+
+void GravikProcessor::softClip (float* samples, int numSamples) noexcept { SoftClip::apply (samples, numSamples); }
+
+void GravikProcessor::softClipStereo (juce::AudioBuffer<float>& buffer) noexcept
+{
+    buffer.setNotClear();
+    for (int c = 0; c < std::min (2, buffer.getNumChannels()); ++c)
+        softClip (buffer.getWritePointer (c), buffer.getNumSamples());
+}
+
+//==============================================================================
+void GravikProcessor::setUseAuto (bool follow) noexcept
+{
+    useAuto.store (follow);
+    getDeck().setUseAutomation (follow);
+}
+
+void GravikProcessor::setVinylType (int type)
+{
+    auto& vinyl = getDeck().getVinylAdaptor();
+    if (type > 0)
+    {
+        vinyl.setEnabled (true);
+        vinyl.setVinylType (type);
+    }
+    else
+    {
+        vinyl.setEnabled (false);
+        vinyl.setVinylType (0);
+    }
+}
+
+int GravikProcessor::getVinylType() const { return deckManager->getDeck (0)->getVinylAdaptor().getVinylType(); }
+
+int GravikProcessor::getVinylInputPair() const { return deckManager->getDeck (0)->getVinylAdaptor().getChannel() / 2; }
+
+//==============================================================================
+bool GravikProcessor::loadAudioFile (const juce::String& path)
+{
+    for (auto& player : players)
+    {
+        if (!player->hasClip())
+        {
+            player->loadFile (path);
+            player->focus();
+            return true;
+        }
+    }
+
+    showDisplayMessage ("No Empty Players");
+    return false;
+}
+
+void GravikProcessor::saveInstanceSettings()
+{
+    auto settings = getSettingsTree();
+    deckManager->saveLiveState (settings);
+    settings.setProperty ("liveScratch", liveScratch.load(), nullptr);
+    for (auto& player : players)
+        player->saveLiveState (settings);
+
+    InternalPlugin::saveInstanceSettings();
+}
+
+void GravikProcessor::loadInstanceSettings()
+{
+    InternalPlugin::loadInstanceSettings();
+    if (juce::Thread::currentThreadShouldExit())
+        return;
+
+    auto settings = getSettingsTree();
+    withMessageThreadLocked (
+        [this, settings]
+        {
+            deckManager->loadLiveState (settings);
+            liveScratch.store ((bool) settings.getProperty ("liveScratch", false));
+
+            for (auto& player : players)
+                player->linkToFirstDeck();
+            for (auto& player : players)
+                player->loadLiveState (settings);
+        });
+
+    sendChangeMessage();
+}
+
+void GravikProcessor::saveExtraState (juce::ValueTree tree)
+{
+    auto gravik = tree.getOrCreateChildWithName ("gravik", nullptr);
+    const bool staff = getProcessorServices().isStaffUser();
+    const auto pack = getPackName();
+
+    for (int i = 0; i < numPlayers; ++i)
+    {
+        auto& player = *players[(size_t) i];
+        auto child = gravik.getOrCreateChildWithName ("Sampler" + juce::String (i), nullptr);
+        child.removeAllChildren (nullptr);
+
+        if (staff && pack != "User" && player.getPackName() == "User")
+            player.getCurrentPresetTree().setProperty ("pack", pack, nullptr);
+
+        InternalPlugin::copyStateTo (player, child);
+    }
+
+    deckManager->saveState (tree);
+}
+
+void GravikProcessor::loadExtraState (juce::ValueTree tree)
+{
+    auto gravik = tree.getOrCreateChildWithName ("gravik", nullptr);
+
+    for (int i = 0; i < numPlayers; ++i)
+    {
+        auto& player = *players[(size_t) i];
+        auto child = gravik.getOrCreateChildWithName ("Sampler" + juce::String (i), nullptr);
+
+        if (!withMessageThreadLocked ([&player] { player.stopAll(); }))
+            return;
+
+        player.restoreStateFrom (child);
+
+        // A stored state without a player tree leaves it on the first deck.
+        if (!child.getChildWithName (player.getStateId()).isValid() && player.getLinkedDeck() == nullptr)
+            player.linkToFirstDeck();
+    }
+
+    withMessageThreadLocked ([this, tree] { deckManager->loadState (tree); });
 }

@@ -4,12 +4,13 @@
 #include "app/DeploymentSettings.h"
 #include "app/GravikProcessor.h"
 #include "app/SettingsFile.h"
-#include "effect_chain/PluginListWindow.h"
-#include "plugin_base/InstanceSettingsFile.h"
-#include "look/StyleSheet.h"
 #include "core/SafeValueTreeReader.h"
 #include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
+#include "effect_chain/PluginListWindow.h"
+#include "library/LibraryManager.h"
+#include "look/StyleSheet.h"
+#include "plugin_base/InstanceSettingsFile.h"
 
 namespace
 {
@@ -88,7 +89,7 @@ void MySharedData::connectWebClients()
     ApiSettings::setLoggedOutEmail (getLoggedOutEmail());
 
     const auto address = settings->getValue ("apiBaseAddress");
-    if (address.isNotEmpty() && ! ApiSettings::setBaseAddress (address))
+    if (address.isNotEmpty() && !ApiSettings::setBaseAddress (address))
         juce::Logger::writeToLog ("Ignoring the web service address in the settings: it is not https");
 }
 
@@ -350,4 +351,26 @@ std::array<juce::MidiMessage, MySharedData::numRecentMidi> MySharedData::getRece
     }
 
     return messages;
+}
+
+//==============================================================================
+LibraryManager& MySharedData::getLibraryManager()
+{
+    const juce::ScopedLock sl (libraryLock);
+    if (libraryManager == nullptr)
+        libraryManager = std::make_unique<LibraryManager>();
+    return *libraryManager;
+}
+
+SamplePlayerLoadCommands::Library MySharedData::getPlayerLibrary()
+{
+    // The functions reach the library through this object, which outlives every processor.
+    auto& library = getLibraryManager();
+    SamplePlayerLoadCommands::Library functions;
+    functions.findClip = [&library] (int id) { return library.findClip (id); };
+    functions.sampleArtistsMenu = [&library] { return library.createSampleArtistsMenu(); };
+    functions.trackArtistsMenu = [&library] { return library.createTrackArtistsMenu(); };
+    functions.findRecordOfFile = [&library] (const juce::File& file)
+    { return library.findRecordByPath (file.getFullPathName()); };
+    return functions;
 }

@@ -8,6 +8,7 @@
 #include "effect_chain/KnownPlugins.h"
 #include "parameters/ParameterContext.h"
 #include "plugin_base/ProcessorServices.h"
+#include "sampler/SamplePlayerLoadCommands.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,6 +19,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+class LibraryManager;
 
 /** The one object that every processor, editor, parameter, effect chain, deck, sample player and
     window of a process shares: the user data and the settings file, the known plug-ins with the
@@ -238,6 +241,13 @@ public:
     RecentMidi readRecentMidi() const override { return {getRecentMidi(), getRecentMidiIndex()}; }
 
     //==============================================================================
+    // Content library.
+    /** The library, made on first use and kept until this object goes. Message thread. */
+    LibraryManager& getLibraryManager();
+    /** The library's functions as a sample player's browse menu and state use them. Message thread. */
+    SamplePlayerLoadCommands::Library getPlayerLibrary();
+
+    //==============================================================================
     // Crash log ("crashLog" in the data folder; the web client sends it at the next start).
 
     /** Writes the calling thread's stack backtrace as the crash log. */
@@ -268,12 +278,14 @@ private:
     std::unique_ptr<juce::PropertiesFile> settings;
     CustomPlayHead playHead;
     juce::AudioDeviceManager::AudioDeviceSetup deviceSetup;
-    std::atomic<int> blockSize{512};         // prepare or device change writes, any thread reads
+    std::atomic<int> blockSize{512}; // prepare or device change writes, any thread reads
     juce::Array<juce::MidiDeviceInfo> midiInputs, midiOutputs;
     std::unique_ptr<juce::AudioDeviceManager> deviceManager;
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     juce::StringArray staffEmails;
     PackInstaller::Report packInstallReport;
+    juce::CriticalSection libraryLock;              // guards the first creation of the library
+    std::unique_ptr<LibraryManager> libraryManager; // message thread, once made
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MySharedData)
 };

@@ -23,7 +23,10 @@ PluginListWindow* PluginListWindow::open (juce::AudioPluginFormatManager& format
 
 void PluginListWindow::closeAll()
 {
-    if (!juce::MessageManager::existsAndIsCurrentThread())
+    // Off the message thread the windows go under its lock (a plug-in's message thread may be one
+    // of its own, not the host's thread that ends it); asking again there would never end.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && !messageManager->currentThreadHasLockedMessageManager())
     {
         const juce::MessageManagerLock lock;
         if (lock.lockWasGained())

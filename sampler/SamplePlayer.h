@@ -190,6 +190,27 @@ public:
     void requestClipInfo (bool refresh);
 
     //==============================================================================
+    // State.
+
+    /** The "samplePlayer" child: chain, envelope, play mode, clip, deck link, cues, loop points and
+        entry settings. A recorded clip without a file is first written as a WAV file into the media
+        folder (user id / pack / a unique name made of the title, the player number and the time).
+        Host, message or load-save thread. */
+    void saveExtraState (juce::ValueTree tree) override;
+    /** Reads it back; missing keys keep the current values. A stored deck link ("linkedTT") is taken
+        up from the deck list; without one the player is linked to the first deck. */
+    void loadExtraState (juce::ValueTree tree) override;
+    /** "samplePlayer" + index in the main processor's per-instance settings: the chain's slots and
+        every parameter's short state. */
+    void saveLiveState (juce::ValueTree settings);
+    void loadLiveState (juce::ValueTree settings);
+
+    /** Where a recorded clip of this player is written when its state is saved: inside the media
+        folder, below the user id and the preset's pack, never outside it; an empty file when no legal
+        name can be made. */
+    juce::File recordedClipFile (juce::Time when) const;
+
+    //==============================================================================
     // Queries (any thread unless said otherwise).
 
     /** Recording, or a loaded clip; while the clip loads, false. On the message thread a clip that
@@ -485,6 +506,8 @@ private:
     std::atomic<int> stateCode{noClipState};
     std::atomic<int> playerIndex{0};
     std::atomic<int> entranceType{1};
+    std::atomic<bool> soloEntranceType{false}; // stored and restored only
+    std::atomic<int> tempoEntranceType{0};     // stored and restored only
     std::atomic<float> velocityGain{1.0f};
     std::atomic<float> trackTempo{120.0f};
     std::atomic<float> targetSpeedOut{1.0f};

@@ -44,8 +44,9 @@ public:
     {
         std::function<juce::ValueTree (int)> findClip; // the library's record of a clip id
         std::function<juce::PopupMenu()> sampleArtistsMenu, trackArtistsMenu;
-        std::function<void()> showAudioScanner;  // the "Scan for Audio" window
-        std::function<void()> showPresetBrowser; // the preset browser for this player
+        std::function<void()> showAudioScanner;                              // the "Scan for Audio" window
+        std::function<void()> showPresetBrowser;                             // the preset browser for this player
+        std::function<juce::ValueTree (const juce::File&)> findRecordOfFile; // invalid when none
     };
 
     /** Result ids of the browse menu. */
@@ -63,6 +64,7 @@ public:
     ~SamplePlayerLoadCommands();
 
     void setLibrary (Library newLibrary) { library = std::move (newLibrary); }
+    const Library& getLibrary() const noexcept { return library; }
 
     //==============================================================================
     /** Marks the processor dirty and loads the file as the clip, unless it already is the clip. A

@@ -3,9 +3,13 @@
 #include "effect_chain/EffectsHost.h"
 #include "sampler/SamplePlayer.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int reservedMidiBytes = 4096;
+constexpr const char* curveKey = "crossfadeCurve";
+constexpr const char* offsetKey = "crossfadeOffset";
 
 std::unique_ptr<MidiParam> makeParam (const juce::String& name, float start, float end, float value)
 {
@@ -61,6 +65,7 @@ TurntableManager::~TurntableManager()
 {
     for (auto* deck : decks)
         deck->stopBackgroundWork();
+    linkedDecks.clear();
     decks.clear();
 }
 
@@ -69,6 +74,7 @@ Turntable& TurntableManager::addTurntable()
 {
     auto* deck = new Turntable (this);
     decks.add (deck);
+    linkedDecks.add (deck);
 
     if (auto* chain = deck->getEffectsHost())
         chain->setName ("Turntable " + juce::String (decks.size()));
@@ -242,6 +248,10 @@ void TurntableManager::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 void TurntableManager::saveState (juce::ValueTree parent)
 {
     auto child = parent.getOrCreateChildWithName ("turntableManager", nullptr);
+    // The crossfader's shape travels with the host's project too, not only with this computer's
+    // per-instance settings.
+    child.setProperty (curveKey, crossfadeCurve->getPlainValue(), nullptr);
+    child.setProperty (offsetKey, crossfadeOffset->getPlainValue(), nullptr);
     for (auto* deck : decks)
         deck->saveExtraState (child);
 }
@@ -249,6 +259,17 @@ void TurntableManager::saveState (juce::ValueTree parent)
 void TurntableManager::loadState (juce::ValueTree parent)
 {
     auto child = parent.getOrCreateChildWithName ("turntableManager", nullptr);
+    auto readPlain = [&child] (const char* key, MidiParam& parameter)
+    {
+        if (!child.hasProperty (key))
+            return;
+        const auto value = (float) (double) child[key];
+        if (std::isfinite (value))
+            parameter.setPlainValue (juce::jlimit (parameter.getRangeStart(), parameter.getRangeEnd(), value));
+    };
+    readPlain (curveKey, *crossfadeCurve);
+    readPlain (offsetKey, *crossfadeOffset);
+
     for (auto* deck : decks)
         deck->loadExtraState (child);
 }

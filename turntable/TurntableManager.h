@@ -46,6 +46,8 @@ public:
     int getNumDecks() const noexcept { return decks.size(); }
     Turntable* getDeck (int index) const noexcept { return decks[index]; }
     int indexOf (const Turntable* deck) const noexcept { return decks.indexOf (deck); }
+    /** The decks as the sample players see them (the list their "linkedTT" counts in). */
+    const juce::Array<LinkedDeck*>& getLinkedDecks() const noexcept { return linkedDecks; }
 
     void setPlayHead (juce::AudioPlayHead* playHead);
     void prepare (double sampleRate, int blockSize);
@@ -100,6 +102,7 @@ private:
 
     std::shared_ptr<ProcessorServices> services;
     juce::OwnedArray<Turntable> decks;                    // message thread changes; audio thread walks
+    juce::Array<LinkedDeck*> linkedDecks;                 // message thread; the same decks
     juce::Array<SamplePlayer*> players;                   // message thread
     EffectsReferencer::Ptr focusedTurntable, focusedItem; // message thread
 

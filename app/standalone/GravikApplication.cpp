@@ -3,28 +3,74 @@
 #include "app/standalone/QuitSignals.h"
 #include "app/standalone/SingleInstance.h"
 #include "core/SharedConstants.h"
+#include "sampler/SamplePlayer.h"
+#include "turntable/VinylAdaptor.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <iostream>
+
 namespace
 {
-/** The standalone program's window: holds the processor's editor. */
-class MainWindow : public juce::DocumentWindow
+constexpr int backgroundColourId = 10000;
+constexpr int titleHeight = 15;
+
+/** The standalone program's window: holds the processor's editor and takes its size. */
+class MainWindow : public juce::DocumentWindow, public juce::FileDragAndDropTarget
 {
 public:
-    MainWindow (const juce::String& name, juce::AudioProcessorEditor* editor)
-        : juce::DocumentWindow (name, juce::Colours::black, juce::DocumentWindow::allButtons)
+    MainWindow (const juce::String& name, GravikProcessor& owner)
+        : juce::DocumentWindow (name, juce::Colours::black, juce::DocumentWindow::allButtons), processor (owner),
+          sharedData (MySharedData::getInstance())
     {
-        setUsingNativeTitleBar (true);
-        setContentOwned (editor, true);
+        // The processor's own editor-making call, so its record of an active editor stays empty.
+        auto* editor = processor.createEditor();
+        setTitleBarHeight (titleHeight);
         setResizable (true, false);
-        setResizeLimits (500, 200, 10000, 10000);
-        centreWithSize (juce::jmax (500, getWidth()), juce::jmax (200, getHeight()));
+
+        // Placed as if at least 500 x 200, then the window takes the editor's size from that corner.
+        centreWithSize (juce::jmax (editor->getWidth(), 500), juce::jmax (editor->getHeight(), 200));
+        setBackgroundColour (getLookAndFeel().findColour (backgroundColourId));
+        setWantsKeyboardFocus (true);
+        setContentOwned (editor, true);
         setVisible (true);
     }
 
+    void paint (juce::Graphics& g) override { g.fillAll (getLookAndFeel().findColour (backgroundColourId)); }
+
     void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
+
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return true; }
+    void filesDropped (const juce::StringArray& files, int, int) override
+    {
+        for (const auto& file : files)
+            processor.loadAudioFile (file);
+    }
+
+private:
+    GravikProcessor& processor;
+    std::shared_ptr<MySharedData> sharedData;
+};
+
+/** What the command line asks: the files to load, and for unattended runs a time after which the
+    program ends by itself ("--quit-after=<ms>", ending earlier once every file is loaded). */
+struct CommandLine
+{
+    explicit CommandLine (const juce::String& text)
+    {
+        for (const auto& argument : juce::StringArray::fromTokens (text, true))
+        {
+            const auto plain = argument.unquoted();
+            if (plain.startsWith ("--quit-after="))
+                quitAfterMs = plain.fromFirstOccurrenceOf ("=", false, false).getIntValue();
+            else if (plain.isNotEmpty() && !plain.startsWith ("-"))
+                files.add (plain);
+        }
+    }
+
+    juce::StringArray files;
+    int quitAfterMs = -1;
 };
 } // namespace
 
@@ -32,9 +78,10 @@ public:
 
     One instance runs per user: a second start tells the running one (which shows an alert) and
     ends without opening anything. The quit signals end it through its normal quit, which saves the
-    settings and user data.
+    settings and user data. It starts without any audio device as well: the processor is then
+    prepared at the shared defaults, so files still load.
 */
-class GravikApplication : public juce::JUCEApplication
+class GravikApplication : public juce::JUCEApplication, private juce::Timer
 {
 public:
     const juce::String getApplicationName() override { return "KW Gravik"; }
@@ -43,12 +90,12 @@ public:
     // Where the program checks for a running instance itself, the framework's check stays off.
     bool moreThanOneInstanceAllowed() override { return SingleInstance::isOwnCheck(); }
 
-    void initialise (const juce::String& commandLine) override
+    void initialise (const juce::String& commandLineText) override
     {
         instance = std::make_unique<SingleInstance> (SharedConstants::userDataFolder(), getApplicationName());
         if (!instance->acquire())
         {
-            instance->notifyRunningInstance (commandLine);
+            instance->notifyRunningInstance (commandLineText);
             instance.reset();
             quit();
             return;
@@ -59,34 +106,40 @@ public:
         // Only the standalone program owns its process, so only it may catch crashes.
         MySharedData::installCrashHandler();
         MySharedData::installAsSharedSource();
+        VinylAdaptor::setStandaloneProgram (true);
         sharedData = MySharedData::getInstance();
+        sharedData->setSampleRateAndBlockSize (44100.0, 512);
         sharedData->initAudioDevice();
 
-        auto& deviceManager = sharedData->getDeviceManager();
-        juce::AudioDeviceManager::AudioDeviceSetup setup;
-        deviceManager.getAudioDeviceSetup (setup);
-        setup.sampleRate = 44100.0;
-        setup.bufferSize = 512;
-        deviceManager.setAudioDeviceSetup (setup, true);
-
         processor = std::make_unique<GravikProcessor>();
+        processor->createEffectsHost();
+        processor->finishConstruction();
+        processor->setPlayHead (&sharedData->getPlayHead());
 
-        for (const auto& input : juce::MidiInput::getAvailableDevices())
-        {
-            deviceManager.setMidiInputDeviceEnabled (input.identifier, true);
-            deviceManager.addMidiInputDeviceCallback (input.identifier, &player);
-        }
-
+        // Until a device starts (or when there is none) the processor runs at the shared defaults;
+        // the player prepares it again at the device's own rate and block size when one starts.
+        processor->prepareToPlay (44100.0, 512);
         player.setProcessor (processor.get());
-        deviceManager.addAudioCallback (&player);
+        openMidiInputs();
+        sharedData->getDeviceManager().addAudioCallback (&player);
 
-        window = std::make_unique<MainWindow> (getApplicationName(), processor->createEditorIfNeeded());
-
+        window = std::make_unique<MainWindow> (getApplicationName(), *processor);
         instance->listen ([this] (const juce::String& otherCommandLine) { anotherInstanceStarted (otherCommandLine); });
+
+        const CommandLine commandLine (commandLineText);
+        quitAfterMs = commandLine.quitAfterMs;
+        for (const auto& path : commandLine.files)
+            loadFromCommandLine (path);
+
+        startedAt = juce::Time::getMillisecondCounter();
+        if (quitAfterMs >= 0 || !pending.isEmpty())
+            startTimer (100);
     }
 
     void shutdown() override
     {
+        stopTimer();
+
         // A start that found another instance running made nothing to take down.
         if (sharedData == nullptr)
             return;
@@ -98,6 +151,7 @@ public:
         player.setProcessor (nullptr);
         window.reset();
         processor.reset();
+        deviceManager.closeAudioDevice();
         sharedData.reset(); // the last holder saves the settings and user data
 
         // A quit signal arriving while the files were written asked for what was happening anyway.
@@ -121,12 +175,85 @@ public:
     }
 
 private:
+    /** Registers the player for every MIDI input; only the inputs enabled in the device settings
+        deliver anything (this enables none). */
+    void openMidiInputs()
+    {
+        auto& deviceManager = sharedData->getDeviceManager();
+        for (const auto& input : juce::MidiInput::getAvailableDevices())
+            deviceManager.addMidiInputDeviceCallback (input.identifier, &player);
+    }
+
+    void loadFromCommandLine (const juce::String& path)
+    {
+        const auto file = juce::File::isAbsolutePath (path)
+                              ? juce::File (path)
+                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        if (!file.existsAsFile())
+        {
+            report ("Could not load \"" + path + "\": no such file.", true);
+            return;
+        }
+
+        if (!processor->loadAudioFile (file.getFullPathName()))
+        {
+            report ("Could not load \"" + file.getFileName() + "\": no empty player.", true);
+            return;
+        }
+
+        pending.add (file);
+    }
+
+    /** Reports each file once its player holds it, and ends an unattended run. */
+    void timerCallback() override
+    {
+        for (int i = pending.size(); --i >= 0;)
+        {
+            for (int p = 0; p < GravikProcessor::numPlayers; ++p)
+            {
+                auto& samplePlayer = processor->getPlayer (p);
+                if (samplePlayer.getClipFile() == pending[i] && samplePlayer.getClipLengthInSamples() > 0)
+                {
+                    report ("Loaded \"" + pending[i].getFileName() + "\" into player " + juce::String (p + 1), false);
+                    pending.remove (i);
+                    break;
+                }
+            }
+        }
+
+        if (quitAfterMs < 0)
+        {
+            if (pending.isEmpty())
+                stopTimer();
+            return;
+        }
+
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - startedAt);
+        if (pending.isEmpty() || elapsed >= quitAfterMs)
+        {
+            for (const auto& file : pending)
+                report ("Could not load \"" + file.getFileName() + "\" in time.", false);
+            stopTimer();
+            systemRequestedQuit();
+        }
+    }
+
+    void report (const juce::String& text, bool isError)
+    {
+        (isError ? std::cerr : std::cout) << text << std::endl;
+        if (isError && quitAfterMs < 0)
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Cannot Load", text);
+    }
+
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<QuitSignals> quitSignals;
     std::shared_ptr<MySharedData> sharedData;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<GravikProcessor> processor;
     std::unique_ptr<MainWindow> window;
+    juce::Array<juce::File> pending; // command-line files not yet reported
+    int quitAfterMs = -1;
+    juce::uint32 startedAt = 0;
 };
 
 START_JUCE_APPLICATION (GravikApplication)

@@ -1,0 +1,200 @@
+#include "effect_chain/EffectsHost.h"
+#include "sampler/SamplePlayerStateKeys.h"
+#include "tests/app/MainProcessorFixture.h"
+
+using namespace gravik::test;
+
+namespace
+{
+/** A sine whose frequency rises from 200 Hz by 20 Hz per second: every stretch of it is unique, and
+    played backwards its pitch falls. */
+juce::AudioBuffer<float> chirp (int length, double rate)
+{
+    juce::AudioBuffer<float> audio (1, length);
+    for (int i = 0; i < length; ++i)
+    {
+        const auto t = i / rate;
+        const auto phase = 2.0 * juce::MathConstants<double>::pi * (200.0 * t + 10.0 * t * t);
+        audio.setSample (0, i, 0.5f * (float) std::sin (phase));
+    }
+    return audio;
+}
+
+/** The best normalised correlation of a chunk with the source around an expected start (the chunk
+    reversed first when it was played backwards). */
+double bestCorrelation (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& chunk,
+                        int expectedStart, bool reversed, int searchRange = 3000)
+{
+    const auto n = chunk.getNumSamples();
+    std::vector<float> c ((size_t) n);
+    for (int i = 0; i < n; ++i)
+        c[(size_t) i] = chunk.getSample (0, reversed ? n - 1 - i : i);
+
+    double best = 0.0;
+    for (int lag = -searchRange; lag <= searchRange; ++lag)
+    {
+        const auto start = expectedStart + lag;
+        if (start < 0 || start + n > source.getNumSamples())
+            continue;
+
+        double sxy = 0.0, sxx = 0.0, syy = 0.0;
+        const auto* s = source.getReadPointer (0, start);
+        for (int i = 0; i < n; ++i)
+        {
+            sxy += (double) s[i] * c[(size_t) i];
+            sxx += (double) s[i] * s[i];
+            syy += (double) c[(size_t) i] * c[(size_t) i];
+        }
+        if (sxx > 0.0 && syy > 0.0)
+            best = std::max (best, sxy / std::sqrt (sxx * syy));
+    }
+    return best;
+}
+} // namespace
+
+class MainProcessorState : public MainProcessorFixture
+{
+protected:
+    /** The host's state block of a processor, read back into a fresh one. */
+    std::unique_ptr<GravikProcessor> roundTrip (GravikProcessor& source)
+    {
+        juce::MemoryBlock stored;
+        source.getStateInformation (stored);
+
+        auto restored = makeProcessor();
+        restored->setStateInformation (stored.getData(), (int) stored.getSize());
+        settle (*restored);
+        settle (*restored);
+        return restored;
+    }
+};
+
+TEST_F (MainProcessorState, TheHostStateRestoresDeckCrossfaderAndAllFivePlayers)
+{
+    auto& manager = processor->getDeckManager();
+    manager.getCrossfadeCurve().setPlainValue (2.0f);
+    manager.getCrossfadeOffset().setPlainValue (1.5f);
+    auto& deck = processor->getDeck();
+    deck.getAudioNode().getVolumeParam().setPlainValue (-6.0f);
+    deck.getParameter (Turntable::slipModeIndex).setPlainValue (0.0f);
+
+    const auto file = writeWav ("clip.wav", sine (44100, 441.0));
+    processor->getPlayer (0).loadFile (file);
+    ASSERT_TRUE (waitForClip (processor->getPlayer (0), file));
+
+    auto& second = processor->getPlayer (1);
+    second.setCuePosition (5, 0.3f);
+    second.getLoopIn().setPlainValue (0.1f);
+    second.getLoopOut().setPlainValue (0.6f);
+    second.getChain().addSlot();
+    second.getChain().addSlot();
+    processor->getPlayer (3).setLinkedDeck (nullptr);
+
+    juce::MemoryBlock stored;
+    processor->getStateInformation (stored);
+    {
+        // The players sit in "gravik" as "Sampler0".."Sampler4", the deck in "turntableManager".
+        const auto tree = processor->createStateTree (false);
+        const auto gravik = tree.getChildWithName ("gravik");
+        ASSERT_TRUE (gravik.isValid());
+        EXPECT_EQ (gravik.getNumChildren(), GravikProcessor::numPlayers);
+        for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+            EXPECT_TRUE (gravik.getChildWithName ("Sampler" + juce::String (i)).isValid()) << i;
+        EXPECT_TRUE (tree.getChildWithName ("turntableManager").isValid());
+    }
+
+    auto restored = roundTrip (*processor);
+    ASSERT_TRUE (waitForClip (restored->getPlayer (0), file)) << "player 1's clip comes back";
+
+    auto& restoredManager = restored->getDeckManager();
+    EXPECT_FLOAT_EQ (restoredManager.getCrossfadeCurve().getPlainValue(), 2.0f);
+    EXPECT_FLOAT_EQ (restoredManager.getCrossfadeOffset().getPlainValue(), 1.5f);
+    EXPECT_NEAR (restored->getDeck().getAudioNode().getVolumeParam().getPlainValue(), -6.0f, 1.0e-3f);
+    EXPECT_EQ (restored->getDeck().getParameter (Turntable::slipModeIndex).getPlainValue(), 0.0f);
+
+    auto& restoredSecond = restored->getPlayer (1);
+    EXPECT_FLOAT_EQ (restoredSecond.getCuePosition (5), 0.3f);
+    EXPECT_NEAR (restoredSecond.getLoopIn().getPlainValue(), 0.1f, 1.0e-6f);
+    EXPECT_NEAR (restoredSecond.getLoopOut().getPlainValue(), 0.6f, 1.0e-6f);
+    EXPECT_EQ (restoredSecond.getChain().getNumSlots(), second.getChain().getNumSlots());
+    EXPECT_FALSE (restoredSecond.hasClip());
+
+    EXPECT_EQ (restored->getPlayer (3).getLinkedDeck(), nullptr) << "an unlinked player stays unlinked";
+    EXPECT_EQ (restored->getPlayer (2).getLinkedDeck(), &restored->getDeck());
+}
+
+TEST_F (MainProcessorState, AStateWithOnlyTheFirstPlayerRestoresTheOthersEmptyAndLinked)
+{
+    const auto file = writeWav ("clip.wav", sine (44100, 441.0));
+    for (int i = 0; i < 2; ++i)
+    {
+        processor->getPlayer (i).loadFile (file);
+        ASSERT_TRUE (waitForClip (processor->getPlayer (i), file));
+    }
+
+    auto tree = processor->createStateTree (true);
+    auto gravik = tree.getChildWithName ("gravik");
+    for (int i = gravik.getNumChildren(); --i >= 1;)
+        gravik.removeChild (i, nullptr);
+    tree.removeChild (tree.getChildWithName ("turntableManager"), nullptr);
+
+    juce::MemoryOutputStream stream;
+    tree.writeToStream (stream);
+    auto restored = makeProcessor();
+    restored->getPlayer (1).loadFile (file);
+    ASSERT_TRUE (waitForClip (restored->getPlayer (1), file));
+    restored->setStateInformation (stream.getData(), (int) stream.getDataSize());
+    settle (*restored);
+    settle (*restored);
+
+    ASSERT_TRUE (waitForClip (restored->getPlayer (0), file));
+    EXPECT_FALSE (restored->getPlayer (1).hasClip()) << "a player without a stored child starts empty";
+    for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+        EXPECT_EQ (restored->getPlayer (i).getLinkedDeck(), &restored->getDeck()) << i;
+}
+
+TEST_F (MainProcessorState, PerInstanceSettingsComeBackInTheNextInstance)
+{
+    processor->setLiveScratch (true);
+    processor->getDeckManager().getCrossfadeCurve().setPlainValue (3.0f);
+    processor->saveInstanceSettings();
+
+    const auto settings = processor->getSettingsTree();
+    EXPECT_TRUE (settings.getChildWithName ("ttManager").isValid());
+    for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+        EXPECT_TRUE (settings.getChildWithName ("samplePlayer" + juce::String (i)).isValid()) << i;
+
+    processor.reset();
+    auto next = makeProcessor();
+    EXPECT_TRUE (next->getLiveScratch());
+    EXPECT_FLOAT_EQ (next->getDeckManager().getCrossfadeCurve().getPlainValue(), 3.0f);
+    for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+        EXPECT_EQ (next->getPlayer (i).getLinkedDeck(), &next->getDeck()) << i;
+}
+
+TEST_F (MainProcessorState, APlayedTrackComesOutForwardsAndScratchedBackwards)
+{
+    const auto source = chirp ((int) rate * 70, rate);
+    const auto file = writeWav ("chirp.wav", source);
+    auto& player = processor->getPlayer (0);
+    ASSERT_TRUE (processor->loadAudioFile (file.getFullPathName()));
+    ASSERT_TRUE (waitForClip (player, file));
+    play (player);
+
+    // Up to speed, then a stretch compared with the clip where the player reads it.
+    runFor (44100 * 2);
+    auto chunk = runFor (blockSize * 8);
+    auto position = (int) player.getRenderPosition();
+    EXPECT_GT (bestCorrelation (source, chunk, position - chunk.getNumSamples(), false), 0.97) << "the clip at Out";
+
+    // The host's "Scratch" drives the deck backwards at normal speed.
+    processor->setUseAuto (true);
+    auto& scratch = *processor->getParamAt (GravikProcessor::scratchIndex);
+    scratch.setValueNotifying (scratch.getNormalisableRange().convertTo0to1 (-1.0f), true, 0.0);
+    runFor (44100);
+    const auto before = player.getRenderPosition();
+    chunk = runFor (blockSize * 8);
+    position = (int) player.getRenderPosition();
+    EXPECT_LT (position, before) << "the clip is read backwards";
+    EXPECT_GT (bestCorrelation (source, chunk, position, true), 0.97) << "the clip at Out, reversed";
+}
