@@ -101,11 +101,15 @@ LibraryManager::LibraryManager()
         });
     reader->startThread (juce::Thread::Priority::background);
 
+    webClient.addChangeListener (this);
+    webClient.listPacks (productTitle);
+
     addDirectory (downloads.getFullPathName());
 }
 
 LibraryManager::~LibraryManager()
 {
+    webClient.removeChangeListener (this);
     stopScan();
     scanner.reset();
 

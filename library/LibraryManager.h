@@ -31,6 +31,7 @@
 */
 class LibraryManager : public juce::ChangeBroadcaster,
                        public PresetLibrary,
+                       private juce::ChangeListener,
                        private juce::ValueTree::Listener,
                        private juce::AsyncUpdater
 {
@@ -72,6 +73,27 @@ public:
     void writeSettings (juce::ValueTree settings) const;
 
     juce::FileSearchPath& getScanFolders() noexcept { return scanFolders; }
+
+    //==============================================================================
+    // Packs and downloads from the web service (LibraryWebReplies.cpp). Message thread unless noted.
+
+    /** The product whose pack list the library asks for when it is made. */
+    static constexpr const char* productTitle = "KW Gravik";
+    /** The pack list of the clip packs. */
+    static constexpr const char* samplePlayerList = "Sample Player";
+
+    /** Merges a pack answer (with "id" and "name") into the named pack list: the record of its id
+        takes exactly the pack's properties; a new id replaces a record of the same name. */
+    void storePack (const juce::String& listName, const juce::ValueTree& pack);
+
+    /** The pack record of that name or id; when the list lacks it, an invalid tree, and the web
+        service is asked for it (the answer is merged when it arrives). Any thread. */
+    juce::ValueTree findPackByName (const juce::String& listName, const juce::String& packName);
+    juce::ValueTree findPackById (const juce::String& listName, int packId);
+
+    /** Downloads a web address through the library's client (only what looks like a web address);
+        a downloaded ".zip" is installed into the user data folder. */
+    void downloadFile (juce::URL address);
 
     //==============================================================================
     // Records from audio files (LibraryRecords.cpp). The scanner thread calls them holding the
@@ -139,6 +161,10 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** False when the pass must end without a change message (a pack list without its product). */
+    bool handleWebResult (const ApiResult& result);
+    void installDownloadedArchive (const ApiResult& result);
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { sendChangeMessage(); }
