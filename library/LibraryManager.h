@@ -196,5 +196,6 @@ private:
     bool loaded = false;                                             // message thread
     std::unique_ptr<LibraryReader> reader;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)
 };

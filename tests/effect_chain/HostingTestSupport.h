@@ -4,6 +4,7 @@
 #include "effect_chain/PluginReferencer.h"
 #include "plugin_base/ProcessorServices.h"
 #include "tests/effect_chain/ChainTestSupport.h"
+#include "tests/support/IgnoreXErrors.h"
 
 #include <dlfcn.h>
 
@@ -26,19 +27,6 @@ inline void pinModule (const juce::String& bundleName)
     const auto binary =
         testBundle (bundleName).getChildFile ("Contents/x86_64-linux").getChildFile (bundleName + ".so");
     dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-}
-
-/** The framework ignores the X errors its own requests cause on an X server without a window manager
-    (the test display), through the error handler it installs; a plug-in module that carries its own
-    copy of the framework puts the default handler back when it loads, which ends the process on
-    such an error. Windows opened after a module has loaded are tested with the errors ignored
-    again. */
-inline void ignoreXErrors()
-{
-    using Handler = int (*) (void*, void*);
-    if (auto* x11 = dlopen ("libX11.so.6", RTLD_NOW | RTLD_NOLOAD))
-        if (auto* setHandler = reinterpret_cast<Handler (*) (Handler)> (dlsym (x11, "XSetErrorHandler")))
-            setHandler ([] (void*, void*) { return 0; });
 }
 
 /** The plug-in's description as a scan of its bundle gives it. */
