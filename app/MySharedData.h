@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/CrashLog.h"
-#include "app/PackInstaller.h"
+#include "core/PackInstaller.h"
 #include "app/UserDataStore.h"
 #include "core/CustomPlayHead.h"
 #include "core/SharedConstants.h"

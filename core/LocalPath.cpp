@@ -14,3 +14,10 @@ juce::String toLocalPath (const juce::String& path)
 
     return result;
 }
+
+juce::String baseNameOf (const juce::String& path)
+{
+    const auto name = path.substring (path.lastIndexOfChar (juce::File::getSeparatorChar()) + 1);
+    const auto dot = name.lastIndexOfChar ('.');
+    return dot > 0 ? name.substring (0, dot) : name;
+}

@@ -100,10 +100,19 @@ LibraryManager::LibraryManager()
             triggerAsyncUpdate();
         });
     reader->startThread (juce::Thread::Priority::background);
+
+    webClient.addChangeListener (this);
+    webClient.listPacks (productTitle);
+
+    addDirectory (downloads.getFullPathName());
 }
 
 LibraryManager::~LibraryManager()
 {
+    webClient.removeChangeListener (this);
+    stopScan();
+    scanner.reset();
+
     // A reader that does not finish in time is stopped; the sections it did not hand over are then
     // not written, so the files keep what they held.
     if (!reader->waitForThreadToExit (readerWaitMs))

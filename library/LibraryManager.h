@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/AudioScanner.h"
 #include "library/LibraryReader.h"
 #include "online/API_Adaptor.h"
 #include "plugin_base/PresetLibrary.h"
@@ -30,6 +31,7 @@
 */
 class LibraryManager : public juce::ChangeBroadcaster,
                        public PresetLibrary,
+                       private juce::ChangeListener,
                        private juce::ValueTree::Listener,
                        private juce::AsyncUpdater
 {
@@ -73,6 +75,67 @@ public:
     juce::FileSearchPath& getScanFolders() noexcept { return scanFolders; }
 
     //==============================================================================
+    // Packs and downloads from the web service (LibraryWebReplies.cpp). Message thread unless noted.
+
+    /** The product whose pack list the library asks for when it is made. */
+    static constexpr const char* productTitle = "KW Gravik";
+    /** The pack list of the clip packs. */
+    static constexpr const char* samplePlayerList = "Sample Player";
+
+    /** Merges a pack answer (with "id" and "name") into the named pack list: the record of its id
+        takes exactly the pack's properties; a new id replaces a record of the same name. */
+    void storePack (const juce::String& listName, const juce::ValueTree& pack);
+
+    /** The pack record of that name or id; when the list lacks it, an invalid tree, and the web
+        service is asked for it (the answer is merged when it arrives). Any thread. */
+    juce::ValueTree findPackByName (const juce::String& listName, const juce::String& packName);
+    juce::ValueTree findPackById (const juce::String& listName, int packId);
+
+    /** Downloads a web address through the library's client (only what looks like a web address);
+        a downloaded ".zip" is installed into the user data folder. */
+    void downloadFile (juce::URL address);
+
+    //==============================================================================
+    // Records from audio files (LibraryRecords.cpp). The scanner thread calls them holding the
+    // library lock; they take it themselves as well.
+
+    /** Skips preview copies (base name ending in "_p") and unreadable files; a file of 60 seconds or
+        more becomes a track, a shorter one a sample. The record, or an invalid tree. */
+    juce::ValueTree addAudioFile (const juce::String& path);
+    /** Makes or updates the "Sample" record of the path (a new one is returned as the caller's
+        copy; the section holds another). */
+    juce::ValueTree addSampleFromFile (const juce::String& path);
+    /** Makes or updates the "Track" record of the path. */
+    juce::ValueTree addTrackFromFile (const juce::String& path);
+    /** Fills the record's missing names, source, length and artist from the file at its "path". */
+    void fillRecordFromFile (juce::ValueTree record);
+
+    /** A file's base name without the characters the library keeps out of titles, made a legal
+        file name (at most 128 characters). */
+    static juce::String legalTitleOf (const juce::String& path);
+
+    //==============================================================================
+    // Audio-folder scans (message thread).
+
+    /** Remembers the folder (once) and scans every remembered folder that exists, plus the user
+        data folder's "Downloads", replacing the scan under way. */
+    void addDirectory (const juce::String& folderPath);
+
+    /** Stops the scan under way, makes the folders the scan folders, empties "Samples" and "Tracks"
+        and scans exactly those folders. */
+    void rescanFolders (const juce::FileSearchPath& folders);
+
+    /** Asks the scan under way to stop and waits for it (one file at most). */
+    void stopScan();
+
+    /** The current scan (running or ended); null before the first. Message thread. */
+    AudioScanner* getScanner() const noexcept { return scanner.get(); }
+    bool isScanning() const { return scanner != nullptr && scanner->isThreadRunning(); }
+
+    /** One "dir" child (with "path") per folder handed to addDirectory in this run; in memory only. */
+    juce::ValueTree getDirectories() const { return directoriesTree; }
+
+    //==============================================================================
     /** Writes every section (once they have been read) and the settings through temporary files.
         False when a file could not be written (the previous file then stays). Message thread. */
     bool save();
@@ -98,6 +161,10 @@ public:
 
 private:
     void handleAsyncUpdate() override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** False when the pass must end without a change message (a pack list without its product). */
+    bool handleWebResult (const ApiResult& result);
+    void installDownloadedArchive (const ApiResult& result);
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { sendChangeMessage(); }
     void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { sendChangeMessage(); }
     void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { sendChangeMessage(); }
@@ -118,10 +185,17 @@ private:
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbnailCache{40};
 
+    void startScan (juce::StringArray folders);
+
+    // Kept apart from the root: these are folders, not records, and are never saved or searched.
+    juce::ValueTree directoriesTree{"directories"}; // under libraryLock
+    std::unique_ptr<AudioScanner> scanner;          // message thread; the scan runs on its own thread
+
     juce::CriticalSection readLock;                                  // guards readSections (reader and message thread)
     std::optional<std::vector<LibraryReader::Section>> readSections; // what the reader read, not yet taken in
     bool loaded = false;                                             // message thread
     std::unique_ptr<LibraryReader> reader;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LibraryManager)
 };

@@ -141,6 +141,55 @@ public:
     bool uploadProfileImage (juce::String picturePath);
 
     //==============================================================================
+    // Preset, pack and audio-clip requests (API_AdaptorContent.cpp; fields: ContentRequests).
+    // Message thread unless noted; uploads also from the content tools' threads.
+
+    /** Presets of a pack, page 1; waits (at most 10 s, never by force) for the request on the wire,
+        whose answer is then dropped, and makes the stored query the pack's preset search. */
+    void getPresets (int packId);
+    /** Stores the query and queues its preset search. */
+    void searchPresets (SearchQuery query);
+    /** Queues the pack list of the product (family prefix removed); returns an empty result. */
+    ApiResult listPacks (const juce::String& productName);
+    void getPack (int packId);
+    void getPackByName (const juce::String& productName, const juce::String& packName);
+    void getPackInfo (int packId);
+    void getPackInfoByName (const juce::String& packName);
+    /** The preset's record, posted now (the answer is returned) or queued. */
+    ApiResult getPresetByName (const juce::String& productName, const juce::String& presetName, bool now);
+    /** Downloads the preset into its local file (Presets/product/name.fx) unless that file exists. */
+    void downloadPreset (const juce::String& presetName, const juce::String& productName);
+    /** Queues the upload of a preset file with its metadata (whose "product_version" it sets). */
+    void uploadPreset (juce::ValueTree metadata, const juce::String& presetFilePath);
+    /** Posts now (4 s connection time-out) and drops the answer. */
+    void addPresetToPack (int presetId, int packId);
+
+    /** Clips of a pack; waits for the request on the wire like getPresets and makes the stored
+        query the pack's clip search. */
+    void searchAudio (int packId, int page);
+    /** Stores the query; a pack query runs as searchAudio, any other as the filtered clip search. */
+    void searchClips (SearchQuery query);
+    /** Stores the query and runs the search of its kind (clips or presets). */
+    void runSearch (SearchQuery query);
+    /** Asks for the stored search's next page and returns 0; past the last page asks for nothing and
+        returns the stored page. */
+    int nextSearchPage();
+    /** Posts now (20 s) and downloads the record's clip (or preview) unless it is on disk. */
+    void getAudioInfo (const juce::String& fileName, const juce::String& packName);
+    /** The record of a clip by file name: posted now (3 s, stored, change message, returned) or
+        queued (an invalid tree returned). */
+    juce::ValueTree getAudioInfoForFile (const juce::String& fileName, bool now, const juce::String& packName);
+    /** The record of a clip by id, posted now (stored without a change message) or queued. */
+    void getAudioInfoForClip (int clipId, bool now);
+    /** Posts now (10 s) and downloads the record's clip (or preview). */
+    void downloadAudioClip (int clipId, const juce::String& packName);
+    /** Uploads an audio file of at most 200,000,000 bytes for the logged-in user, now (20 s); the
+        answer tree, or an invalid tree when nothing was sent. Caller's thread. */
+    juce::ValueTree uploadAudio (const juce::String& audioFilePath, const juce::String& packName);
+    /** Uploads a picture of at most 20,000,000 bytes for the clip, now (20 s). Caller's thread. */
+    void setAudioThumbnail (int clipId, const juce::String& picturePath);
+
+    //==============================================================================
     /** The paged search of the preset browser. Message thread. */
     SearchQuery& getSearchQuery() noexcept { return searchQuery; }
 
@@ -163,6 +212,13 @@ private:
     void idleTick();
     void finished (juce::URL::DownloadTask* task, bool success) override;
     void progress (juce::URL::DownloadTask*, juce::int64, juce::int64) override {}
+
+    /** Lets the request on the wire end (its answer dropped) before a new search. */
+    void finishRequestOnWire();
+    /** Posts now and stores the answer; the stored result of that address and fields. */
+    ApiResult postAndStore (const juce::URL& address, int connectionTimeoutMs);
+    /** Downloads the link of a clip record fetched now, into its local file. */
+    void downloadClipOfRecord (const juce::URL& recordAddress, int connectionTimeoutMs);
 
     void startDownloadTask (const juce::URL& address, const juce::String& target);
     void storeResult (ApiResult result);

@@ -1,6 +1,7 @@
 #include "plugin_base/PresetWebRequests.h"
 
 #include "online/ApiSettings.h"
+#include "online/ContentRequests.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,22 +26,17 @@ juce::URL withUserEmail (juce::URL address, const char* field)
 
 juce::String PresetWebRequests::productNameOf (const juce::String& processorName)
 {
-    return processorName.startsWith ("KW ") ? processorName.substring (3) : processorName;
+    return ContentRequests::withoutFamilyPrefix (processorName);
 }
 
 juce::URL PresetWebRequests::presetDownload (const juce::String& processorName, const juce::String& presetName)
 {
-    return ApiSettings::endpoint ("presets/download_preset/")
-        .withParameter ("preset_name", presetName)
-        .withParameter ("product_name", productNameOf (processorName));
+    return ContentRequests::presetDownload (presetName, processorName);
 }
 
 juce::URL PresetWebRequests::presetRecord (const juce::String& processorName, const juce::String& presetName)
 {
-    return withUserEmail (ApiSettings::endpoint ("presets/get_preset/")
-                              .withParameter ("preset_name", presetName)
-                              .withParameter ("product_name", productNameOf (processorName)),
-                          "user_email");
+    return ContentRequests::presetRecord (productNameOf (processorName), presetName);
 }
 
 juce::URL PresetWebRequests::audioInfoForClip (int clipId)

@@ -2,7 +2,7 @@
 #include "app/SettingsFile.h"
 #include "effect_chain/PluginListWindow.h"
 #include "look/StyleSheet.h"
-#include "tests/effect_chain/TestDisplay.h"
+#include "tests/support/IgnoreXErrors.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ScopedWebSettings.h"

@@ -1,6 +1,6 @@
-#include "app/PackInstaller.h"
-#include "app/PackArchive.h"
-#include "tests/app/ZipFixture.h"
+#include "core/PackInstaller.h"
+#include "core/PackArchive.h"
+#include "tests/support/ZipFixture.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>

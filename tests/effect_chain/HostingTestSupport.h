@@ -4,7 +4,7 @@
 #include "effect_chain/PluginReferencer.h"
 #include "plugin_base/ProcessorServices.h"
 #include "tests/effect_chain/ChainTestSupport.h"
-#include "tests/effect_chain/TestDisplay.h"
+#include "tests/support/IgnoreXErrors.h"
 
 #include <dlfcn.h>
 

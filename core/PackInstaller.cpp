@@ -1,6 +1,6 @@
-#include "app/PackInstaller.h"
+#include "core/PackInstaller.h"
 
-#include "app/PackArchive.h"
+#include "core/PackArchive.h"
 
 namespace
 {

@@ -15,7 +15,8 @@
     in the report, which the caller shows as "Install Failed".
 
     The shared state runs it once at construction, on the thread that builds it, before any view
-    exists.
+    exists; the library installs the pack archives it downloads with installArchive on the message
+    thread.
 */
 class PackInstaller
 {

@@ -16,7 +16,7 @@
     deflated entries, no encryption, no ZIP64, and sizes within the limits below. Unpacking checks
     that each entry yields exactly its stated size and checksum.
 
-    Used by the pack installer on the thread that builds the shared state.
+    Used by the pack installer.
 */
 class PackArchive
 {

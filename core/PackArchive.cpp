@@ -1,4 +1,4 @@
-#include "app/PackArchive.h"
+#include "core/PackArchive.h"
 
 #include <zlib.h>
 

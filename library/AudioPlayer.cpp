@@ -1,0 +1,247 @@
+#include "library/AudioPlayer.h"
+
+#include "online/ApiSettings.h"
+#include "online/ServiceConnection.h"
+
+AudioPlayer::AudioPlayer() { formats.registerBasicFormats(); }
+
+AudioPlayer::~AudioPlayer()
+{
+    const juce::ScopedLock sl (lock);
+    playing = false;
+    reader.reset();
+}
+
+void AudioPlayer::prepareToPlay (int, double sampleRate)
+{
+    const auto rate = (int) sampleRate;
+    playbackRate = rate;
+    clipLimit = (int) (clipSeconds * sampleRate);
+    downloadLimit = bytesPerClipSample * clipLimit.load();
+}
+
+void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    if (!playing.load())
+        return;
+
+    const juce::ScopedTryLock stl (lock);
+    if (!stl.isLocked())
+        return;
+
+    const auto n = info.numSamples;
+    if (clipLength <= 0 || position >= clipLength)
+    {
+        position = 0;
+        playing = false;
+        return;
+    }
+
+    const bool continues = position + n < clipLength;
+    const auto count = continues ? n : clipLength - position;
+    auto& out = *info.buffer;
+    const auto clipChannels = clip.getNumChannels();
+
+    for (int c = 0; c < out.getNumChannels(); ++c)
+    {
+        const auto* source = clip.getReadPointer (c % clipChannels, position);
+
+        if (continues)
+            out.addFrom (c, info.startSample, source, count);
+        else if (out.hasBeenCleared())
+            out.copyFromWithRamp (c, info.startSample, source, count, 1.0f, 0.0f);
+        else
+            // The clip's own last block fades to silence; what the processor made stays as it is.
+            out.addFromWithRamp (c, info.startSample, source, count, 1.0f, 0.0f);
+    }
+
+    if (continues)
+    {
+        position += n;
+    }
+    else
+    {
+        position = 0;
+        playing = false;
+    }
+}
+
+//==============================================================================
+void AudioPlayer::playURL (juce::URL address)
+{
+    const juce::ScopedLock sl (lock);
+
+    playing = false;
+    reader.reset();
+
+    const auto limit = (size_t) downloadLimit.load();
+    downloadBuffer.setSize (limit, true);
+
+    size_t bytesRead = 0;
+
+    // Previews come from the web service only, like every other download.
+    if (ApiSettings::isServiceAddress (address))
+    {
+        ServiceConnection connection (address, false, webTimeoutMs);
+        if (connection.connect() == ServiceConnection::Outcome::connected)
+            if (auto* stream = connection.getStream())
+                while (bytesRead < limit && !stream->isExhausted())
+                {
+                    const auto got = stream->read (static_cast<char*> (downloadBuffer.getData()) + bytesRead,
+                                                   (int) (limit - bytesRead));
+                    if (got <= 0)
+                        break;
+                    bytesRead += (size_t) got;
+                }
+    }
+
+    if (bytesRead > 0)
+        reader.reset (formats.createReaderFor (
+            std::make_unique<juce::MemoryInputStream> (downloadBuffer.getData(), bytesRead, true)));
+
+    currentAddress.reset();
+    currentAddress.emplace (address);
+    currentFile.clear();
+
+    readClip();
+}
+
+void AudioPlayer::playFile (const juce::String& path)
+{
+    exchangeRequestedPath (path);
+
+    if (!juce::File::isAbsolutePath (path))
+        return;
+
+    const juce::File file (path);
+    if (!file.exists() || file.isDirectory())
+    {
+        stopOrClear();
+        return;
+    }
+
+    loadClipFile (file);
+
+    // Another caller may have asked for something else meanwhile.
+    const auto requested = exchangeRequestedPath ({});
+    exchangeRequestedPath (requested);
+
+    if (requested.isNotEmpty() && juce::File::isAbsolutePath (requested))
+    {
+        if (juce::File (requested).exists())
+            loadClipFile (juce::File (requested));
+
+        const juce::ScopedLock sl (lock);
+        position = 0;
+    }
+}
+
+void AudioPlayer::loadClipFile (const juce::File& file)
+{
+    const juce::ScopedLock sl (lock);
+
+    if (playbackRate.load() == 0 || file.getFullPathName() == currentFile)
+        return;
+
+    currentAddress.reset();
+    playing = false;
+    clip.clear();
+    position = 0;
+
+    if (!file.existsAsFile())
+        return;
+
+    currentFile = file.getFullPathName();
+    reader.reset (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+    {
+        // The failed path stays the current file, so asking for it again does nothing.
+        exchangeRequestedPath ({});
+        return;
+    }
+
+    readClip();
+    sendChangeMessage();
+}
+
+void AudioPlayer::readClip()
+{
+    if (reader == nullptr || reader->numChannels == 0)
+        return;
+
+    const auto length = (int) juce::jmin ((float) reader->lengthInSamples, (float) clipLimit.load());
+    const auto sourceChannels = (int) reader->numChannels;
+
+    clip.setSize (sourceChannels, juce::jmax (0, length), true, true, true);
+    reader->input->setPosition (0);
+    if (length > 0)
+        reader->read (&clip, 0, length, 0, true, true);
+
+    const auto rate = playbackRate.load();
+    const auto ratio = rate > 0 ? (float) (reader->sampleRate / rate) : 1.0f;
+
+    if (ratio != 1.0f && length > 0)
+    {
+        juce::AudioBuffer<float> source (clip);
+        const auto converted = (int) ((1.0f / ratio) * (float) length);
+        clip.setSize (2, juce::jmax (0, converted), false, false, true);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, source.getReadPointer (c % sourceChannels), clip.getWritePointer (c),
+                                  clip.getNumSamples(), length, 0);
+        }
+    }
+
+    // Unprepared, there is no rate to play at: the clip stays silent.
+    clipLength = rate > 0 ? clip.getNumSamples() : 0;
+    position = 0;
+    playing = clipLength > 0;
+}
+
+//==============================================================================
+void AudioPlayer::stopOrClear()
+{
+    if (playing.exchange (false))
+        return;
+
+    exchangeRequestedPath ({});
+    currentFile.clear();
+    currentAddress.reset();
+}
+
+juce::String AudioPlayer::getCurrentSource() const
+{
+    if (!playing.load())
+        return {};
+
+    if (currentAddress.has_value() && !currentAddress->isEmpty())
+        return currentAddress->toString (true);
+
+    if (currentFile.isEmpty() || !juce::File (currentFile).existsAsFile())
+        return {};
+
+    return currentFile;
+}
+
+int AudioPlayer::getClipLength() const
+{
+    const juce::ScopedLock sl (lock);
+    return clipLength;
+}
+
+int AudioPlayer::getClipChannels() const
+{
+    const juce::ScopedLock sl (lock);
+    return clip.getNumChannels();
+}
+
+juce::String AudioPlayer::exchangeRequestedPath (const juce::String& path)
+{
+    const juce::SpinLock::ScopedLockType sl (requestedLock);
+    auto previous = requestedPath;
+    requestedPath = path;
+    return previous;
+}
