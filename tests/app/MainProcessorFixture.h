@@ -11,6 +11,7 @@
 #include "tests/support/TempDataRoot.h"
 #include "turntable/Turntable.h"
 #include "turntable/TurntableManager.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -27,15 +28,6 @@ struct MovingPlayHead : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override { return info; }
     PositionInfo info;
-};
-
-/** Collects the texts shown to the user while it lives. */
-struct ShownTexts : DisplayMessage::Listener
-{
-    ShownTexts() { DisplayMessage::addListener (this); }
-    ~ShownTexts() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
 };
 
 /** The main processor as a plug-in host makes it (createPluginFilter), prepared at 44.1 kHz with

@@ -216,7 +216,7 @@ TEST_F (MainProcessor, AudioOnTheMainInputAloneIsHeardWithTimecodeOff)
 
 TEST_F (MainProcessor, LoadFileFillsTheFirstEmptyPlayerAndSaysWhenAllAreFull)
 {
-    ShownTexts shown;
+    ShownMessages shown;
     const auto file = writeWav ("one.wav", sine (4410, 441.0));
 
     for (int i = 0; i < 2; ++i)

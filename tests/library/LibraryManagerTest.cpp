@@ -6,6 +6,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInWebService.h"
 #include "tests/support/TempDataRoot.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -50,13 +51,6 @@ protected:
     StandInWebService service;
 };
 
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
 } // namespace
 
 TEST_F (LibraryManagerTest, SaveAndReloadKeepEverySectionInOrderWithTheUidCounter)

@@ -6,6 +6,7 @@
 #include "tests/support/StandInWebService.h"
 #include "tests/support/TempDataRoot.h"
 #include "tests/support/ZipFixture.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@ using namespace gravik::test;
 namespace
 {
 using Answer = StandInWebService::Answer;
-
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
 
 juce::String describe (const juce::ValueTree& list)
 {

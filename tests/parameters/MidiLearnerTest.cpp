@@ -1,6 +1,7 @@
 #include "parameters/MidiParam.h"
 #include "core/DisplayMessage.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -34,14 +35,6 @@ void deliverRequests()
     gravik::test::pumpMessages (10);
 }
 
-struct DisplayRecorder : DisplayMessage::Listener
-{
-    DisplayRecorder() { DisplayMessage::addListener (this); }
-    ~DisplayRecorder() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
-
 juce::NormalisableRange<float> unitRange() { return {0.0f, 1.0f}; }
 
 const auto cc7 = juce::MidiMessage::controllerEvent (2, 7, 100);
@@ -49,7 +42,7 @@ const auto cc7 = juce::MidiMessage::controllerEvent (2, 7, 100);
 
 TEST (MidiLearner, ArmedControllerBecomesOneMappingThatDrivesTheValue)
 {
-    DisplayRecorder display;
+    gravik::test::ShownMessages display;
     MidiParam parameter ("Cutoff", unitRange());
 
     parameter.startLearning();

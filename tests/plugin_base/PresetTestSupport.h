@@ -10,6 +10,7 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/StandInWebService.h"
 #include "tests/support/TempDataRoot.h"
+#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -64,15 +65,6 @@ public:
 
 private:
     juce::String name;
-};
-
-/** Collects the texts shown in the message window. */
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
 };
 
 /** Temporary data folders and a stand-in web service that the web clients talk to. */

@@ -4,20 +4,12 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "turntable/Turntable.h"
 #include "turntable/TurntableManager.h"
+#include "tests/support/ShownMessages.h"
 
 #include <vector>
 
 namespace gravik::test
 {
-/** Collects the texts shown to the user while it lives. */
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
-
 /** A deck manager with one deck at 48 kHz, 512-sample blocks and the shared play head at 120 bpm in
     4/4 (a bar of 96000 samples), and the fixture's sample player in the deck's list. Blocks run in
     the main processor's order: the deck's input stage, the speed pass, the players, the mix. */

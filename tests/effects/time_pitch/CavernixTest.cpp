@@ -4,22 +4,12 @@
 #include "parameters/MidiParam.h"
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/ShownMessages.h"
 
 #include <functional>
 #include <limits>
 
 using namespace gravik::test;
-
-namespace
-{
-struct ShownMessages : DisplayMessage::Listener
-{
-    ShownMessages() { DisplayMessage::addListener (this); }
-    ~ShownMessages() override { DisplayMessage::removeListener (this); }
-    void displayMessagePosted (const juce::String& text) override { texts.add (text); }
-    juce::StringArray texts;
-};
-} // namespace
 
 class CavernixTest : public ImpulseTest
 {
