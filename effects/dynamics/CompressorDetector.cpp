@@ -41,6 +41,7 @@ void CompressorDetector::reset() noexcept
     {
         channel.envelope = 0.0f;
         channel.peak = 0.0f;
+        channel.lastGain = 1.0f;
     }
 
     // The windows are rebuilt, zeroed, by the next block.
@@ -117,7 +118,10 @@ void CompressorDetector::processChannel (Channel& channel, const float* input, f
         // Never below the present sample: a steady level must not read as a flicker down to zero.
         channel.peak = std::max (x, peakDecay * channel.peak);
 
-        const auto v = settings.feedback ? x * channel.envelope : x;
+        // Feedback through the envelope itself (which starts at 0) would hold the detector at
+        // silence for good: no compression downward, a boost of some 90 dB upward. The detector
+        // hears the signal through the last gain instead.
+        const auto v = settings.feedback ? x * channel.lastGain : x;
         const auto q = v * v;
         channel.sum += (double) q - (double) window[channel.index];
         window[channel.index] = q;
@@ -148,6 +152,7 @@ void CompressorDetector::processChannel (Channel& channel, const float* input, f
         const auto reduction = GainComputer::getGainReduction (e, settings.curve);
         const auto gain = -reduction > -100.0f ? std::pow (10.0f, -reduction / 20.0f) : 0.0f;
         gainOut[i] = gain;
+        channel.lastGain = gain;
 
         if (++channel.historyCounter >= historyPeriod)
         {

@@ -12,7 +12,8 @@
 /** The level detector of the compressor: turns a two-channel detector signal into one linear gain
     per sample and channel. Each channel follows a sliding-window RMS level (or a decaying peak),
     smooths it with attack and release (optionally a release that follows the crest factor, optionally
-    fed back through the last envelope) and feeds the smoothed level through the gain computer.
+    fed back: the detector then hears the signal through the last gain, as a feedback compressor
+    hears its own output) and feeds the smoothed level through the gain computer.
 
     While the transport plays it also writes the level and gain histories that the history view
     draws: per channel input level, gain and output level in dB, one point every
@@ -81,6 +82,7 @@ private:
         double sum = 0.0;
         float peak = 0.0f;
         float envelope = 0.0f;
+        float lastGain = 1.0f; // what feedback mode's detector hears the signal through
         int historyCounter = 0;
         SampleFifo inputHistory, gainHistory, outputHistory;
     };

@@ -139,6 +139,35 @@ TEST_F (CompressorTest, SteadySineSettlesOnTheStaticCurve)
     }
 }
 
+TEST_F (CompressorTest, FeedbackModeDetectsTheCompressedSignal)
+{
+    // The detector hears the output: a reduction r satisfies r = (level - r - threshold) x ratio
+    // downward, so 10 dB over a -20 dB threshold at ratio 0.5 loses 3.33 dB (5 dB without feedback);
+    // upward, 10 dB under it gains 3.33 dB, never the runaway boost of a silent detector.
+    struct Case
+    {
+        int mode;
+        double inputDb, outputDb;
+    };
+
+    for (const auto& c : {Case{0, -10.0, -13.333}, Case{1, -30.0, -26.667}})
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode);
+        SetUp();
+        setPlainCurve (*compressor, -20.0f, 0.5f);
+        set (C::feedbackModeParam, 1.0f);
+        compressor->setCompressorMode (c.mode);
+        EffectTest::settle (*compressor);
+
+        const auto input = sineAtRmsDb (750.0, rate, 24000, c.inputDb);
+        settle (input);
+        const auto output = run (*compressor, input);
+
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (tailRmsDb (output, channel, 9600), c.outputDb, 0.1);
+    }
+}
+
 TEST_F (CompressorTest, AttackAndReleaseFollowTheirTimeConstants)
 {
     // Peak detection over one sample follows a DC level exactly; with ratio 1 the output is held at
