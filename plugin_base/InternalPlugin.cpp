@@ -615,6 +615,15 @@ juce::Identifier InternalPlugin::getStateId() const { return StateBlockCoding::m
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
+    {
+        const juce::ScopedLock sl (treeLock);
+        if (appliedStateGeneration.load() != stateGeneration)
+        {
+            StateBlockCoding::writeBlock (stateTree, destination);
+            return;
+        }
+    }
+
     StateBlockCoding::writeBlock (createStateTree (true), destination);
 }
 
@@ -680,6 +689,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     {
         const juce::ScopedLock sl (treeLock);
         stateTree = tree;
+        ++stateGeneration;
     }
 
     // A preset's loader checks the preset file's version itself (with its own threshold).
@@ -1120,7 +1130,16 @@ void InternalPlugin::changeListenerCallback (juce::ChangeBroadcaster* source)
     else if (source == &applyTrigger)
     {
         if (!loadSaveThread->isShutDown())
-            loadSaveThread->startApply (getStateTree());
+        {
+            juce::ValueTree tree;
+            int generation = 0;
+            {
+                const juce::ScopedLock sl (treeLock);
+                tree = stateTree;
+                generation = stateGeneration;
+            }
+            loadSaveThread->startApply (tree, generation);
+        }
     }
     else if (source == &webClient)
         processWebResults();

@@ -475,6 +475,11 @@ private:
     mutable juce::CriticalSection treeLock;
     juce::ValueTree metaTree{"meta"};
     juce::ValueTree stateTree{"state"};
+    // A state given to the processor is applied later, on the load-save thread. Until the state of
+    // the newest number is applied, a host asking for the state gets that state itself, not the
+    // values still in force (a host that saves right after a load would otherwise lose it).
+    int stateGeneration = 0;                       // under treeLock
+    std::atomic<int> appliedStateGeneration{0};    // the load-save thread writes; host threads read
     juce::ValueTree settingsTree{"settings"};
 
     juce::StringArray favorites;              // message thread

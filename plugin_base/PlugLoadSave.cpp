@@ -21,7 +21,7 @@ void InternalPlugin::PlugLoadSave::shutDown()
     applyPending = false;
 }
 
-void InternalPlugin::PlugLoadSave::startApply (juce::ValueTree treeToApply)
+void InternalPlugin::PlugLoadSave::startApply (juce::ValueTree treeToApply, int generation)
 {
     if (shuttingDown)
         return;
@@ -29,6 +29,7 @@ void InternalPlugin::PlugLoadSave::startApply (juce::ValueTree treeToApply)
     {
         const juce::ScopedLock sl (jobLock);
         tree = treeToApply;
+        treeGeneration = generation;
     }
 
     mode = applyMode;
@@ -79,9 +80,11 @@ void InternalPlugin::PlugLoadSave::run()
         if (applyPending.exchange (false))
         {
             juce::ValueTree treeToApply;
+            int generation = 0;
             {
                 const juce::ScopedLock sl (jobLock);
                 treeToApply = tree;
+                generation = treeGeneration;
             }
 
             bool applied = false;
@@ -94,6 +97,8 @@ void InternalPlugin::PlugLoadSave::run()
 
             if (!applied)
                 break;
+
+            owner.appliedStateGeneration.store (generation);
 
             continue;
         }

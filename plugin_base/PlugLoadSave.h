@@ -32,8 +32,9 @@ public:
     /** Asks a run to end and waits for it, however long it takes: never kills. */
     ~PlugLoadSave() override;
 
-    /** Applies the tree (the processor's state tree itself). Message thread. */
-    void startApply (juce::ValueTree treeToApply);
+    /** Applies the tree (the processor's state tree itself), which is the processor's state number
+        `generation`; the owner hears when that number is fully applied. Message thread. */
+    void startApply (juce::ValueTree treeToApply, int generation);
     /** Loads the per-instance settings. Message thread (or this thread, which then does it itself). */
     void startInstanceSettings();
 
@@ -71,6 +72,7 @@ private:
 
     juce::CriticalSection jobLock;            // guards tree and the hand-over of jobs
     juce::ValueTree tree;                     // the tree of the next or current apply; under jobLock
+    int treeGeneration = 0;                   // its state number; under jobLock
     std::atomic<int> mode{-1};                // the last job's mode
     std::atomic<bool> applyPending{false};    // a tree waits to be applied
     std::atomic<bool> settingsPending{false}; // settings wait to be loaded

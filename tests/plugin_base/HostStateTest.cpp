@@ -63,7 +63,21 @@ TEST_F (HostStateTest, HostBlockRestoresEveryParameterOnAFreshInstanceAfterTheAp
     restored.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (restored.param (0).getPlainValue(), 0.0f) << "parameters change only in the apply run";
 
-    ASSERT_TRUE (waitForApply (restored));
+    // A host that saves before the run has applied the block gets that block back, not the values
+    // still in force; and once applied, its own values.
+    for (const bool applied : {false, true})
+    {
+        SCOPED_TRACE (applied ? "after the apply run" : "before the apply run");
+        if (applied)
+            ASSERT_TRUE (waitForApply (restored));
+
+        TestProcessor copy;
+        const auto saved = hostBlockOf (restored);
+        copy.setStateInformation (saved.getData(), (int) saved.getSize());
+        ASSERT_TRUE (waitForApply (copy));
+        expectDistinctValues (copy);
+    }
+
     expectDistinctValues (restored);
     EXPECT_FALSE (restored.isDirty());
 }
