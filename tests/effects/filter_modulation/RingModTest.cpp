@@ -160,6 +160,10 @@ TEST_F (RingModTest, StateRestoresTheInnerProcessorsAndKeepsTheSectionRates)
     RingModProcessor restored;
     restored.applyStateTree (tree, true);
     settle (restored);
+    // The inner processors apply their own trees in runs of their own.
+    for (InternalPlugin* inner : std::initializer_list<InternalPlugin*>{&restored.getCarrier(), &restored.getFlanger(),
+                                                                        &restored.getChorus(), &restored.getFilter()})
+        settle (*inner);
 
     EXPECT_EQ (restored.getCarrier().getGenerator().getWaveType(), WaveGenerator::triangle);
     EXPECT_EQ (restored.getFlanger().getLfo().getGenerator().getWaveType(), WaveGenerator::square);
