@@ -1,3 +1,4 @@
+#include "tests/effect_chain/BuiltInEffectChecks.h"
 #include "tests/effect_chain/ChainTestSupport.h"
 
 #include "effect_chain/InternalPluginFactory.h"
@@ -140,27 +141,6 @@ juce::PluginDescription describe (const EffectCase& c)
     return KnownPlugins::describeBuiltIn ({c.listedName != nullptr ? c.listedName : c.name, c.typeId});
 }
 
-juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
-{
-    juce::MemoryOutputStream stream;
-    tree.writeToStream (stream);
-    return juce::ValueTree::readFromData (stream.getData(), stream.getDataSize());
-}
-
-InternalPlugin* effectIn (EffectsHost& chain, int slot)
-{
-    return dynamic_cast<InternalPlugin*> (chain.getSlotProcessor (slot));
-}
-
-/** Puts the effect into slot 0 and waits until the slot holds it. */
-InternalPlugin& loadInto (EffectsHost& chain, const EffectCase& c)
-{
-    auto* slot = chain.getSlot (0);
-    slot->setDescription (describe (c), true);
-    EXPECT_TRUE (pumpUntil ([&chain] { return effectIn (chain, 0) != nullptr; }));
-    return *effectIn (chain, 0);
-}
-
 /** Runs the input through the chain in blocks of one size. */
 juce::AudioBuffer<float> runChain (EffectsHost& chain, const juce::AudioBuffer<float>& input, int blockSize)
 {
@@ -204,29 +184,9 @@ protected:
 
 TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
 {
+    // Offered effects are in the known list; the others are found only for stored slots.
     for (const auto& c : effectCases())
-    {
-        SCOPED_TRACE (c.name);
-        auto effect = createInternalPlugin (c.typeId);
-        ASSERT_NE (effect, nullptr);
-        EXPECT_EQ (effect->getName(), c.name);
-        EXPECT_EQ (effect->getTypeId(), c.typeId);
-        EXPECT_EQ (effect->getPluginDescription().uniqueId, c.typeId);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (effect->createEditor());
-        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
-        editor.reset();
-
-        // Offered effects are in the known list; the others are found only for stored slots.
-        const auto identifier = describe (c).createIdentifierString();
-        juce::KnownPluginList known;
-        KnownPlugins::addBuiltInPluginDescriptions (known);
-        EXPECT_EQ (known.getTypeForIdentifierString (identifier) != nullptr, c.offered);
-
-        const auto found = KnownPlugins::findForStoredIdentifier (known, identifier);
-        ASSERT_TRUE (found.has_value());
-        EXPECT_EQ (found->uniqueId, c.typeId);
-    }
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
 
     EXPECT_FALSE (KnownPlugins::findForStoredIdentifier ({}, "custom-Nothing-0-29").has_value());
 }
@@ -237,44 +197,8 @@ TEST_F (FilterModulationEffectsInChainsTest, StateRoundTripsThroughTheChainTree)
     {
         SCOPED_TRACE (c.name);
         SetUp();
-        auto& effect = loadInto (*chain, c);
-
-        // Every parameter away from where it started, and the state beyond the parameters.
-        for (int i = 0; i < effect.getNumParams(); ++i)
-            effect.getParamAt (i)->setValueNotifying (std::fmod (0.31f + 0.17f * (float) i, 1.0f), true, 0.0);
-        c.changeExtraState (effect);
-        pumpMessages (50);
-
-        std::vector<float> values;
-        for (int i = 0; i < effect.getNumParams(); ++i)
-            values.push_back (effect.getParamAt (i)->getPlainValue());
-
-        juce::ValueTree deck ("deck");
-        chain->saveChain (deck);
-
-        EffectsHost restored;
-        restored.prepare (sampleRate, blockSize);
-        ASSERT_TRUE (restored.loadChain (throughBinaryStream (deck)));
-
-        auto cameBack = [&]
-        {
-            auto* loaded = effectIn (restored, 0);
-            if (loaded == nullptr || loaded->isBusy() || !c.extraStateCameBack (*loaded))
-                return false;
-
-            for (int i = 0; i < loaded->getNumParams(); ++i)
-                if (loaded->getParamAt (i)->getPlainValue() != values[(size_t) i])
-                    return false;
-            return true;
-        };
-
-        EXPECT_TRUE (pumpUntil (cameBack));
-
-        if (auto* loaded = effectIn (restored, 0))
-            for (int i = 0; i < loaded->getNumParams(); ++i)
-                EXPECT_EQ (loaded->getParamAt (i)->getPlainValue(), values[(size_t) i])
-                    << loaded->getParamAt (i)->getName (100);
-
+        loadInto (*chain, describe (c));
+        expectChainStateRoundTrips (*chain, sampleRate, blockSize, c.changeExtraState, c.extraStateCameBack);
         TearDown();
     }
 }
@@ -285,7 +209,7 @@ TEST_F (FilterModulationEffectsInChainsTest, NonFiniteBlockGivesOneSilentBlockTh
     {
         SCOPED_TRACE (c.name);
         SetUp();
-        loadInto (*chain, c);
+        loadInto (*chain, describe (c));
 
         auto clean = signals::noise (blockSize, 2, 0.5f, 21);
         auto poisoned = clean;
@@ -326,7 +250,7 @@ TEST_F (FilterModulationEffectsInChainsTest, OutputDoesNotDependOnTheBlockLength
         {
             EffectsHost host;
             host.prepare (sampleRate, largestBlock);
-            auto& effect = loadInto (host, c);
+            auto& effect = loadInto (host, describe (c));
             c.holdBlockIndependent (effect);
             pumpMessages (50);
             return runChain (host, input, size);

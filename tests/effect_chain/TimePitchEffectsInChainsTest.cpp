@@ -1,3 +1,4 @@
+#include "tests/effect_chain/BuiltInEffectChecks.h"
 #include "tests/effect_chain/ChainTestSupport.h"
 
 #include "effect_chain/InternalPluginFactory.h"
@@ -61,35 +62,14 @@ const std::vector<EffectCase>& effectCases()
 
 juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
 
-InternalPlugin* effectIn (EffectsHost& chain, int slot)
-{
-    return dynamic_cast<InternalPlugin*> (chain.getSlotProcessor (slot));
-}
 } // namespace
 
 using TimePitchEffectsInChainsTest = ChainFixture;
 
 TEST_F (TimePitchEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
 {
-    juce::KnownPluginList known;
-    KnownPlugins::addBuiltInPluginDescriptions (known);
-
     for (const auto& c : effectCases())
-    {
-        SCOPED_TRACE (c.name);
-        auto effect = createInternalPlugin (c.typeId);
-        ASSERT_NE (effect, nullptr);
-        EXPECT_EQ (effect->getName(), c.name);
-        EXPECT_EQ (effect->getTypeId(), c.typeId);
-        EXPECT_EQ (effect->getPluginDescription().uniqueId, c.typeId);
-
-        std::unique_ptr<juce::AudioProcessorEditor> editor (effect->createEditor());
-        EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
-        editor.reset();
-
-        const auto identifier = describe (c).createIdentifierString();
-        EXPECT_EQ (known.getTypeForIdentifierString (identifier) != nullptr, c.offered);
-    }
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
 
     // The convolution block is a building block only.
     EXPECT_EQ (createInternalPlugin (ConvolutionProcessor::convolutionTypeId), nullptr);
@@ -101,10 +81,7 @@ TEST_F (TimePitchEffectsInChainsTest, EachLoadsIntoASlotProcessesAndRoundTripsTh
     {
         SCOPED_TRACE (c.name);
         SetUp();
-
-        chain->getSlot (0)->setDescription (describe (c), true);
-        ASSERT_TRUE (pumpUntil ([this] { return effectIn (*chain, 0) != nullptr; }));
-        auto& effect = *effectIn (*chain, 0);
+        loadInto (*chain, describe (c));
 
         // Switched on in the slot, and sound comes through.
         EXPECT_FLOAT_EQ (chain->getSlot (0)->getEffect().getEnabledParam().getPlainValue(), 1.0f);
@@ -120,45 +97,7 @@ TEST_F (TimePitchEffectsInChainsTest, EachLoadsIntoASlotProcessesAndRoundTripsTh
         }
         EXPECT_GT (level, 0.05);
 
-        for (int i = 0; i < effect.getNumParams(); ++i)
-            effect.getParamAt (i)->setValueNotifying (std::fmod (0.31f + 0.17f * (float) i, 1.0f), true, 0.0);
-        c.changeExtraState (effect);
-        pumpMessages (50);
-
-        std::vector<float> values;
-        for (int i = 0; i < effect.getNumParams(); ++i)
-            values.push_back (effect.getParamAt (i)->getPlainValue());
-
-        juce::ValueTree deck ("deck");
-        chain->saveChain (deck);
-        juce::MemoryOutputStream stream;
-        deck.writeToStream (stream);
-
-        EffectsHost restored;
-        restored.prepare (sampleRate, blockSize);
-        ASSERT_TRUE (restored.loadChain (juce::ValueTree::readFromData (stream.getData(), stream.getDataSize())));
-
-        EXPECT_TRUE (pumpUntil (
-            [&]
-            {
-                auto* loaded = effectIn (restored, 0);
-                if (loaded == nullptr || loaded->isBusy() || !c.extraStateCameBack (*loaded))
-                    return false;
-                for (int i = 0; i < loaded->getNumParams(); ++i)
-                    if (loaded->getParamAt (i)->getPlainValue() != values[(size_t) i])
-                        return false;
-                return true;
-            }));
-
-        auto* loadedEffect = effectIn (restored, 0);
-        EXPECT_NE (loadedEffect, nullptr) << restored.getSlot (0)->getRequestedDescription().name;
-        if (loadedEffect != nullptr)
-            EXPECT_FALSE (loadedEffect->isBusy());
-        if (auto* loaded = loadedEffect)
-            for (int i = 0; i < loaded->getNumParams(); ++i)
-                EXPECT_EQ (loaded->getParamAt (i)->getPlainValue(), values[(size_t) i])
-                    << loaded->getParamAt (i)->getName (100);
-
+        expectChainStateRoundTrips (*chain, sampleRate, blockSize, c.changeExtraState, c.extraStateCameBack);
         TearDown();
     }
 }
