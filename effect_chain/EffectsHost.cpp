@@ -1,6 +1,7 @@
 #include "effect_chain/EffectsHost.h"
 
 #include "core/SharedConstants.h"
+#include "core/StoppableMessageLock.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -141,7 +142,7 @@ void EffectsHost::setPlayHead (juce::AudioPlayHead* newPlayHead)
 PluginReferencer* EffectsHost::addSlot()
 {
     // A loader on a thread that is asked to exit gives up here instead of blocking the shutdown.
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+    const StoppableMessageLock lock;
     if (!lock.lockWasGained())
         return nullptr;
 
@@ -351,7 +352,7 @@ void EffectsHost::saveSlotsState (juce::ValueTree tree) const
     const auto list = slots.read();
     tree.setProperty ("numOfEffects", (int) list.size(), nullptr);
 
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+    const StoppableMessageLock lock;
     if (!lock.lockWasGained())
         return;
 

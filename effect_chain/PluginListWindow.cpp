@@ -1,5 +1,6 @@
 #include "effect_chain/PluginListWindow.h"
 
+#include "core/StoppableMessageLock.h"
 #include "effect_chain/KnownPlugins.h"
 #include "look/Palette.h"
 
@@ -28,7 +29,7 @@ void PluginListWindow::closeAll()
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager != nullptr && !messageManager->currentThreadHasLockedMessageManager())
     {
-        const juce::MessageManagerLock lock;
+        const StoppableMessageLock lock (nullptr);
         if (lock.lockWasGained())
             closeAll();
         return;

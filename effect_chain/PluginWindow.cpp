@@ -1,5 +1,7 @@
 #include "effect_chain/PluginWindow.h"
 
+#include "core/StoppableMessageLock.h"
+
 namespace
 {
 
@@ -50,7 +52,7 @@ void PluginWindow::closeWindowsFor (juce::AudioProcessor& processor)
     if (!juce::MessageManager::existsAndIsCurrentThread())
     {
         // A processor that leaves on another thread still must not leave a window behind.
-        const juce::MessageManagerLock lock;
+        const StoppableMessageLock lock (nullptr);
         if (lock.lockWasGained())
             closeWindowsFor (processor);
         return;

@@ -2,6 +2,7 @@
 
 #include "core/AudioReadSection.h"
 #include "core/SharedConstants.h"
+#include "core/StoppableMessageLock.h"
 #include "look/IconPosition.h"
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
@@ -17,6 +18,8 @@
 #include "plugin_base/PresetSearchThread.h"
 #include "plugin_base/StateBlockCoding.h"
 #include "plugin_base/TopLevelFrame.h"
+
+#include <optional>
 
 namespace
 {
@@ -712,7 +715,7 @@ void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree par
 {
     // The lock keeps the message thread's views off the inner processor's trees meanwhile; a stopping
     // thread gives up waiting, and the copy is made all the same.
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
+    const StoppableMessageLock messageLock;
     parent.addChild (processor.createStateTree (false), 0, nullptr);
 }
 
@@ -931,16 +934,12 @@ bool InternalPlugin::withMessageThreadLocked (const std::function<void()>& step)
     // lets go while it waits for the message thread and takes it again after, in the message
     // thread's order. A stopping thread does not gain the lock and the step is skipped.
     const bool runHoldsLock = juce::Thread::getCurrentThread() == loadSaveThread.get() && loadSaveThread->holdsPluginLock();
-    std::unique_ptr<juce::MessageManagerLock> messageLock;
-
-    if (runHoldsLock)
+    std::unique_ptr<StoppableMessageLock> messageLock;
     {
-        const juce::ScopedUnlock unlocked (pluginLock);
-        messageLock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
-    }
-    else
-    {
-        messageLock = std::make_unique<juce::MessageManagerLock> (juce::Thread::getCurrentThread());
+        std::optional<juce::ScopedUnlock> unlocked;
+        if (runHoldsLock)
+            unlocked.emplace (pluginLock);
+        messageLock = std::make_unique<StoppableMessageLock>();
     }
 
     if (!messageLock->lockWasGained())

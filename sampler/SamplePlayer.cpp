@@ -2,6 +2,7 @@
 
 #include "core/LocalWebFiles.h"
 #include "core/SharedConstants.h"
+#include "core/StoppableMessageLock.h"
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "online/ApiSettings.h"
@@ -102,7 +103,7 @@ SamplePlayer::SamplePlayer() : InternalPlugin (playerBuses()), services (Process
     chain.setOwnerName ("Sampler " + juce::String (getIndex() + 1));
     chain.addChangeListener (this);
 
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
+    const StoppableMessageLock messageLock;
     if (messageLock.lockWasGained())
     {
         clip->addChangeListener (this);

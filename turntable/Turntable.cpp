@@ -1,6 +1,7 @@
 #include "turntable/Turntable.h"
 
 #include "core/DisplayMessage.h"
+#include "core/StoppableMessageLock.h"
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "look/IconPosition.h"
@@ -59,7 +60,7 @@ Turntable::Turntable (TurntableManager* owner)
     chain.setName ("Turntable " + juce::String (number));
     chain.setOwnerName ("Turntable " + juce::String (number));
 
-    const juce::MessageManagerLock messageLock (juce::Thread::getCurrentThread());
+    const StoppableMessageLock messageLock;
     if (messageLock.lockWasGained())
     {
         chain.addChangeListener (this);

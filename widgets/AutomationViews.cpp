@@ -1,5 +1,6 @@
 #include "widgets/AutomationViews.h"
 
+#include "core/StoppableMessageLock.h"
 #include "look/IconSet.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
@@ -42,7 +43,7 @@ AutomationList::~AutomationList()
 
 void AutomationList::setProcessor (InternalPlugin* newProcessor)
 {
-    const MessageManagerLock lock;
+    const StoppableMessageLock lock (nullptr);
 
     if (auto* old = processor.get())
         old->removeChangeListener (this);

@@ -1,5 +1,6 @@
 #include "tests/effect_chain/ChainTestSupport.h"
 
+#include "core/StoppableMessageLock.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
@@ -391,7 +392,7 @@ TEST_F (EffectsHostTest, ASlotSavedWhileItsEffectWaitsForTheMessageThreadNeverBl
         void getStateInformation (juce::MemoryBlock& destination) override
         {
             saving = true;
-            const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+            const StoppableMessageLock lock;
             MidiProbe::getStateInformation (destination);
         }
 
