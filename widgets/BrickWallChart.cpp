@@ -5,6 +5,7 @@
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
+#include "plugin_base/ProcessorServices.h"
 
 #include <cmath>
 
@@ -14,7 +15,6 @@ namespace
 {
 constexpr int firstFilterIcon = (int) IconPosition::resonantFall; // the seven filter shapes in picker order
 constexpr int numFilterIcons = 7;
-constexpr double fallbackSampleRate = 44100.0;
 } // namespace
 
 BrickWallChart::BrickWallChart (FilterChartSource* chartSource) : source (chartSource)
@@ -136,7 +136,11 @@ void BrickWallChart::computeCurve()
     if (freqParam == nullptr || n <= 0 || !source->getMagnitude (0.0).has_value())
         return;
 
-    const double rate = processor->getSampleRate() > 0.0 ? processor->getSampleRate() : fallbackSampleRate;
+    // A filter not yet prepared designs at the program's rate, so the curve reads it at that rate too.
+    const double ownRate = processor->getSampleRate();
+    const double rate = ownRate > 0.0 ? ownRate : processor->getProcessorServices().getSampleRate();
+    if (rate <= 0.0)
+        return;
     const auto& range = freqParam->getNormalisableRange();
 
     for (int i = 0; i < n; ++i)

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 
 #include "core/SharedConstants.h"
+#include "effects/filter_modulation/FFTGraphView.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/FilterFactory.h"
 #include "parameters/MidiParam.h"
@@ -151,6 +152,25 @@ juce::String AutoFilterProcessor::getDesignName() const
                 name = current->getName();
         });
     return name;
+}
+
+std::optional<double> AutoFilterProcessor::getMagnitude (double normalisedFrequency) const
+{
+    // The design keeps its values in atomics, so its response can be read while a block filters; the
+    // hand-off's lock only keeps a kind change from freeing the design meanwhile.
+    std::optional<double> magnitude;
+    filter.withCurrent (
+        [&magnitude, normalisedFrequency] (Dsp::Filter* current)
+        {
+            if (current != nullptr)
+                magnitude = std::abs (current->response (normalisedFrequency));
+        });
+    return magnitude;
+}
+
+std::unique_ptr<juce::Component> AutoFilterProcessor::createSpectrumView()
+{
+    return std::make_unique<FFTGraphView> (&spectrum);
 }
 
 void AutoFilterProcessor::parameterValueChanged (int parameterIndex, float newValue)

@@ -3,6 +3,7 @@
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
 #include "effects/filter_modulation/WaveGenProcessor.h"
+#include "widgets/FilterChartSource.h"
 
 #include <atomic>
 
@@ -28,11 +29,14 @@
     "Res", "LFO Freq", "LFO Amp" (shown "LFO %"), "LFO Warp" (shown "Warp"), "LFO Phase" (shown
     "Phase"). The state adds "filterType" and the LFO's state.
 
+    The response chart reads the design and moves "Freq", "Res" and the kind through FilterChartSource.
+
     Threads: process on the audio thread; kind changes on the message thread (pickers) or the
     load-save thread (state); parameter listeners on the message thread. Designs and their values
-    cross through a FilterHandOff, so nothing is replaced or written unguarded while a block runs.
+    cross through a FilterHandOff, so nothing is replaced or written unguarded while a block runs;
+    the chart's reads take only the hand-off's writer lock, which the audio thread never takes.
 */
-class AutoFilterProcessor : public InternalPlugin
+class AutoFilterProcessor : public InternalPlugin, public FilterChartSource
 {
 public:
     enum ParamIndex
@@ -84,7 +88,18 @@ public:
     /** Selects a kind (the family is ignored; callers pass 0). A type outside 1..9 keeps the present
         design and only re-applies "Freq" and "Res". Broadcasts a change. Message or load-save thread. */
     void setFilterType (int family, int type);
-    int getFilterType() const noexcept { return filterType.load(); }
+    int getFilterType() const noexcept override { return filterType.load(); }
+
+    //==============================================================================
+    // The response chart's view of the filter. Not the audio thread.
+    InternalPlugin& getFilterProcessor() override { return *this; }
+    /** The chart's kind picker: the same as setFilterType (0, type). */
+    void setFilterType (int type) override { setFilterType (0, type); }
+    /** |H| of the design at its present values (the sweep included), at a frequency given as a
+        fraction of the design's sample rate; nothing before the first design. */
+    std::optional<double> getMagnitude (double normalisedFrequency) const override;
+    /** A live view of the spectrum block. */
+    std::unique_ptr<juce::Component> createSpectrumView() override;
 
     /** The type a picker position (1-based) selects, and the position that shows a type. */
     static int typeForPickerPosition (int position) noexcept { return position > 2 ? position + 1 : position; }

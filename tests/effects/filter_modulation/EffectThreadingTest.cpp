@@ -32,6 +32,7 @@ void changeKind (AutoFilterProcessor& filter, juce::Random& random)
 {
     filter.setFilterType (0, random.nextInt (11));
     filter.getSpectrum().getMelSpectrum (64 + random.nextInt (256));
+    filter.getMagnitude (0.5 * random.nextDouble()); // the response chart's read
 }
 
 std::vector<EffectCase> effectCases()
