@@ -21,9 +21,8 @@ RootsHolder& rootsHolder()
 
 juce::File userFolder (const char* name) { return userDataFolder().getChildFile (name); }
 
-// Mel scale and the range's fixed figures.
-constexpr double melOf20Hz = 31.748415;
-constexpr double melSpan = 3785.165;
+using SharedConstants::melOf20Hz;
+using SharedConstants::melSpan;
 
 double mel (double frequency) { return 2595.0 * std::log10 (1.0 + frequency / 700.0); }
 } // namespace
@@ -39,8 +38,8 @@ DataRoots getDataRoots()
 
     // Queried each time: the framework caches nothing costly here, and when a location cannot be
     // found it gives the empty path, below which the folders become relative paths of the same names.
-    return { juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
-             juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory) };
+    return {juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory),
+            juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory)};
 }
 
 void setDataRootsForTesting (const DataRoots& roots)
@@ -74,13 +73,13 @@ juce::File sampleBanksFolder() { return userFolder ("SampleBanks"); }
 
 const juce::StringArray& audioFileExtensions()
 {
-    static const juce::StringArray extensions { ".wav", ".aif", ".aiff", ".flac", ".mp3" };
+    static const juce::StringArray extensions{".wav", ".aif", ".aiff", ".flac", ".mp3"};
     return extensions;
 }
 
 const juce::StringArray& imageFileExtensions()
 {
-    static const juce::StringArray extensions { ".jpg", ".jpeg", ".png" };
+    static const juce::StringArray extensions{".jpg", ".jpeg", ".png"};
     return extensions;
 }
 
@@ -114,10 +113,8 @@ float convertSpectrumFullRange_Mel (float, float, float normalised)
 const juce::NormalisableRange<float>& buttonRange()
 {
     static const juce::NormalisableRange<float> range (
-        0.0f, 1.0f,
-        [] (float s, float e, float v) { return juce::jmap (v, s, e); },
-        [] (float s, float e, float v) { return juce::jmap (v, s, e, 0.0f, 1.0f); },
-        buttonSnap);
+        0.0f, 1.0f, [] (float s, float e, float v) { return juce::jmap (v, s, e); },
+        [] (float s, float e, float v) { return juce::jmap (v, s, e, 0.0f, 1.0f); }, buttonSnap);
     return range;
 }
 

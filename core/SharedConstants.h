@@ -62,6 +62,10 @@ float convertSpectrumNormalized (float start, float end, float frequency);
 /** Its inverse: 0..1 to frequency; exact between 39.98 Hz and 20 kHz. */
 float convertSpectrumFullRange (float start, float end, float normalised);
 
+/** The mel scale's figures for the spectrum range: the mel of 20 Hz and the span up to 20 kHz. */
+constexpr double melOf20Hz = 31.748415;
+constexpr double melSpan = 3785.165;
+
 /** Mel-scaled spectrum mapping, not clamped: 20 Hz is 0, 20 kHz is 1. */
 float convertSpectrumNormalized_Mel (float start, float end, float frequency);
 float convertSpectrumFullRange_Mel (float start, float end, float normalised);

@@ -12,8 +12,6 @@ namespace
 const juce::Identifier midiMapId ("midiMap");
 const juce::Identifier mapEntryId ("mapEntry");
 
-bool isNoteStatus (juce::uint8 status) noexcept { return status >= 0x80 && status <= 0x9F; }
-
 constexpr float fineStep = 0.007874016f; // 1/127
 
 // A parameter learns a handful of sources. A stored map with thousands of entries is damaged or
@@ -218,7 +216,7 @@ float MidiLearner::normalisedValueOf (const juce::uint8* data, int numBytes) noe
 int MidiLearner::blockKey (const juce::uint8* data) noexcept
 {
     const auto channel = data[0] & 0x0F;
-    const auto kind = isNoteStatus (data[0]) ? 0 : (data[0] >> 4);
+    const auto kind = MidiMapping::isNoteStatus (data[0]) ? 0 : (data[0] >> 4);
     return (kind * 37 + channel * 11 + data[1]) & 0xFF;
 }
 
@@ -409,7 +407,7 @@ void MidiLearner::setFine (const juce::MidiMessage& message, bool shouldBeFine)
             {
                 const auto* mine = mapping.message.getRawData();
                 const bool same = isController ? (mapping.message.isController() && mine[1] == number)
-                                               : (isNoteStatus (mine[0]) && mine[1] == number);
+                                               : (MidiMapping::isNoteStatus (mine[0]) && mine[1] == number);
                 if (same)
                 {
                     mapping.fine = shouldBeFine;

@@ -4,8 +4,6 @@
 
 namespace
 {
-bool isNoteStatus (juce::uint8 status) noexcept { return status >= 0x80 && status <= 0x9F; }
-
 const juce::uint8 placeholderBytes[] = {0xF0, 0xF7};
 } // namespace
 

@@ -35,6 +35,9 @@ public:
     /** "NoteOn" (note on and off), "Control", "Program", "PitchWheel", or empty. */
     juce::String getTypeName() const;
 
+    /** Note off or note on, any channel. */
+    static bool isNoteStatus (juce::uint8 status) noexcept { return status >= 0x80 && status <= 0x9F; }
+
     /** The value a record keeps of its message: a controller's value 0..127 undivided, note-on
         velocity / 127, program number, pitch wheel / 16129, else 0. */
     static float recordValueOf (const juce::MidiMessage& message) noexcept;

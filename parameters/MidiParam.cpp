@@ -26,6 +26,11 @@ bool isMessageThread() { return juce::MessageManager::existsAndIsCurrentThread()
 juce::int64 nowMs() { return (juce::int64) juce::Time::getMillisecondCounter(); }
 } // namespace
 
+std::unique_ptr<MidiParam> MidiParam::makeUnit (const juce::String& name)
+{
+    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f));
+}
+
 MidiParam::MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range)
     : RangedAudioParameter (frameworkIdFor (name), name),
       valueObjectHolder (ParameterValueObject::Ptr (new ParameterValueObject()))

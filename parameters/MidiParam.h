@@ -33,6 +33,8 @@ class MidiParam : public MidiLearner,
 public:
     /** A parameter with its own value object, whose plain range is the given range. */
     MidiParam (const juce::String& name, const juce::NormalisableRange<float>& range);
+    /** A 0..1 parameter without steps (switches, levels, mixes). */
+    static std::unique_ptr<MidiParam> makeUnit (const juce::String& name);
 
     /** A mirror of another parameter: same identifier, shares its value object, value format and
         display name. */

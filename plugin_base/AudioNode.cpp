@@ -8,11 +8,6 @@
 
 namespace
 {
-std::unique_ptr<MidiParam> makeUnitParam (const juce::String& name)
-{
-    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f));
-}
-
 float decibelsToGainOrSilence (float decibels)
 {
     return decibels <= -100.0f ? 0.0f : std::pow (10.0f, decibels / 20.0f);
@@ -21,22 +16,22 @@ float decibelsToGainOrSilence (float decibels)
 
 AudioNode::AudioNode() : sharedData (ProcessorServices::getShared())
 {
-    volumeParam = makeUnitParam ("Volume");
+    volumeParam = MidiParam::makeUnit ("Volume");
     volumeParam->setRange (-80.0f, 6.0f);
     volumeParam->setUnits ("dB");
     volumeParam->setSkew (4.0f);
     volumeParam->setDefaultValue (0.0f, false);
 
-    panParam = makeUnitParam ("Pan");
+    panParam = MidiParam::makeUnit ("Pan");
     panParam->setRange (-100.0f, 100.0f);
     panParam->setUnits ("%");
     panParam->setDefaultValue (0.5f, true);
 
-    soloParam = makeUnitParam ("Solo");
+    soloParam = MidiParam::makeUnit ("Solo");
     soloParam->setName ("S");
     soloParam->getValueObject()->colourId = Palette::signalLightBlueColourId;
 
-    muteParam = makeUnitParam ("Mute");
+    muteParam = MidiParam::makeUnit ("Mute");
     muteParam->setName ("Mute");
     muteParam->getValueObject()->colourId = Palette::signalYellowColourId;
     muteParam->getValueObject()->iconIds[0] = (int) IconPosition::speaker;

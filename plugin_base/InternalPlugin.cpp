@@ -69,11 +69,6 @@ private:
     std::unique_ptr<juce::Component> content;
 };
 
-std::unique_ptr<MidiParam> makeUnitParam (const juce::String& name)
-{
-    return std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f));
-}
-
 bool isOnFlag (const MidiParam& parameter) { return parameter.getPlainValue() != 0.0f; }
 
 // The once-per-process check of the logged-in user's record.
@@ -94,20 +89,20 @@ InternalPlugin::InternalPlugin (const BusesProperties& buses)
     for (int i = 0; i < numFavorites; ++i)
         favorites.add ({});
 
-    enabledParam = makeUnitParam ("intPlugEnabled");
+    enabledParam = MidiParam::makeUnit ("intPlugEnabled");
     enabledParam->setName ("Enabled");
     enabledParam->setDefaultValue (1.0f, true);
     enabledParam->setSaveClass (1);
     enabledParam->setPlainValue (1.0f);
     enabledParam->getValueObject()->colour = juce::Colour (enabledStartColour);
 
-    mixParam = makeUnitParam ("Mix");
+    mixParam = MidiParam::makeUnit ("Mix");
     mixParam->setRange (0.0f, 100.0f);
     mixParam->setUnits ("%");
     mixParam->setDefaultValue (1.0f, true);
     mixParam->setPlainValue (100.0f);
 
-    liveParam = makeUnitParam ("live");
+    liveParam = MidiParam::makeUnit ("live");
     liveParam->setName ("Live");
     liveParam->getValueObject()->colour = juce::Colour (liveColour);
 
@@ -362,7 +357,8 @@ bool InternalPlugin::loadEffectsChain (juce::ValueTree tree)
     }
 
     bool loaded = false;
-    const bool ran = withMessageThreadLocked ([this, &tree, &loaded] { loaded = getProcessorChain()->loadChain (tree); });
+    const bool ran =
+        withMessageThreadLocked ([this, &tree, &loaded] { loaded = getProcessorChain()->loadChain (tree); });
     return ran && loaded;
 }
 
@@ -933,7 +929,8 @@ bool InternalPlugin::withMessageThreadLocked (const std::function<void()>& step)
     // Preset saving on the message thread takes the processor lock, so a load-save run that holds it
     // lets go while it waits for the message thread and takes it again after, in the message
     // thread's order. A stopping thread does not gain the lock and the step is skipped.
-    const bool runHoldsLock = juce::Thread::getCurrentThread() == loadSaveThread.get() && loadSaveThread->holdsPluginLock();
+    const bool runHoldsLock =
+        juce::Thread::getCurrentThread() == loadSaveThread.get() && loadSaveThread->holdsPluginLock();
     std::unique_ptr<StoppableMessageLock> messageLock;
     {
         std::optional<juce::ScopedUnlock> unlocked;

@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/GraphicEQProcessor.h"
 
+#include "core/SharedConstants.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -8,8 +9,8 @@
 namespace
 {
 constexpr float initialQ = 0.70710677f;
-constexpr float melOf20Hz = 31.748415f;
-constexpr float melSpan = 3785.165f;
+constexpr auto melOf20Hz = (float) SharedConstants::melOf20Hz;
+constexpr auto melSpan = (float) SharedConstants::melSpan;
 
 /** The plain value that sits at a linear proportion of a parameter's full range. */
 float atProportion (const MidiParam& parameter, float proportion)

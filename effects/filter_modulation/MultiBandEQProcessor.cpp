@@ -9,8 +9,8 @@
 namespace
 {
 const double butterworthQ = 1.0 / std::sqrt (2.0);
-constexpr double melOf20Hz = 31.748415;
-constexpr double melSpan = 3785.165;
+using SharedConstants::melOf20Hz;
+using SharedConstants::melSpan;
 
 double curveFrequency (int point)
 {
