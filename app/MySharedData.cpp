@@ -133,6 +133,11 @@ void MySharedData::loadUserData() { userData.load (userDataFile(), getProductNam
 
 bool MySharedData::saveUserData() { return userData.save (userDataFile()); }
 
+juce::String MySharedData::getUploaderAccounts() const
+{
+    return settings != nullptr ? settings->getValue ("uploader accounts") : juce::String();
+}
+
 bool MySharedData::isStaffUser() const
 {
     const auto email = getUserEmail().trim();

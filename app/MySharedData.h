@@ -112,6 +112,8 @@ public:
     bool isStaffUser() const;
     /** Replaces the staff list (a deployment setting, empty by default). */
     void setStaffEmails (const juce::StringArray& emails) { staffEmails = emails; }
+    /** The setting "uploader accounts" of the settings file; empty (nobody) by default. */
+    juce::String getUploaderAccounts() const override;
 
     //==============================================================================
     // Files named after processors in "Midi Maps" (per-instance settings).

@@ -2,10 +2,11 @@
 
 #include "library/Preset_Scanner.h"
 #include "plugin_base/InternalPlugin.h"
+#include "plugin_base/StaffJobRequests.h"
 
 PluginScanTarget::PluginScanTarget (InternalPlugin& p) : processor (p) {}
 
-bool PluginScanTarget::startScanner (InternalPlugin& processor, int menuId, const PluginScanTarget& connections)
+bool PluginScanTarget::startScanner (InternalPlugin& processor, int menuId, juce::File desktop)
 {
     const auto mode = menuId - Preset_Scanner::firstMenuId;
 
@@ -13,12 +14,8 @@ bool PluginScanTarget::startScanner (InternalPlugin& processor, int menuId, cons
         || processor.isStaffJobRunning())
         return false;
 
-    auto target = std::make_unique<PluginScanTarget> (processor);
-    target->loadSampleBankOperation = connections.loadSampleBankOperation;
-    target->uploadPresetOperation = connections.uploadPresetOperation;
-    target->downloadAudioClipOperation = connections.downloadAudioClipOperation;
-
-    return processor.startStaffJob (std::make_unique<Preset_Scanner> (std::move (target), mode));
+    return processor.startStaffJob (
+        std::make_unique<Preset_Scanner> (std::make_unique<PluginScanTarget> (processor), mode, desktop));
 }
 
 bool PluginScanTarget::locked (const std::function<void()>& step) { return processor.withMessageThreadLocked (step); }
@@ -139,18 +136,15 @@ void PluginScanTarget::requestPresetByName (bool now)
 
 void PluginScanTarget::loadSampleBank (bool now)
 {
-    if (loadSampleBankOperation)
-        locked ([&] { loadSampleBankOperation (processor, now); });
+    locked ([&] { processor.loadSampleBank (now); });
 }
 
-void PluginScanTarget::uploadPreset (const juce::File& presetFile)
+juce::Result PluginScanTarget::uploadPreset (const juce::File& presetFile)
 {
-    if (uploadPresetOperation)
-        locked ([&] { uploadPresetOperation (processor, presetFile); });
+    return StaffJobRequests::uploadPreset (processor, presetFile);
 }
 
-void PluginScanTarget::downloadAudioClip (const juce::String& clipId)
+juce::File PluginScanTarget::downloadAudioClip (const juce::String& clipId)
 {
-    if (downloadAudioClipOperation)
-        locked ([&] { downloadAudioClipOperation (processor, clipId); });
+    return StaffJobRequests::downloadClip (processor, clipId);
 }

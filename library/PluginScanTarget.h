@@ -12,23 +12,22 @@ class InternalPlugin;
     the lock and the operation answers as for a missing item. The busy and download tests read the
     processor's thread-safe flags directly.
 
-    Three operations belong to request builders that live elsewhere (the preset upload, the clip
-    download and the sample-bank load); they are handed in as functions, and an operation whose
-    function is missing does nothing.
+    Uploads and clip downloads are built under the lock (they read the user data) and sent on the
+    scanner's thread through the processor's own web client, so the message thread never waits for
+    the network. A preset is uploaded only while a user is logged in.
 */
 class PluginScanTarget : public PresetScanTarget
 {
 public:
     explicit PluginScanTarget (InternalPlugin& processor);
 
-    /** Makes a scanner for the processor in the mode of an "Admin" menu id (7 to 11) and hands it to
-        the processor, which starts it and joins it before it goes. False (nothing started) for
-        another id or while a job of the processor still runs. Message thread. */
-    static bool startScanner (InternalPlugin& processor, int menuId, const PluginScanTarget& connections);
-
-    std::function<void (InternalPlugin&, bool now)> loadSampleBankOperation;
-    std::function<void (InternalPlugin&, const juce::File& presetFile)> uploadPresetOperation;
-    std::function<void (InternalPlugin&, const juce::String& clipId)> downloadAudioClipOperation;
+    /** What the "Admin" menu's items 7 to 11 call: makes a scanner for the processor in the mode of
+        the menu id (mode = id - 7) and hands it to the processor, which starts it and joins it before
+        it goes. False (nothing started) for another id or while a job of the processor still runs.
+        The menu shows the items to staff only; the service still authorises every upload. Message
+        thread. */
+    static bool startScanner (InternalPlugin& processor, int menuId,
+                              juce::File desktop = juce::File::getSpecialLocation (juce::File::userDesktopDirectory));
 
     juce::String getName() override;
     std::vector<PresetEntry> getPresetEntries() override;
@@ -46,8 +45,8 @@ public:
     bool isDownloading() override;
     void requestPresetByName (bool now) override;
     void loadSampleBank (bool now) override;
-    void uploadPreset (const juce::File& presetFile) override;
-    void downloadAudioClip (const juce::String& clipId) override;
+    juce::Result uploadPreset (const juce::File& presetFile) override;
+    juce::File downloadAudioClip (const juce::String& clipId) override;
 
 private:
     /** Runs the step under the message thread's lock; false when it was skipped. */

@@ -65,8 +65,11 @@ public:
     virtual void requestPresetByName (bool now) = 0;
     /** Loads the current preset's sample bank, asking the service for its record first. */
     virtual void loadSampleBank (bool now) = 0;
-    /** Uploads the saved preset file with the current preset's metadata. */
-    virtual void uploadPreset (const juce::File& presetFile) = 0;
-    /** Downloads the audio clip of that number through the processor's web client. */
-    virtual void downloadAudioClip (const juce::String& clipId) = 0;
+    /** Uploads the saved preset file with the current preset's metadata, for the logged-in user
+        only, and tells whether the service took it (a refused or dropped connection is a failure). */
+    virtual juce::Result uploadPreset (const juce::File& presetFile) = 0;
+    /** Asks the service for the audio clip of that number and downloads it through the processor's
+        web client. The clip's local file, on disk or on its way (isDownloading); an empty file when
+        the service could not be asked or named no clip. */
+    virtual juce::File downloadAudioClip (const juce::String& clipId) = 0;
 };

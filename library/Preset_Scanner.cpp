@@ -10,6 +10,7 @@ namespace
 {
 constexpr int pollsBeforeGivingUp = 31;
 constexpr int quietPollsNeeded = 25;
+constexpr int quietPollsAfterDownload = 5;
 constexpr double firstVersionNotRefreshed = 8.0;
 constexpr const char* userPack = "User";
 } // namespace
@@ -121,8 +122,11 @@ void Preset_Scanner::saveAndUpload (bool upload)
 
     auto file = target->getPresetFile (target->getCurrentPresetName());
 
-    if (file.existsAsFile())
-        target->uploadPreset (file);
+    if (!file.existsAsFile())
+        return;
+
+    if (const auto uploaded = target->uploadPreset (file); uploaded.failed())
+        appendReportLine (":upload failed: " + file.getFileName() + " - " + uploaded.getErrorMessage());
 }
 
 //==============================================================================
@@ -241,7 +245,25 @@ void Preset_Scanner::exportPreset (const juce::String& presetName)
                     : juce::File();
 
     if (!clip.existsAsFile() && asset.id.isNotEmpty())
-        target->downloadAudioClip (asset.id);
+    {
+        // The record's own link decides where the clip lands; the download is waited for so the
+        // clip can be staged with its preset.
+        clip = target->downloadAudioClip (asset.id);
+
+        for (int quiet = 0; clip != juce::File() && !clip.existsAsFile() && quiet < quietPollsAfterDownload;)
+        {
+            if (!pause())
+                return;
+
+            quiet = target->isDownloading() ? 0 : quiet + 1;
+        }
+
+        if (!clip.existsAsFile())
+        {
+            appendReportLine (":clip failed: " + presetName + " - clip " + asset.id);
+            return;
+        }
+    }
 
     if (!clip.existsAsFile() || !isInsideUserData (clip))
         return;

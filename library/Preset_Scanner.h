@@ -19,10 +19,11 @@
     4 stage every pack, then zip each staged pack.
 
     The staff gate only decides what the menu offers: every upload still needs the service's own
-    authorisation. Staging writes only into the tool's own desktop folder "pack_installers" (name
-    ending in U+2069), and the report "broken clip list.txt" lives there too, so no file of the
-    user's is ever replaced. Every path staged is the source's place below the user data folder,
-    and must land inside its pack folder or is skipped.
+    authorisation, and goes out only while a user is logged in. An upload or clip download that
+    fails (refused, dropped, logged out) is listed in the report, never taken as done. Staging writes only into the
+   tool's own desktop folder "pack_installers" (name ending in U+2069), and the report "broken clip list.txt" lives
+   there too, so no file of the user's is ever replaced. Every path staged is the source's place below the user data
+   folder, and must land inside its pack folder or is skipped.
 
     The processor owns the run (InternalPlugin::startStaffJob) and joins it before it goes; the run
     checks its exit request between steps and in every wait, so joining never waits on a long task.

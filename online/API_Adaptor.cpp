@@ -283,7 +283,20 @@ bool API_Adaptor::queueDownload (const juce::URL& address, const juce::File& tar
     return enqueueRequest (address, ApiRequestKind::downloadToFile, target.getFullPathName());
 }
 
-bool API_Adaptor::isDownloading (const juce::String& targetPath) const { return downloads.isDownloading (targetPath); }
+bool API_Adaptor::isDownloading (const juce::String& targetPath) const
+{
+    {
+        // A download still waiting in the queue has not ended either.
+        const juce::ScopedLock sl (queueLock);
+
+        for (const auto& request : queue)
+            if (request.kind == ApiRequestKind::downloadToFile
+                && (targetPath.isEmpty() || juce::File (request.target) == juce::File (targetPath)))
+                return true;
+    }
+
+    return downloads.isDownloading (targetPath);
+}
 
 void API_Adaptor::startDownloadTask (const juce::URL& address, const juce::String& target)
 {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 /** The program's client of the maker's web service. Every object that talks to the service owns
     one (processors, the library, the account views, the update panel ...); answers never cross
@@ -94,7 +95,8 @@ public:
         target's folder is created when missing. Returns true when the download was queued. */
     bool queueDownload (const juce::URL& address, const juce::File& target);
 
-    /** True while a download to that target (any download for an empty path) has not ended. */
+    /** True while a download to that target (any download for an empty path) waits in the queue or
+        has not ended. Any thread. */
     bool isDownloading (const juce::String& targetPath) const;
 
     //==============================================================================
@@ -186,6 +188,14 @@ public:
     /** Uploads an audio file of at most 200,000,000 bytes for the logged-in user, now (20 s); the
         answer tree, or an invalid tree when nothing was sent. Caller's thread. */
     juce::ValueTree uploadAudio (const juce::String& audioFilePath, const juce::String& packName);
+    /** uploadAudio for the given user id (read on the message thread beforehand), for threads that
+        must not read the user data: the result of this upload; none when nothing was sent. */
+    std::optional<ApiResult> uploadAudioAs (const juce::String& audioFilePath, const juce::String& packName,
+                                            int userId);
+    /** Posts a clip record request now and downloads the record's clip (or preview) unless it is on
+        disk. The clip's local file (on disk or being downloaded); an empty file when the request
+        failed or the record names no clip that can be fetched. Caller's thread. */
+    juce::File downloadClipOfRecord (const juce::URL& recordAddress, int connectionTimeoutMs);
     /** Uploads a picture of at most 20,000,000 bytes for the clip, now (20 s). Caller's thread. */
     void setAudioThumbnail (int clipId, const juce::String& picturePath);
 
@@ -217,8 +227,6 @@ private:
     void finishRequestOnWire();
     /** Posts now and stores the answer; the stored result of that address and fields. */
     ApiResult postAndStore (const juce::URL& address, int connectionTimeoutMs);
-    /** Downloads the link of a clip record fetched now, into its local file. */
-    void downloadClipOfRecord (const juce::URL& recordAddress, int connectionTimeoutMs);
 
     void startDownloadTask (const juce::URL& address, const juce::String& target);
     void storeResult (ApiResult result);

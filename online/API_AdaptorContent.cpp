@@ -34,7 +34,7 @@ ApiResult API_Adaptor::postAndStore (const juce::URL& address, int connectionTim
     return ApiRequest::keyOf (stored.url) == ApiRequest::keyOf (address) ? stored : ApiResult();
 }
 
-void API_Adaptor::downloadClipOfRecord (const juce::URL& recordAddress, int connectionTimeoutMs)
+juce::File API_Adaptor::downloadClipOfRecord (const juce::URL& recordAddress, int connectionTimeoutMs)
 {
     FormPoster immediate;
     const auto answer = immediate.post (recordAddress, connectionTimeoutMs);
@@ -42,11 +42,18 @@ void API_Adaptor::downloadClipOfRecord (const juce::URL& recordAddress, int conn
     juce::ValueTree record ("resp");
     JsonToJuceReader reader;
     if (answer.text.trim().isEmpty() || !reader.parseToValueTree (answer.text, record))
-        return;
+        return {};
 
-    const auto link = ContentRequests::downloadLinkOf (record);
-    if (link.isNotEmpty())
-        downloadFile (juce::URL (link));
+    const juce::URL link (ContentRequests::downloadLinkOf (record));
+    if (link.isEmpty())
+        return {};
+
+    const auto target = getLocalFileForUrl (link, ApiSettings::getBaseAddress());
+    if (target == juce::File())
+        return {};
+
+    // A file already on disk counts; otherwise only a download actually queued does.
+    return target.existsAsFile() || downloadFile (link) ? target : juce::File();
 }
 
 //==============================================================================
@@ -223,16 +230,19 @@ void API_Adaptor::downloadAudioClip (int clipId, const juce::String& packName)
 
 juce::ValueTree API_Adaptor::uploadAudio (const juce::String& audioFilePath, const juce::String& packName)
 {
+    const auto result = uploadAudioAs (audioFilePath, packName, ApiSettings::getUserId());
+    return result.has_value() ? result->tree : juce::ValueTree();
+}
+
+std::optional<ApiResult> API_Adaptor::uploadAudioAs (const juce::String& audioFilePath, const juce::String& packName,
+                                                     int userId)
+{
     const auto file = juce::File::isAbsolutePath (audioFilePath) ? juce::File (audioFilePath) : juce::File();
 
-    if (!ContentRequests::fitsUploadLimit (file, ContentRequests::audioUploadLimitBytes))
-        return {};
+    if (!ContentRequests::fitsUploadLimit (file, ContentRequests::audioUploadLimitBytes) || userId == -1)
+        return std::nullopt;
 
-    const auto userId = ApiSettings::getUserId();
-    if (userId == -1)
-        return {};
-
-    return postAndStore (ContentRequests::audioUpload (file, packName, userId), longTimeoutMs).tree;
+    return postAndStore (ContentRequests::audioUpload (file, packName, userId), longTimeoutMs);
 }
 
 void API_Adaptor::setAudioThumbnail (int clipId, const juce::String& picturePath)

@@ -25,8 +25,9 @@ public:
     /** Writes the properties into the current preset's metadata (no undo), hands it to the player as
         its metadata and saves the preset. The saved file; an empty file when nothing was written. */
     virtual juce::File savePresetWith (const juce::ValueTree& metadata) = 0;
-    /** Uploads the saved preset file with the current preset's metadata. */
-    virtual void uploadPreset (const juce::File& presetFile) = 0;
+    /** Uploads the saved preset file with the current preset's metadata, for the logged-in user
+        only, and tells whether the service took it (a refused or dropped connection is a failure). */
+    virtual juce::Result uploadPreset (const juce::File& presetFile) = 0;
     /** Reads the saved preset into the player's records, rescans its names and loads it. */
     virtual void loadSavedPreset (const juce::File& presetFile, const juce::String& presetName) = 0;
 };

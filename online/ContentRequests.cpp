@@ -2,6 +2,7 @@
 
 #include "core/LocalPath.h"
 #include "core/SharedConstants.h"
+#include "online/AccountRequests.h"
 #include "online/ApiSettings.h"
 
 #include <cstdio>
@@ -228,6 +229,23 @@ juce::String ContentRequests::downloadLinkOf (const juce::ValueTree& clipRecord)
         return clipRecord["download_link"].toString();
 
     return clipRecord["preview_link"].toString();
+}
+
+juce::Result ContentRequests::outcomeOf (const ApiResult& result)
+{
+    if (result.statusCode == 0)
+        return juce::Result::fail ("no connection");
+
+    if (const auto error = AccountRequests::errorOf (result.tree); error.isNotEmpty())
+        return juce::Result::fail (error);
+
+    if (result.statusCode < 200 || result.statusCode > 299)
+        return juce::Result::fail ("status " + juce::String (result.statusCode));
+
+    if (!result.succeeded)
+        return juce::Result::fail (result.error.isNotEmpty() ? result.error : "no answer");
+
+    return juce::Result::ok();
 }
 
 bool ContentRequests::fitsUploadLimit (const juce::File& file, juce::int64 limitBytes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "online/ApiResult.h"
 #include "online/SearchQuery.h"
 
 #include <juce_core/juce_core.h>
@@ -60,6 +61,11 @@ public:
     /** A clip record's link to download: "download_link" when the record has it, else
         "preview_link"; a present but empty "download_link" gives empty. */
     static juce::String downloadLinkOf (const juce::ValueTree& clipRecord);
+
+    /** Whether a request sent now was carried out: a JSON answer with a 2xx status and no error text
+        ("error_message", "errorMessage"). A dropped or refused connection is a failure; the reason
+        is the service's error text, else a short description. */
+    static juce::Result outcomeOf (const ApiResult& result);
 
     /** True when the file exists (not a folder) and holds at most the limit. */
     static bool fitsUploadLimit (const juce::File& file, juce::int64 limitBytes);

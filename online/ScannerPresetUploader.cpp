@@ -125,6 +125,9 @@ void ScannerPresetUploader::uploadFile (const juce::File& audioFile)
         return;
     }
 
-    player->uploadPreset (presetFile);
+    // The preset is saved either way; a refused upload is said, and the pass goes on.
+    if (player->uploadPreset (presetFile).failed())
+        showDisplayMessage ("FAILED " + name);
+
     player->loadSavedPreset (presetFile, presetName);
 }

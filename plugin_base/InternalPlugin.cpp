@@ -964,6 +964,7 @@ juce::ValueTree InternalPlugin::readPresetTree (const juce::File& file)
 void InternalPlugin::readPresetMetadata (juce::ValueTree tree) { PresetMetadata::readPresetMetadata (*this, tree); }
 void InternalPlugin::applyPresetInfo (juce::ValueTree asset) { PresetMetadata::applyPresetInfo (*this, asset); }
 void InternalPlugin::refreshAssetInfo (bool now) { PresetMetadata::refreshAssetInfo (*this, now); }
+void InternalPlugin::loadSampleBank (bool now) { PresetMetadata::loadSampleBank (*this, now); }
 int InternalPlugin::getPresetId() { return PresetMetadata::getPresetId (*this); }
 juce::URL InternalPlugin::getPresetLinks() { return PresetMetadata::getPresetLinks (*this); }
 juce::String InternalPlugin::getDownloadLink() { return PresetMetadata::getDownloadLink (*this); }

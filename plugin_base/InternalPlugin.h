@@ -277,6 +277,10 @@ public:
     /** Asks for the download of a preset, once in a row per preset for the whole process. */
     void requestPresetDownload (const juce::String& name);
     void refreshAssetInfo (bool now);
+    /** Loads the current preset's sample bank (its asset's clip) through loadFile, asking the web
+        service for the asset record first when it names no clip (now: on the calling thread). A bank
+        that is not on disk yet is downloaded and loaded when it arrives. */
+    void loadSampleBank (bool now);
     int getPresetId();
     juce::URL getPresetLinks();
     juce::String getDownloadLink();
@@ -286,6 +290,9 @@ public:
     /** The name the last load asked for, until it was loaded from a download. */
     const juce::String& getPendingPresetName() const noexcept { return pendingPresetName; }
     void clearPendingPresetName() { pendingPresetName.clear(); }
+    /** The sample bank file that loadSampleBank waits for, until its download has ended. */
+    const juce::String& getPendingSampleBank() const noexcept { return pendingSampleBank; }
+    void setPendingSampleBank (const juce::String& path) { pendingSampleBank = path; }
     /** Lets the next record request go out at once (its answer, or a failure, has arrived). */
     void forgetRecordRequest() { lastRecordRequest.clear(); }
 
@@ -462,6 +469,7 @@ private:
     std::atomic<juce::int64> lastStateLoadTime{0}; // host or message thread writes; any reads
     MidiActivityLevel midiInLevel, midiOutLevel;   // audio thread writes; views read
     juce::String pendingPresetName;                // message thread (preset handling)
+    juce::String pendingSampleBank;                // message thread: bank file loaded when its download ends
     juce::String lastRecordRequest;                // message thread: preset whose record was asked for
     juce::uint32 lastRecordRequestTime = 0;        // message thread: when (millisecond counter)
     juce::ChangeBroadcaster applyTrigger;          // its message starts an apply run

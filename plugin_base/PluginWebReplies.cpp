@@ -4,6 +4,7 @@
 #include "plugin_base/InternalPlugin.h"
 #include "plugin_base/PresetFile.h"
 #include "plugin_base/PresetIndex.h"
+#include "plugin_base/PresetMetadata.h"
 #include "plugin_base/PresetWebRequests.h"
 
 namespace
@@ -36,6 +37,8 @@ void takeDownload (InternalPlugin& processor, const ApiResult& result)
 {
     const juce::File file (result.text);
     const auto baseName = file.getFileNameWithoutExtension();
+
+    PresetMetadata::sampleBankDownloadEnded (processor, result);
 
     if (!result.isFinishedDownload())
     {

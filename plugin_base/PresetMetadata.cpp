@@ -1,6 +1,7 @@
 #include "plugin_base/PresetMetadata.h"
 
 #include "core/LocalWebFiles.h"
+#include "online/ApiResult.h"
 #include "online/ApiSettings.h"
 #include "plugin_base/InternalPlugin.h"
 #include "plugin_base/PresetWebRequests.h"
@@ -172,6 +173,46 @@ void PresetMetadata::refreshAssetInfo (InternalPlugin& processor, bool now)
     {
         PresetWebRequests::later (client, [address] (API_Adaptor& c) { c.performRequest (address, false); });
     }
+}
+
+void PresetMetadata::loadSampleBank (InternalPlugin& processor, bool now)
+{
+    if (!processor.getCurrentPresetTree().isValid())
+        return;
+
+    if (linkOf (processor, false).isEmpty())
+        refreshAssetInfo (processor, now);
+
+    const auto link = linkOf (processor, false);
+    const auto local = getDownloadLink (processor);
+
+    if (local.isEmpty())
+        return;
+
+    if (juce::File (local).existsAsFile())
+    {
+        processor.setPendingSampleBank ({});
+        processor.loadFile (local);
+        return;
+    }
+
+    // Not on disk yet: loaded when its download ends. Asking twice is harmless, the client drops a
+    // download already waiting.
+    processor.setPendingSampleBank (local);
+    processor.getWebClient().downloadFile (link);
+}
+
+void PresetMetadata::sampleBankDownloadEnded (InternalPlugin& processor, const ApiResult& download)
+{
+    const auto pending = processor.getPendingSampleBank();
+
+    if (pending.isEmpty() || download.text != pending)
+        return;
+
+    processor.setPendingSampleBank ({});
+
+    if (download.isFinishedDownload())
+        processor.loadFile (pending);
 }
 
 int PresetMetadata::getPresetId (InternalPlugin& processor) { return idOf (processor.getAsset()); }

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class InternalPlugin;
+struct ApiResult;
 
 /** A preset's metadata and its online asset.
 
@@ -29,6 +30,14 @@ public:
 
     /** Asks the web service for the asset record again (by id, or by the sample bank's file name). */
     static void refreshAssetInfo (InternalPlugin& processor, bool now);
+
+    /** Loads the asset's clip (the preset's sample bank) through the processor's loadFile; asks
+        for the asset record first when it names no clip, and downloads a clip that is not on disk,
+        which the processor loads when the download ends (sampleBankDownloadEnded). */
+    static void loadSampleBank (InternalPlugin& processor, bool now);
+
+    /** Loads the sample bank that loadSampleBank waits for when this download is it. */
+    static void sampleBankDownloadEnded (InternalPlugin& processor, const ApiResult& download);
 
     /** The asset's "id", -1 when it has none. */
     static int getPresetId (InternalPlugin& processor);

@@ -75,6 +75,11 @@ public:
         are saved. False unless the shared state says otherwise. Message thread. */
     virtual bool isStaffUser() const { return false; }
 
+    /** The setting "uploader accounts": the account names that may run the staff batch uploader, as
+        written (comma separated). Empty, which admits nobody, unless the shared state says otherwise.
+        Message thread. */
+    virtual juce::String getUploaderAccounts() const { return {}; }
+
     /** Takes a web answer about the user into the shared user data. Without a shared state the
         answer's plain properties go into the web clients' user data tree, never one that looks like
         a password, token or secret. Message thread. */

@@ -1,25 +1,37 @@
 #include "sampler/SamplePlayerUploadTarget.h"
 
+#include "online/ApiSettings.h"
 #include "plugin_base/PresetSaver.h"
+#include "plugin_base/StaffJobRequests.h"
 #include "sampler/SamplePlayer.h"
 
 SamplePlayerUploadTarget::SamplePlayerUploadTarget (SamplePlayer& p) : player (p) {}
 
+bool SamplePlayerUploadTarget::startUploader (SamplePlayer& player, juce::File desktop)
+{
+    const auto email = ApiSettings::isLoggedIn() ? ApiSettings::getUserEmail() : juce::String();
+
+    return startUploader (player, email, player.getProcessorServices().getUploaderAccounts(),
+                          serviceClipUploader (player), desktop);
+}
+
 bool SamplePlayerUploadTarget::startUploader (SamplePlayer& player, const juce::String& userEmail,
                                               const juce::String& uploaderAccounts,
-                                              ScannerPresetUploader::ClipUploader clipUploader,
-                                              std::function<void (SamplePlayer&, const juce::File&)> presetUploader,
-                                              juce::File desktop)
+                                              ScannerPresetUploader::ClipUploader clipUploader, juce::File desktop)
 {
     if (player.isStaffJobRunning())
         return false;
 
-    auto target = std::make_unique<SamplePlayerUploadTarget> (player);
-    target->uploadPresetOperation = std::move (presetUploader);
-
     return player.startStaffJob (std::make_unique<ScannerPresetUploader> (
-        std::move (target), userEmail, ScannerPresetUploader::parseAccounts (uploaderAccounts),
-        std::move (clipUploader), desktop));
+        std::make_unique<SamplePlayerUploadTarget> (player), userEmail,
+        ScannerPresetUploader::parseAccounts (uploaderAccounts), std::move (clipUploader), desktop));
+}
+
+ScannerPresetUploader::ClipUploader SamplePlayerUploadTarget::serviceClipUploader (SamplePlayer& player)
+{
+    // The player owns the job and joins it before it goes, so the reference outlives every call.
+    return [&player] (API_Adaptor& client, const juce::File& audioFile, const juce::String& pack)
+    { return StaffJobRequests::uploadClip (player, client, audioFile, pack); };
 }
 
 bool SamplePlayerUploadTarget::locked (const std::function<void()>& step)
@@ -75,10 +87,9 @@ juce::File SamplePlayerUploadTarget::savePresetWith (const juce::ValueTree& meta
     return saved;
 }
 
-void SamplePlayerUploadTarget::uploadPreset (const juce::File& presetFile)
+juce::Result SamplePlayerUploadTarget::uploadPreset (const juce::File& presetFile)
 {
-    if (uploadPresetOperation)
-        locked ([&] { uploadPresetOperation (player, presetFile); });
+    return StaffJobRequests::uploadPreset (player, presetFile);
 }
 
 void SamplePlayerUploadTarget::loadSavedPreset (const juce::File& presetFile, const juce::String& presetName)

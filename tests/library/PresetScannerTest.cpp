@@ -75,8 +75,17 @@ public:
     bool isDownloading() override { return false; }
     void requestPresetByName (bool now) override { calls.add (now ? "record now" : "record"); }
     void loadSampleBank (bool) override { calls.add ("bank"); }
-    void uploadPreset (const juce::File& file) override { calls.add ("upload " + file.getFileName()); }
-    void downloadAudioClip (const juce::String& id) override { calls.add ("clip " + id); }
+    juce::Result uploadPreset (const juce::File& file) override
+    {
+        calls.add ("upload " + file.getFileName());
+        return juce::Result::ok();
+    }
+
+    juce::File downloadAudioClip (const juce::String& id) override
+    {
+        calls.add ("clip " + id);
+        return {};
+    }
 
     /** A preset file "<name>.fx" in Presets/<processor>/<pack>, with its record. */
     juce::File addPreset (const juce::String& preset, const juce::String& pack, const juce::String& recordPack)
@@ -159,9 +168,11 @@ TEST_F (PresetScannerTest, ExportAllPacksStagesEachPackAsTheDataFolderLayoutAndZ
     EXPECT_TRUE (product.getChildFile ("P/Downloads/clips/a.wav").existsAsFile());
     EXPECT_FALSE (product.getChildFile ("User").exists());
 
-    // b was loaded and saved with its pack; the missing clip was asked for by its number.
+    // b was loaded and saved with its pack; the missing clip was asked for by its number, and as
+    // it could not be had the report says so.
     EXPECT_EQ (fake->calls, juce::StringArray ({"load b", "pack P", "save b", "clip 8"}));
     EXPECT_EQ (fake->records["b"].pack, "P");
+    EXPECT_EQ (scanner->getReportFile().loadFileAsString(), ":clip failed: b - clip 8\r\n");
 
     EXPECT_EQ (shown.texts, juce::StringArray ({"EXPORT - P : a 0.0%", "EXPORT - P : b 50.0%"}));
     EXPECT_EQ (zipEntries (product.getChildFile ("P.zip")),
@@ -271,17 +282,24 @@ TEST_F (PresetScannerTest, DownloadAllPackPresetsLoadsEveryPresetOfTheOnlinePack
 //==============================================================================
 namespace
 {
-/** A real processor whose loads never begin, so a refresh job sits in its waits. */
-class IdleProcessor : public InternalPlugin
+/** A real processor named like the fake, whose presets are saved and uploaded the real way. */
+class NamedProcessor : public InternalPlugin
 {
 public:
-    IdleProcessor() { finishConstruction(); }
-    ~IdleProcessor() override { stopBackgroundWork(); }
+    NamedProcessor() { finishConstruction(); }
+    ~NamedProcessor() override { stopBackgroundWork(); }
 
-    const juce::String getName() const override { return "Idle Gain"; }
+    const juce::String getName() const override { return "Test Gain"; }
     void prepare (double, int) override {}
     void process (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     juce::Component* createEffectUI() override { return nullptr; }
+};
+
+/** A real processor whose loads never begin, so a refresh job sits in its waits. */
+class IdleProcessor : public NamedProcessor
+{
+public:
+    ~IdleProcessor() override { stopBackgroundWork(); }
     void loadPreset (const juce::String&) override { ++loads; }
 
     std::atomic<int> loads{0};
@@ -295,12 +313,12 @@ TEST_F (PresetScannerTest, DestroyingTheProcessorDuringAJobJoinsTheJob)
     for (auto name : {"A", "B", "C"})
         processor->findPresetByName (name).setProperty ("name", name, nullptr);
 
-    ASSERT_TRUE (PluginScanTarget::startScanner (*processor, 8, PluginScanTarget (*processor)));
+    ASSERT_TRUE (PluginScanTarget::startScanner (*processor, 8, desktop));
     EXPECT_TRUE (processor->isStaffJobRunning());
 
     // One job per processor; ids outside the menu start nothing.
-    EXPECT_FALSE (PluginScanTarget::startScanner (*processor, 7, PluginScanTarget (*processor)));
-    EXPECT_FALSE (PluginScanTarget::startScanner (*processor, 12, PluginScanTarget (*processor)));
+    EXPECT_FALSE (PluginScanTarget::startScanner (*processor, 7, desktop));
+    EXPECT_FALSE (PluginScanTarget::startScanner (*processor, 12, desktop));
 
     // The job reaches the processor through the message thread's lock, so it needs the loop.
     ASSERT_TRUE (pumpUntil ([&] { return processor->loads > 0; }, 5000));
@@ -308,4 +326,168 @@ TEST_F (PresetScannerTest, DestroyingTheProcessorDuringAJobJoinsTheJob)
     const auto start = juce::Time::getMillisecondCounter();
     processor.reset(); // the job sits in the first of three 3.1 s waits: it must end now, not after them
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
+}
+
+//==============================================================================
+namespace
+{
+/** The fake's presets, with the clip requests and the download state of a real processor. */
+struct FakeWithRealClient : FakeScanTarget
+{
+    explicit FakeWithRealClient (InternalPlugin& processor) : real (processor) {}
+
+    juce::File downloadAudioClip (const juce::String& id) override
+    {
+        calls.add ("clip " + id);
+        return real.downloadAudioClip (id);
+    }
+
+    bool isDownloading() override { return real.isDownloading(); }
+
+    PluginScanTarget real;
+};
+
+juce::MemoryBlock bytesOf (const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
+} // namespace
+
+TEST_F (PresetScannerTest, SaveAndUploadSendsThePresetOnlyForALoggedInUserAndReportsFailures)
+{
+    ApiSettings::setLoggedOutEmail ("guest@veltrin.example");
+    NamedProcessor processor;
+    processor.getCurrentPresetTree().setProperty ("name", "Lead", nullptr).setProperty ("tags", "bass", nullptr);
+
+    struct Case
+    {
+        const char* what;
+        const char* email;
+        StandInWebService::Answer answer;
+        int requestsSent;
+        const char* report;
+    };
+
+    auto dropped = StandInWebService::Answer::json ("{}");
+    dropped.dropConnection = true;
+
+    const Case cases[] = {
+        {"accepted", "staff@veltrin.example", StandInWebService::Answer::json (R"({"id":5})"), 1, ""},
+        {"logged out", "guest@veltrin.example", StandInWebService::Answer::json ("{}"), 0,
+         ":upload failed: Lead.fx - not logged in\r\n"},
+        {"dropped", "staff@veltrin.example", dropped, 1, ":upload failed: Lead.fx - no connection\r\n"},
+        {"refused", "staff@veltrin.example", StandInWebService::Answer::errorMessage ("not allowed", 403), 1,
+         ":upload failed: Lead.fx - not allowed\r\n"},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree user ("userData");
+        user.setProperty ("email", c.email, nullptr).setProperty ("id", 42, nullptr);
+        ApiSettings::setUserData (user);
+        service.setAnswer ("presets/upload_preset/", c.answer);
+        const auto before = service.getRequestsTo ("presets/upload_preset/").size();
+
+        Preset_Scanner scanner (std::make_unique<PluginScanTarget> (processor), Preset_Scanner::refreshAllPresetsMode,
+                                desktop);
+        scanner.setPollIntervalMs (1);
+        scanner.saveAndUpload (true);
+
+        const auto requests = service.getRequestsTo ("presets/upload_preset/");
+        EXPECT_EQ ((int) (requests.size() - before), c.requestsSent) << c.what;
+        EXPECT_EQ (scanner.getReportFile().loadFileAsString(), c.report) << c.what;
+
+        if (c.requestsSent == 0 || requests.empty())
+            continue;
+
+        // The metadata's fields, then the user, then the file the save wrote.
+        const auto& sent = requests.back();
+        const auto saved = processor.getPresetFile ("Lead");
+        ASSERT_TRUE (saved.existsAsFile()) << c.what;
+        EXPECT_EQ (sent.field ("name"), "Lead") << c.what;
+        EXPECT_EQ (sent.field ("tags"), "bass") << c.what;
+        EXPECT_EQ (sent.field ("product_version"), "8.29") << c.what;
+        EXPECT_EQ (sent.fieldNames()[sent.fieldNames().size() - 1], "user_email") << c.what;
+        EXPECT_EQ (sent.field ("user_email"), c.email) << c.what;
+        ASSERT_EQ (sent.files.size(), 1u) << c.what;
+        EXPECT_EQ (sent.files[0].name, "preset_file");
+        EXPECT_EQ (sent.files[0].fileName, "Lead.fx");
+        juce::MemoryBlock onDisk;
+        saved.loadFileAsData (onDisk);
+        EXPECT_EQ (sent.files[0].data, onDisk) << c.what;
+    }
+}
+
+TEST_F (PresetScannerTest, ClipDownloadLandsInsideTheDownloadsFolderOrNowhere)
+{
+    NamedProcessor processor;
+    PluginScanTarget target (processor);
+    const auto base = service.getBaseAddress();
+    service.setAnswer ("clips/b.wav", StandInWebService::Answer::file (bytesOf ("RIFF-b"), "audio/wav"));
+
+    auto dropped = StandInWebService::Answer::json ("{}");
+    dropped.dropConnection = true;
+
+    struct Case
+    {
+        const char* what;
+        StandInWebService::Answer record;
+        const char* landsAt; // relative to the user data folder
+    };
+
+    const Case cases[] = {
+        {"its link", StandInWebService::Answer::json (R"({"id":8,"download_link":")" + base + R"(clips/b.wav"})"),
+         "Downloads/clips/b.wav"},
+        {"climbing link",
+         StandInWebService::Answer::json (R"({"id":8,"download_link":")" + base + R"(..%2F..%2Fescape.wav"})"),
+         "<refused>"},
+        {"foreign host",
+         StandInWebService::Answer::json (R"({"id":8,"download_link":"https://elsewhere.example/x.wav"})"),
+         "<refused>"},
+        {"no link", StandInWebService::Answer::json (R"({"id":8})"), "<refused>"},
+        {"dropped", dropped, "<refused>"},
+    };
+
+    for (const auto& c : cases)
+    {
+        service.setAnswer ("audioclip/get_audio_info/", c.record);
+        const auto clip = target.downloadAudioClip ("8");
+        EXPECT_EQ (TempDataRoot::relativeToUserData (clip), c.landsAt) << c.what;
+
+        const auto asked = service.getRequestsTo ("audioclip/get_audio_info/");
+        ASSERT_FALSE (asked.empty());
+        EXPECT_EQ (asked.back().field ("id"), "8");
+    }
+
+    ASSERT_TRUE (pumpUntil ([&] { return roots.user ("Downloads/clips/b.wav").existsAsFile(); }, 10000));
+    EXPECT_EQ (roots.user ("Downloads/clips/b.wav").loadFileAsString(), "RIFF-b");
+    EXPECT_EQ (service.getRequestsTo ("clips/b.wav").size(), 1u);
+    const auto asked = service.getRequestsTo ("audioclip/get_audio_info/").size();
+    EXPECT_EQ (target.downloadAudioClip ("8; rm"), juce::File()); // not a clip number: nothing asked
+    EXPECT_EQ (service.getRequestsTo ("audioclip/get_audio_info/").size(), asked);
+
+    for (const auto& file : roots.root.findChildFiles (juce::File::findFiles, true, "escape*"))
+        ADD_FAILURE() << "written outside: " << file.getFullPathName();
+}
+
+TEST_F (PresetScannerTest, ExportFetchesAMissingClipAndStagesItWithItsPreset)
+{
+    NamedProcessor processor;
+    const auto base = service.getBaseAddress();
+    service.setAnswer ("audioclip/get_audio_info/",
+                       StandInWebService::Answer::json (R"({"id":8,"download_link":")" + base + R"(clips/b.wav"})"));
+    service.setAnswer ("clips/b.wav", StandInWebService::Answer::file (bytesOf ("RIFF-b"), "audio/wav"));
+
+    auto owned = std::make_unique<FakeWithRealClient> (processor);
+    auto& fakeTarget = *owned;
+    fakeTarget.addPreset ("cur", "P", "P");
+    fakeTarget.records["cur"].asset = {base + "clips/cur.wav", "8"}; // its own link is not on disk
+    fakeTarget.current = "cur";
+
+    Preset_Scanner scanner (std::move (owned), Preset_Scanner::exportCurrent, desktop);
+    scanner.setPollIntervalMs (5);
+    scanner.startThread();
+    ASSERT_TRUE (pumpUntil ([&] { return !scanner.isThreadRunning(); }, 20000));
+
+    const auto pack = scanner.getProductFolder().getChildFile ("P");
+    EXPECT_TRUE (pack.getChildFile ("Presets/Test Gain/P/cur.fx").existsAsFile());
+    EXPECT_EQ (pack.getChildFile ("Downloads/clips/b.wav").loadFileAsString(), "RIFF-b");
+    EXPECT_EQ (scanner.getReportFile().loadFileAsString(), "");
 }

@@ -38,7 +38,11 @@ public:
         return file;
     }
 
-    void uploadPreset (const juce::File& file) override { calls.add ("upload " + file.getFileName()); }
+    juce::Result uploadPreset (const juce::File& file) override
+    {
+        calls.add ("upload " + file.getFileName());
+        return juce::Result::ok();
+    }
     void loadSavedPreset (const juce::File&, const juce::String& name) override { calls.add ("load " + name); }
 
     juce::File folder, loaded;

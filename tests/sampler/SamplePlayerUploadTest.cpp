@@ -1,55 +1,167 @@
+#include "online/ApiSettings.h"
 #include "sampler/SamplePlayerUploadTarget.h"
 #include "tests/sampler/SamplePlayerFixture.h"
+#include "tests/support/ScopedWebSettings.h"
 #include "tests/support/ShownMessages.h"
+#include "tests/support/StandInWebService.h"
 
 using namespace gravik::test;
 
-using SamplePlayerUpload = SamplePlayerFixture;
-
-TEST_F (SamplePlayerUpload, BatchUploadLoadsTheClipAndUploadsThePresetTheSaveWrote)
+namespace
 {
-    const auto desktop = data.root.getChildFile ("Desktop");
-    const auto audio = desktop.getChildFile ("Sample Player/loops/beat.wav");
-    audio.getParentDirectory().createDirectory();
-    ASSERT_TRUE (writeClip ("beat.wav", sineClip (24000, sampleRate())).moveFileTo (audio));
+/** A sample player with the stand-in service, a staff user logged in and one loop on the desktop. */
+class SamplePlayerUpload : public SamplePlayerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SamplePlayerFixture::SetUp();
+        ASSERT_TRUE (service.isRunning());
+        ASSERT_TRUE (ApiSettings::setBaseAddress (service.getBaseAddress()));
+        ApiSettings::setLoggedOutEmail ("guest@veltrin.example");
+        logIn ("staff@veltrin.example");
 
-    juce::StringArray clipUploads;
-    juce::Array<juce::File> presetUploads;
+        audio.getParentDirectory().createDirectory();
+        ASSERT_TRUE (writeClip ("beat.wav", sineClip (24000, sampleRate())).moveFileTo (audio));
+    }
+
+    void logIn (const juce::String& email)
+    {
+        juce::ValueTree user ("userData");
+        user.setProperty ("email", email, nullptr).setProperty ("id", 42, nullptr);
+        ApiSettings::setUserData (user);
+    }
+
+    /** Starts a pass for the given account setting with the service's clip uploads, and waits for it. */
+    void runPass (const juce::String& accounts = "ops@veltrin.example, staff@veltrin.example")
+    {
+        ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (*player, ApiSettings::getUserEmail(), accounts,
+                                                              SamplePlayerUploadTarget::serviceClipUploader (*player),
+                                                              desktop));
+        waitForPass();
+    }
+
+    void waitForPass()
+    {
+        ASSERT_TRUE (pumpUntil (
+            [&]
+            {
+                dispatch();
+                return !player->isStaffJobRunning();
+            },
+            30000));
+        dispatch();
+    }
+
+    ScopedWebSettings webSettings;
+    StandInWebService service;
     ShownMessages shown;
+    juce::File desktop = data.root.getChildFile ("Desktop");
+    juce::File audio = desktop.getChildFile ("Sample Player/loops/beat.wav");
+};
 
-    ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (
-        *player, "staff@veltrin.example", "ops@veltrin.example, staff@veltrin.example",
-        [&clipUploads] (API_Adaptor&, const juce::File& file, const juce::String& pack)
-        {
-            clipUploads.add (file.getFileName() + " to " + pack);
-            juce::ValueTree answer ("response");
-            answer.setProperty ("id", 123, nullptr);
-            return answer;
-        },
-        [&presetUploads] (SamplePlayer&, const juce::File& file) { presetUploads.add (file); }, desktop));
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+} // namespace
 
-    // One job per player.
-    EXPECT_FALSE (SamplePlayerUploadTarget::startUploader (*player, "staff@veltrin.example", "staff", {}, {}, desktop));
+TEST_F (SamplePlayerUpload, PassUploadsTheClipThenThePresetTheSaveWroteNamingTheClip)
+{
+    service.setAnswer ("audioclip/upload_audio/", StandInWebService::Answer::json (R"({"id":123})"));
+    service.setAnswer ("presets/upload_preset/", StandInWebService::Answer::json ("{}"));
 
-    ASSERT_TRUE (pumpUntil (
-        [&]
-        {
-            dispatch();
-            return !player->isStaffJobRunning();
-        },
-        20000));
-    dispatch();
+    runPass();
 
-    EXPECT_EQ (clipUploads, juce::StringArray ({"beat.wav to Sample Player"}));
-    ASSERT_EQ (presetUploads.size(), 1) << shown.texts.joinIntoString (" | ");
+    const auto clips = service.getRequestsTo ("audioclip/upload_audio/");
+    ASSERT_EQ (clips.size(), 1u) << shown.texts.joinIntoString (" | ");
+    EXPECT_EQ (clips[0].fieldNames(), juce::StringArray ({"user_id", "title", "pack"}));
+    EXPECT_EQ (clips[0].field ("user_id"), "42");
+    EXPECT_EQ (clips[0].field ("title"), "beat");
+    EXPECT_EQ (clips[0].field ("pack"), "Sample Player");
+    ASSERT_EQ (clips[0].files.size(), 1u);
+    EXPECT_EQ (clips[0].files[0].name, "audio_file");
+    EXPECT_EQ (clips[0].files[0].contentType, "audio/wav");
+    EXPECT_EQ (clips[0].files[0].data, contentOf (audio));
 
-    const auto preset = presetUploads[0];
-    EXPECT_TRUE (preset.existsAsFile());
-    EXPECT_EQ (preset.getFileName(), "beat.fx");
-    EXPECT_TRUE (preset.isAChildOf (SharedConstants::presetsFolder().getChildFile ("Sample Player")));
-    EXPECT_TRUE (preset.loadFileAsString().contains ("123"));
+    const auto presets = service.getRequestsTo ("presets/upload_preset/");
+    ASSERT_EQ (presets.size(), 1u) << shown.texts.joinIntoString (" | ");
+    const auto saved = player->getPresetFile ("beat");
+    ASSERT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (saved.isAChildOf (SharedConstants::presetsFolder().getChildFile ("Sample Player")));
+    EXPECT_EQ (presets[0].field ("id"), "123");
+    EXPECT_EQ (presets[0].field ("name"), "beat");
+    EXPECT_EQ (presets[0].field ("product_name"), "Sample Player");
+    EXPECT_EQ (presets[0].field ("user_email"), "staff@veltrin.example");
+    ASSERT_EQ (presets[0].files.size(), 1u);
+    EXPECT_EQ (presets[0].files[0].fileName, "beat.fx");
+    EXPECT_EQ (presets[0].files[0].data, contentOf (saved));
 
     EXPECT_TRUE (shown.texts.contains ("LOOP FOUND "));
-    EXPECT_EQ (player->getCurrentPresetTree()["product_version"].toString(), "8.29");
+    EXPECT_FALSE (shown.texts.contains ("FAILED beat"));
     EXPECT_EQ (player->getPresetName(), "beat");
+    EXPECT_EQ (player->getCurrentPresetTree()["product_version"].toString(), "8.29");
+
+    // One job per player.
+    ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (*player, "staff@veltrin.example", "staff", {}, desktop));
+    EXPECT_FALSE (SamplePlayerUploadTarget::startUploader (*player, "staff@veltrin.example", "staff", {}, desktop));
+    waitForPass();
+}
+
+TEST_F (SamplePlayerUpload, RefusedOrDroppedUploadsAreFailuresAndLoggedOutSendsNothing)
+{
+    auto dropped = StandInWebService::Answer::json (R"({"id":123})");
+    dropped.dropConnection = true;
+    const auto accepted = StandInWebService::Answer::json (R"({"id":123})");
+
+    struct Case
+    {
+        const char* what;
+        const char* email;
+        StandInWebService::Answer clipAnswer, presetAnswer;
+        int clipRequests, presetRequests;
+        bool presetSaved;
+    };
+
+    // In this order: the preset file of the last case must not exist before it.
+    const Case cases[] = {
+        {"logged out after the start", "guest@veltrin.example", accepted, accepted, 0, 0, false},
+        {"clip refused", "staff@veltrin.example", StandInWebService::Answer::errorMessage ("not staff", 403), accepted,
+         1, 0, false},
+        {"clip upload dropped", "staff@veltrin.example", dropped, accepted, 1, 0, false},
+        {"preset upload dropped", "staff@veltrin.example", accepted, dropped, 1, 1, true},
+    };
+
+    for (const auto& c : cases)
+    {
+        logIn (c.email);
+        service.setAnswer ("audioclip/upload_audio/", c.clipAnswer);
+        service.setAnswer ("presets/upload_preset/", c.presetAnswer);
+        const auto clipsBefore = service.getRequestsTo ("audioclip/upload_audio/").size();
+        const auto presetsBefore = service.getRequestsTo ("presets/upload_preset/").size();
+        shown.texts.clear();
+
+        // The gate passed when the pass started; the upload itself checks the user again.
+        ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (*player, "staff@veltrin.example", "staff",
+                                                              SamplePlayerUploadTarget::serviceClipUploader (*player),
+                                                              desktop));
+        waitForPass();
+
+        EXPECT_EQ ((int) (service.getRequestsTo ("audioclip/upload_audio/").size() - clipsBefore), c.clipRequests)
+            << c.what;
+        EXPECT_EQ ((int) (service.getRequestsTo ("presets/upload_preset/").size() - presetsBefore), c.presetRequests)
+            << c.what;
+        EXPECT_TRUE (shown.texts.contains ("FAILED beat")) << c.what << ": " << shown.texts.joinIntoString (" | ");
+        EXPECT_EQ (player->getPresetFile ("beat").existsAsFile(), c.presetSaved) << c.what;
+    }
+
+    // The menu's own start reads the account setting, empty without the shared state: nobody passes.
+    shown.texts.clear();
+    const auto before = service.getNumRequests();
+    ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (*player, desktop));
+    waitForPass();
+    EXPECT_EQ (shown.texts, juce::StringArray ({"Not Logged in"}));
+    EXPECT_EQ (service.getNumRequests(), before);
 }
