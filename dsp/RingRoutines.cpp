@@ -79,6 +79,31 @@ juce::AudioBuffer<float>& writable (const juce::AudioBuffer<float>& buffer)
 {
     return const_cast<juce::AudioBuffer<float>&> (buffer);
 }
+/** The line at a fractional position, blended toward the neighbour in the direction of travel (a
+    step above 0 is forwards). */
+float readBetween (const float* line, int length, double position, double step) noexcept
+{
+    const auto index = (int) position;
+    const auto fraction = position - (double) index;
+    const auto s0 = (double) line[index];
+
+    if (fraction == 0.0)
+        return (float) s0;
+
+    auto neighbour = step > 0.0 ? index + 1 : index - 1;
+    if (neighbour >= length)
+        neighbour -= length;
+    else if (neighbour < 0)
+        neighbour += length;
+
+    // Between 0 and 1 going backwards the neighbour stays at index 0, as the line's start is not
+    // joined to its end for this one blend.
+    if (step <= 0.0 && index == 0)
+        neighbour = 0;
+
+    const auto weight = step > 0.0 ? fraction : 1.0 - fraction;
+    return (float) ((1.0 - weight) * s0 + weight * (double) line[neighbour]);
+}
 } // namespace
 
 namespace RingRoutines
@@ -136,31 +161,44 @@ void readModulatedDelay (const juce::AudioBuffer<float>& delayLine, juce::AudioB
             if (!(position >= 0.0 && position < lineLength))
                 return;
 
-            const auto index = (int) position;
-            const auto fraction = position - (double) index;
-            const auto step = increment[k];
-            const auto s0 = (double) line[index];
+            dest[k] = readBetween (line, length, position, increment[k]);
+            position += increment[k];
+        }
+    }
+}
 
-            if (fraction == 0.0)
-                dest[k] = (float) s0;
-            else
-            {
-                auto neighbour = step > 0.0 ? index + 1 : index - 1;
-                if (neighbour >= length)
-                    neighbour -= length;
-                else if (neighbour < 0)
-                    neighbour += length;
+void readDelayed (const juce::AudioBuffer<float>& delayLine, juce::AudioBuffer<float>& out, int writeIndex,
+                  const double* const* delays, const double* previousDelays, int numSamples) noexcept
+{
+    const auto length = delayLine.getNumSamples();
+    const auto lineLength = (double) length;
+    const auto n = juce::jmin (numSamples, out.getNumSamples());
 
-                // Between 0 and 1 going backwards the neighbour stays at index 0, as the line's start
-                // is not joined to its end for this one blend.
-                if (step <= 0.0 && index == 0)
-                    neighbour = 0;
+    if (length <= 0 || n <= 0 || delays == nullptr || previousDelays == nullptr)
+        return;
 
-                const auto weight = step > 0.0 ? fraction : 1.0 - fraction;
-                dest[k] = (float) ((1.0 - weight) * s0 + weight * (double) line[neighbour]);
-            }
+    const auto channels = juce::jmin (out.getNumChannels(), delayLine.getNumChannels());
 
-            position += step;
+    for (int channel = 0; channel < channels; ++channel)
+    {
+        const auto* line = delayLine.getReadPointer (channel);
+        const auto* delay = delays[channel];
+        auto* dest = out.getWritePointer (channel);
+        auto previous = previousDelays[channel];
+
+        for (int k = 0; k < n; ++k)
+        {
+            auto position = std::fmod ((double) writeIndex + (double) k - delay[k], lineLength);
+            if (position < 0.0)
+                position += lineLength;
+            if (position >= lineLength) // a tiny negative rounds up to the length itself
+                position = 0.0;
+
+            // The head arrived here from the previous sample's position: that is its direction.
+            const auto step = 1.0 - (delay[k] - previous);
+            previous = delay[k];
+
+            dest[k] = position >= 0.0 ? readBetween (line, length, position, step) : 0.0f; // NaN reads silence
         }
     }
 }

@@ -43,4 +43,12 @@ void copyFromRing (juce::AudioBuffer<float>& block, int numSamples, const juce::
     increments and startPositions need as many channels as out has. */
 void readModulatedDelay (const juce::AudioBuffer<float>& delayLine, juce::AudioBuffer<float>& out,
                          const double* const* increments, const double* startPositions, int numSamples) noexcept;
+
+/** Reads the delay line into out's first n samples of each of out's channels, sample k of channel c
+    delays[c][k] samples behind writeIndex + k (a delay of 0 reads the sample written there). The
+    blend follows readModulatedDelay's, the direction of travel being the step from the previous
+    sample's position (previousDelays[c] before the first). Each position is taken modulo the line,
+    so no block length or delay reads outside it. */
+void readDelayed (const juce::AudioBuffer<float>& delayLine, juce::AudioBuffer<float>& out, int writeIndex,
+                  const double* const* delays, const double* previousDelays, int numSamples) noexcept;
 } // namespace RingRoutines

@@ -385,6 +385,20 @@ void WaveGenerator::pushDisplayValues (const float* samples, int numSamples) noe
     decimationCounter = k - numSamples;
 }
 
+float WaveGenerator::targetGain (bool rightChannel) const noexcept
+{
+    const float panPosition = juce::jlimit (0.01f, 0.99f, std::isfinite (pan.load()) ? pan.load() : 0.5f);
+    const float gainScale = volume.load();
+    const float volumeGain = std::isfinite (gainScale) ? gainScale : 0.0f;
+    return gainForPan (panPosition, rightChannel) * volumeGain;
+}
+
+void WaveGenerator::settleGains() noexcept
+{
+    lastGainLeft = targetGain (false);
+    lastGainRight = targetGain (true);
+}
+
 void WaveGenerator::addToBuffer (juce::AudioBuffer<float>& out, int numSamples) noexcept
 {
     const int n = std::min (numSamples, out.getNumSamples());
@@ -416,11 +430,9 @@ void WaveGenerator::addToBuffer (juce::AudioBuffer<float>& out, int numSamples) 
         }
     }
 
-    const float panPosition = juce::jlimit (0.01f, 0.99f, std::isfinite (pan.load()) ? pan.load() : 0.5f);
-    const float volumeGain = std::isfinite (gainScale) ? gainScale : 0.0f;
     const float sign = stereo.load() ? -1.0f : 1.0f;
-    const float targetLeft = gainForPan (panPosition, false) * volumeGain;
-    const float targetRight = gainForPan (panPosition, true) * volumeGain;
+    const float targetLeft = targetGain (false);
+    const float targetRight = targetGain (true);
     const float startLeft = lastGainLeft;
     const float startRight = lastGainRight;
 

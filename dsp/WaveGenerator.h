@@ -107,6 +107,11 @@ public:
         the edges and high-passes first. Nothing above Nyquist or at increment 0. */
     void addToBuffer (juce::AudioBuffer<float>& out, int numSamples) noexcept;
 
+    /** The next addToBuffer starts at the present volume and pan instead of ramping to them from the
+        last block's gains (silence at the start): for owners that fade the output in themselves and
+        need it not to depend on the length of the first block. Audio thread or the owner's prepare. */
+    void settleGains() noexcept;
+
     /** Audio thread: advances the oscillator by numSamples without audio (no edges, no hard sync),
         feeding the display ring. Owners then read valueAt (warpPhase (phase)). */
     void renderBlock (int numSamples) noexcept;
@@ -157,6 +162,8 @@ private:
     float lastDifference = 0.0f;
     float lastGainLeft = 0.0f; // start of the next gain ramp
     float lastGainRight = 0.0f;
+    /** The gain addToBuffer moves a channel to: the pan law times the volume. */
+    float targetGain (bool rightChannel) const noexcept;
     int decimationCounter = 0; // offset of the next display value in the next block
     std::vector<float> buffer; // sized in prepare
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> phaseGlide;

@@ -51,6 +51,7 @@ ChorusProcessor::ChorusProcessor()
     // On from the start although the switch reads 0, as stored chains have always sounded.
     generator.stereo = true;
 
+    lfo->setAmpGlideMilliseconds (ModulatedDelay::glideMilliseconds);
     finishConstruction();
 }
 
@@ -79,7 +80,7 @@ void ChorusProcessor::prepare (double sampleRate, int maximumBlockSize)
     wet.clear();
 
     // A second holds the longest delay (40 ms plus its swing) many times over.
-    delay.prepare ((int) sampleRate + blockSize, blockSize);
+    delay.prepare ((int) sampleRate + blockSize, blockSize, ModulatedDelay::glideSamples (sampleRate));
     corrector.prepare();
     lfo->prepareToPlay (sampleRate, blockSize);
 }
@@ -103,7 +104,7 @@ void ChorusProcessor::clearHistory() noexcept
 
 void ChorusProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
 {
-    if (getEnabledParam().getPlainValue() == 0.0f)
+    if (getEnabledParam().getPlainValue() == 0.0f && !switchAppliedByOwner)
         return;
 
     if (lfo->getPlayHead() == nullptr)

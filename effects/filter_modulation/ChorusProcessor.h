@@ -65,6 +65,11 @@ public:
     /** The de-click stage; always on in use (comparisons in tests switch it off). Any thread. */
     void setStepCorrection (bool on) noexcept { stepCorrection = on; }
 
+    /** For an owner that fades the chorus in and out itself (the ring modulator's chorus section):
+        the chorus then processes whatever its switch reads, so the owner can fade its output out
+        after the switch went off. Message thread, before processing starts. */
+    void setSwitchAppliedByOwner (bool byOwner) noexcept { switchAppliedByOwner = byOwner; }
+
     /** Silences the delay line and drops pending corrections. Audio thread. */
     void clearHistory() noexcept;
 
@@ -82,5 +87,6 @@ private:
     LfoStepCorrector corrector{256.0f};
     juce::AudioBuffer<float> wet{2, 512};   // audio thread; sized in prepare
     std::atomic<bool> stepCorrection{true}; // any thread sets it; the audio thread reads it
+    bool switchAppliedByOwner = false;      // set before processing starts
     float overtoneFactor = 8.0f;            // as the flanger's
 };

@@ -2,7 +2,7 @@
 
 #include "dsp/RingRoutines.h"
 
-void FeedbackRing::prepare (int capacity, int initialLength)
+void FeedbackRing::prepare (int capacity, int initialLength, int glideSamples)
 {
     capacity = juce::jmax (1, capacity);
     if (storage.getNumSamples() != capacity)
@@ -10,13 +10,14 @@ void FeedbackRing::prepare (int capacity, int initialLength)
     storage.clear();
     length = juce::jlimit (1, capacity, initialLength);
     position %= length;
-    lastGain = 0.0f;
+    gain.setLength (glideSamples);
+    fresh = true;
 }
 
 void FeedbackRing::clear() noexcept
 {
     storage.clear();
-    lastGain = 0.0f;
+    fresh = true;
 }
 
 void FeedbackRing::setLength (int newLength) noexcept
@@ -45,13 +46,35 @@ void FeedbackRing::addInto (juce::AudioBuffer<float>& block, int numSamples) noe
     RingRoutines::addFromRing (block, numSamples, view(), position, 1.0f, 1.0f);
 }
 
-void FeedbackRing::store (const juce::AudioBuffer<float>& wet, int numSamples, float gain) noexcept
+void FeedbackRing::store (const juce::AudioBuffer<float>& wet, int numSamples, float newGain) noexcept
 {
+    numSamples = juce::jmin (numSamples, wet.getNumSamples());
     if (storage.getNumSamples() == 0 || numSamples <= 0)
         return;
 
+    if (fresh)
+        gain.reset (newGain);
+    else
+        gain.setTarget (newGain);
+    fresh = false;
+
+    // The glide's remaining stretch ramps, the rest of the block holds the target.
     auto ring = view();
-    RingRoutines::copyIntoRing (ring, position, wet, numSamples, lastGain, gain);
-    lastGain = gain;
+    const auto gliding = juce::jmin (numSamples, gain.getRemaining());
+    if (gliding > 0)
+        RingRoutines::copyIntoRing (ring, position, wet, gliding, (float) gain.valueAt (0),
+                                    (float) gain.valueAt (gliding));
+
+    if (gliding < numSamples)
+    {
+        const float* rest[2] = {wet.getReadPointer (0, gliding),
+                                wet.getReadPointer (juce::jmin (1, wet.getNumChannels() - 1), gliding)};
+        const juce::AudioBuffer<float> tail (const_cast<float**> (rest), juce::jmin (2, wet.getNumChannels()),
+                                             numSamples - gliding);
+        const auto target = (float) gain.getTarget();
+        RingRoutines::copyIntoRing (ring, (position + gliding) % length, tail, numSamples - gliding, target, target);
+    }
+
+    gain.advance (numSamples);
     position = (position + numSamples) % length;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LinearGlide.h"
 #include "effects/filter_modulation/TempoLimits.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -25,8 +26,9 @@ public:
         return juce::jmax (1, (int) (TempoLimits::longestBarSeconds * juce::jmax (1.0, sampleRate) / 16.0));
     }
 
-    /** Allocates capacity samples per channel, clears them and sets the length. */
-    void prepare (int capacity, int initialLength);
+    /** Allocates capacity samples per channel, clears them and sets the length; a new feedback
+        gain glides there over glideSamples, sample by sample. */
+    void prepare (int capacity, int initialLength, int glideSamples);
 
     /** Silences the ring and zeroes the gain it fades from. */
     void clear() noexcept;
@@ -40,8 +42,8 @@ public:
     /** Adds what was stored one ring length ago to the block's first n samples (n at most the length). */
     void addInto (juce::AudioBuffer<float>& block, int numSamples) noexcept;
 
-    /** Stores the wet block (n samples) times a gain that ramps from the last one to gain, and moves
-        the position on by n. */
+    /** Stores the wet block (n samples) times the gain gliding to gain (the first block after
+        prepare or clear starts at it), and moves the position on by n. */
     void store (const juce::AudioBuffer<float>& wet, int numSamples, float gain) noexcept;
 
 private:
@@ -50,5 +52,6 @@ private:
     juce::AudioBuffer<float> storage{2, 0};
     int length = 1;
     int position = 0;
-    float lastGain = 0.0f;
+    LinearGlide gain;
+    bool fresh = true; // the next store starts at its gain
 };

@@ -46,6 +46,7 @@ FlangerProcessor::FlangerProcessor()
     for (auto& fifo : scopeFifos)
         fifo.setSize (1000);
 
+    lfo.setAmpGlideMilliseconds (ModulatedDelay::glideMilliseconds);
     finishConstruction();
 }
 
@@ -67,8 +68,8 @@ void FlangerProcessor::prepare (double sampleRate, int maximumBlockSize)
 
     // Two seconds hold the deepest sweep (20 ms) many times over; the block on top keeps a whole
     // block's write clear of the read head.
-    delay.prepare ((int) (2.0 * sampleRate) + blockSize, blockSize);
-    feedback.prepare (FeedbackRing::capacityFor (sampleRate), blockSize);
+    delay.prepare ((int) (2.0 * sampleRate) + blockSize, blockSize, ModulatedDelay::glideSamples (sampleRate));
+    feedback.prepare (FeedbackRing::capacityFor (sampleRate), blockSize, ModulatedDelay::glideSamples (sampleRate));
     corrector.prepare();
     lfo.prepareToPlay (sampleRate, blockSize);
 }

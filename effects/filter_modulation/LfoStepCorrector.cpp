@@ -32,9 +32,7 @@ void LfoStepCorrector::process (WaveGenerator& lfo, juce::AudioBuffer<float>& we
         corrector.addEvents (events);
 
         auto* samples = wet.getWritePointer (channel);
-        // An edge at LFO time t moves the read head from the next sample on (the increment into
-        // sample k carries the LFO's change at k - 1), so it shows in the wet signal one sample later.
-        corrector.placeEventsFromSignal (samples, n, 1.0f + 1.0f);
+        corrector.placeEventsFromSignal (samples, n, 1.0f);
         corrector.process (samples, n);
     }
 }

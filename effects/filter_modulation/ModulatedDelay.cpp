@@ -2,26 +2,29 @@
 
 #include "dsp/RingRoutines.h"
 
-void ModulatedDelay::prepare (int lineLength, int maximumBlockSize)
+void ModulatedDelay::prepare (int lineLength, int maximumBlockSize, int glideSamples)
 {
     lineLength = juce::jmax (2, lineLength);
     if (line.getNumSamples() != lineLength)
         line.setSize (2, lineLength, false, false, false);
-    line.clear();
 
-    for (auto& channel : increments)
+    for (auto& channel : delays)
         channel.assign ((size_t) juce::jmax (1, maximumBlockSize), 0.0);
+
+    base.setLength (glideSamples);
+    scale.setLength (glideSamples);
 
     if (writePosition >= (double) lineLength)
         writePosition = 0.0;
+
+    clear();
 }
 
 void ModulatedDelay::clear() noexcept
 {
     line.clear();
-    lastBaseDelay = 0.0;
-    lastLfoScale = 0.0;
     lastLfo = {};
+    fresh = true;
 }
 
 void ModulatedDelay::write (const juce::AudioBuffer<float>& block, int numSamples) noexcept
@@ -44,37 +47,46 @@ void ModulatedDelay::read (const std::array<const float*, 2>& lfo, double lfoSca
     if (n <= 0 || wet.getNumChannels() < 2)
         return;
 
+    if (fresh)
+    {
+        base.reset (baseDelay);
+        scale.reset (lfoScale);
+    }
+    else
+    {
+        base.setTarget (baseDelay);
+        scale.setTarget (lfoScale);
+    }
+
+    // The longest delay that still reads what this block has not yet overwritten.
     const auto length = (double) line.getNumSamples();
-    const auto baseStep = (lastBaseDelay - baseDelay) / (double) n;
-    const auto scaleStep = (lfoScale - lastLfoScale) / (double) n;
+    const auto longest = juce::jmax (0.0, length - (double) n - 1.0);
 
     for (size_t channel = 0; channel < 2; ++channel)
     {
-        auto start = writePosition - lastBaseDelay + lastLfo[channel];
-        while (start >= length)
-            start -= length;
-        while (start < 0.0)
-            start += length;
-        starts[channel] = start;
-
-        // One sample forward plus the LFO's change: the read head lags the write head by base - lfo.
-        auto previous = lastLfo[channel];
-        auto* increment = increments[channel].data();
+        auto* delay = delays[channel].data();
         for (int k = 0; k < n; ++k)
         {
-            const auto value = (double) lfo[channel][k] * (lastLfoScale + scaleStep * (k + 1));
-            increment[k] = value - previous + 1.0 + baseStep;
-            previous = value;
+            const auto swing = (double) lfo[channel][k] * scale.valueAt (k);
+            delay[k] = juce::jlimit (0.0, longest, base.valueAt (k) - swing);
         }
-        lastLfo[channel] = previous;
+
+        lastLfo[channel] = (double) lfo[channel][n - 1] * scale.valueAt (n - 1);
+        if (fresh)
+            lastDelay[channel] = delay[0];
     }
 
-    const double* incrementPointers[2] = {increments[0].data(), increments[1].data()};
+    const double* delayPointers[2] = {delays[0].data(), delays[1].data()};
     juce::AudioBuffer<float> out (wet.getArrayOfWritePointers(), 2, n);
-    RingRoutines::readModulatedDelay (line, out, incrementPointers, starts.data(), n);
+    RingRoutines::readDelayed (line, out, (int) writePosition, delayPointers, lastDelay.data(), n);
 
-    lastBaseDelay = baseDelay;
-    lastLfoScale = lfoScale;
+    for (size_t channel = 0; channel < 2; ++channel)
+        lastDelay[channel] = delays[channel][(size_t) n - 1];
+
+    base.advance (n);
+    scale.advance (n);
+    fresh = false;
+
     writePosition += (double) n;
     if (writePosition >= length)
         writePosition -= length;

@@ -64,6 +64,7 @@ RingModProcessor::RingModProcessor()
     flanger.getParam (FlangerProcessor::spreadParam).setPlainValue (1.0f);
     chorus.getParam (ChorusProcessor::stereoParam).setPlainValue (1.0f);
     chorus.getLfo().getGenerator().stereo = true;
+    chorus.setSwitchAppliedByOwner (true); // the section fades below do the switching
 
     scopeFifo.setSize (512);
     finishConstruction();
@@ -85,12 +86,19 @@ void RingModProcessor::prepare (double sampleRate, int maximumBlockSize)
     const auto blockSize = juce::jmax (1, maximumBlockSize);
     filter.prepareToPlay (sampleRate, blockSize);
 
-    for (auto* buffer : {&carrierBuffer, &workBuffer})
+    for (auto* buffer : {&carrierBuffer, &workBuffer, &sectionInput})
     {
         if (buffer->getNumSamples() != blockSize)
             buffer->setSize (2, blockSize, false, false, false);
         buffer->clear();
     }
+
+    for (auto& fade : sectionFades)
+    {
+        fade.setRampLength ((int) (sectionFadeMilliseconds * sampleRate / 1000.0));
+        fade.setCurrentAndTarget (0.0f);
+    }
+    sectionRan = {};
 
     carrier.prepareToPlay (sampleRate, blockSize);
     flanger.prepareToPlay (sampleRate, blockSize);
@@ -160,23 +168,38 @@ void RingModProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
 
     const MidiParam* switches[numSections] = {&getParam (flangerEnableParam), &getParam (chorusEnableParam),
                                               &getParam (filterEnableParam)};
+    const MidiParam* mixes[numSections] = {&getParam (flangerMixParam), &getParam (chorusMixParam),
+                                           &getParam (filterMixParam)};
+    juce::AudioBuffer<float> input (sectionInput.getArrayOfWritePointers(), 2, numSamples);
 
     for (int section = 0; section < numSections; ++section)
     {
         const bool on = switches[section]->getPlainValue() != 0.0f;
-        auto& wasOn = sectionWasOn[(size_t) section];
+        auto& fade = sectionFades[(size_t) section];
+        auto& ran = sectionRan[(size_t) section];
 
-        if (on && !wasOn)
-            clearSectionHistory (section);
-
-        if (on)
+        // Off and faded out: the section rests.
+        if (!on && fade.getCurrent() == 0.0f && fade.getTarget() == 0.0f)
         {
-            auto& processor = sectionProcessor (section);
-            processor.processBlock (work, midi);
-            processor.applyMix (work);
+            ran = false;
+            continue;
         }
 
-        wasOn = on;
+        if (!ran)
+            clearSectionHistory (section);
+        ran = true;
+
+        for (int channel = 0; channel < 2; ++channel)
+            input.copyFrom (channel, 0, work, channel, 0, numSamples);
+
+        auto& processor = sectionProcessor (section);
+        processor.processBlock (work, midi);
+
+        // The section's output level (its channel strip), then its fade against what it received.
+        auto& strip = processor.getAudioNode();
+        strip.updateGains();
+        strip.applyGains (work);
+        fade.mixIntoWet (work, input, numSamples, on ? mixes[section]->getNormalisedValue() : 0.0f);
     }
 
     // The polar scope draws the processed product plus the carrier.

@@ -18,7 +18,9 @@
     "Chorus Depth", "Filter Enable", "Filter Mix", "Filter F", "Filter Res". The state holds the four
     inner processors' states as children.
 
-    A section switched on starts from a silent history, so no audio from its last use returns.
+    A section switched on starts from a silent history, so no audio from its last use returns. Its
+    switch and its "Mix" fade the section in and out over a few milliseconds (sectionFadeMilliseconds),
+    so switching never steps; a switched-off section keeps running until it has faded out.
 
     Blocks are processed in pieces of at most the prepared block size. Threads: process on the audio
     thread; parameters and state on the message and load-save threads; the scope view reads
@@ -55,6 +57,7 @@ public:
     ~RingModProcessor() override;
 
     static constexpr int ringModTypeId = 32;
+    static constexpr double sectionFadeMilliseconds = 5.0;
 
     const juce::String getName() const override { return "RingMod"; }
     void releaseResources() override {}
@@ -102,5 +105,10 @@ private:
     juce::AudioBuffer<float> workBuffer{2, 0};       // audio thread; sized in prepare
     SampleFifo scopeFifo;                            // audio thread writes, the scope view reads
     DecimatedScopeFeed scopeFeed{16};
-    std::array<bool, numSections> sectionWasOn{}; // audio thread only: the switches at the last block
+    juce::AudioBuffer<float> sectionInput{2, 0}; // audio thread; sized in prepare
+
+    // Audio thread only: per section the fade between its input and its output (target: its "Mix"
+    // while switched on, else 0), and whether it ran in the last piece.
+    std::array<DryWetRamp, numSections> sectionFades;
+    std::array<bool, numSections> sectionRan{};
 };

@@ -44,6 +44,7 @@ VibratoProcessor::VibratoProcessor()
     for (auto& fifo : scopeFifos)
         fifo.setSize (512);
 
+    lfo.setAmpGlideMilliseconds (ModulatedDelay::glideMilliseconds);
     finishConstruction();
 }
 
@@ -64,8 +65,8 @@ void VibratoProcessor::prepare (double sampleRate, int maximumBlockSize)
     wet.clear();
 
     // Two seconds hold the deepest sweep (20 ms) many times over.
-    delay.prepare ((int) (2.0 * sampleRate) + blockSize, blockSize);
-    feedback.prepare (FeedbackRing::capacityFor (sampleRate), blockSize);
+    delay.prepare ((int) (2.0 * sampleRate) + blockSize, blockSize, ModulatedDelay::glideSamples (sampleRate));
+    feedback.prepare (FeedbackRing::capacityFor (sampleRate), blockSize, ModulatedDelay::glideSamples (sampleRate));
     lfo.prepareToPlay (sampleRate, blockSize);
 }
 

@@ -103,6 +103,10 @@ void WaveGenProcessor::prepare (double sampleRate, int maximumBlockSize)
 
     generator.prepare (sampleRate, samples);
     lastAmp = 0.0f;
+    ampGlide.setLength ((int) (ampGlideMs * sampleRate / 1000.0));
+    ampGlide.reset (0.0);
+    if (ampGlideMs > 0.0)
+        generator.settleGains(); // the amplitude glide is the fade-in
     rateStale = true;
 }
 
@@ -231,9 +235,29 @@ void WaveGenProcessor::renderLfo (int numSamples) noexcept
     generator.addToBuffer (block, n);
 
     const auto gain = currentAmpGain();
-    for (int channel = 0; channel < 2; ++channel)
-        block.applyGainRamp (channel, 0, n, lastAmp, gain);
+    if (ampGlideMs > 0.0)
+        applyAmpGlide (block, n, gain);
+    else
+        for (int channel = 0; channel < 2; ++channel)
+            block.applyGainRamp (channel, 0, n, lastAmp, gain);
     lastAmp = gain;
+}
+
+void WaveGenProcessor::applyAmpGlide (juce::AudioBuffer<float>& block, int numSamples, float gain) noexcept
+{
+    ampGlide.setTarget (gain);
+
+    if (!ampGlide.isGliding())
+        block.applyGain (0, numSamples, gain);
+    else
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto g = (float) ampGlide.valueAt (k);
+            block.getWritePointer (0)[k] *= g;
+            block.getWritePointer (1)[k] *= g;
+        }
+
+    ampGlide.advance (numSamples);
 }
 
 float WaveGenProcessor::advanceAndGetValue (int numSamples) noexcept

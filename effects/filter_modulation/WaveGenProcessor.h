@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/LinearGlide.h"
 #include "dsp/WaveGenerator.h"
 #include "plugin_base/InternalPlugin.h"
 #include "widgets/WaveGeneratorGraph.h"
@@ -64,6 +65,12 @@ public:
         getMaximumBlockSize(). Audio thread. */
     void renderLfo (int numSamples) noexcept;
 
+    /** For owners whose output must not depend on the host's block lengths (the swept delays): "Amp"
+        then moves to a new gain over this many milliseconds, sample by sample, in place of the ramp
+        across one block; the first block after prepare fades in over it. 0, the default, keeps the
+        ramp across the block. Message thread, before prepare. */
+    void setAmpGlideMilliseconds (double milliseconds) noexcept { ampGlideMs = juce::jmax (0.0, milliseconds); }
+
     /** Channel 0 or 1 of the last renderLfo. Audio thread. */
     const float* getOutput (int channel) const noexcept { return output.getReadPointer (juce::jlimit (0, 1, channel)); }
 
@@ -107,6 +114,7 @@ private:
     /** Message thread: a "Freq" unit the LFO cannot read becomes measures at half a measure. */
     void repairFrequencyUnit();
     float currentAmpGain() const noexcept;
+    void applyAmpGlide (juce::AudioBuffer<float>& block, int numSamples, float gain) noexcept;
 
     WaveGenerator generator;
     juce::AudioBuffer<float> output{2, 1024};   // sized in prepare; audio thread writes
@@ -115,6 +123,8 @@ private:
     // Audio thread only.
     double lastBpm = 0.0;
     float lastAmp = 0.0f;
+    LinearGlide ampGlide; // used instead of lastAmp when ampGlideMs is set
+    double ampGlideMs = 0.0;
     bool wasPlaying = false;
     std::atomic<bool> rateStale{true}; // prepare sets it; the audio thread clears it
 };

@@ -27,8 +27,8 @@ struct EffectCase
     const char* name;
     int typeId;
     bool offered;
-    /** Settings under which the Part's processing does not depend on the block length (the LFO sweeps
-        of the filters are evaluated once per block, so they are held still). */
+    /** Settings under which the processing does not depend on the block length (the LFO sweeps of
+        the filters are evaluated once per block, so they are held still; the swept delays move). */
     std::function<void (InternalPlugin&)> holdBlockIndependent;
     /** Changes beyond the parameter array that the state must carry, and the check that it did. */
     std::function<void (InternalPlugin&)> changeExtraState;
@@ -85,41 +85,21 @@ const std::vector<EffectCase>& effectCases()
          { dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().setPlainValue (0.0f); },
          [] (InternalPlugin& e)
          { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; }},
-        {"Flanger", 8, true,
-         [] (InternalPlugin& e)
-         {
-             // The sweep is held still too: across a seam of 4096-sample blocks the swept output still
-             // differs from that of 512-sample blocks (by up to 0.008), which is not explained yet.
-             auto& flanger = dynamic_cast<FlangerProcessor&> (e);
-             flanger.getParam (FlangerProcessor::feedbackParam).setPlainValue (0.0f);
-             flanger.getParam (FlangerProcessor::depthParam).setPlainValue (0.025f);
-         },
+        {"Flanger", 8, true, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
          [] (InternalPlugin& e) {
              return dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().getWaveType()
                     == WaveGenerator::triangle;
          }},
-        {"Chorus", 15, true,
-         [] (InternalPlugin& e)
-         {
-             // Held still as the flanger's sweep (see there).
-             dynamic_cast<ChorusProcessor&> (e).getParam (ChorusProcessor::depthParam).setPlainValue (0.0f);
-         },
+        {"Chorus", 15, true, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<ChorusProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::risingSaw); },
          [] (InternalPlugin& e) {
              return dynamic_cast<ChorusProcessor&> (e).getLfo().getGenerator().getWaveType()
                     == WaveGenerator::risingSaw;
          }},
-        {"Vibrato", 35, true,
-         [] (InternalPlugin& e)
-         {
-             // Held still as the flanger's sweep (see there).
-             auto& vibrato = dynamic_cast<VibratoProcessor&> (e);
-             vibrato.getParam (VibratoProcessor::feedbackParam).setPlainValue (0.0f);
-             vibrato.getLfo().getParam (WaveGenProcessor::ampParam).setPlainValue (0.0f);
-         },
+        {"Vibrato", 35, true, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<VibratoProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::square); },
          [] (InternalPlugin& e) {

@@ -85,4 +85,29 @@ protected:
     TempDataRoot dataRoot;
     std::shared_ptr<ProcessorServices> shared = ProcessorServices::getShared();
 };
+
+/** Click measures: the largest sample-to-sample step and the energy of the second difference (what
+    a click adds above a smooth signal) of one channel over [from, to); to < 0 means the end. */
+inline double largestStep (const juce::AudioBuffer<float>& buffer, int channel, int from, int to = -1)
+{
+    to = to < 0 ? buffer.getNumSamples() : to;
+    double largest = 0.0;
+    for (int i = juce::jmax (1, from); i < to; ++i)
+        largest =
+            juce::jmax (largest, (double) std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
+    return largest;
+}
+
+inline double highFrequencyEnergy (const juce::AudioBuffer<float>& buffer, int channel, int from, int to = -1)
+{
+    to = to < 0 ? buffer.getNumSamples() : to;
+    double energy = 0.0;
+    for (int i = juce::jmax (2, from); i < to; ++i)
+    {
+        const auto d2 = (double) buffer.getSample (channel, i) - 2.0 * buffer.getSample (channel, i - 1)
+                        + buffer.getSample (channel, i - 2);
+        energy += d2 * d2;
+    }
+    return energy;
+}
 } // namespace gravik::test

@@ -67,28 +67,6 @@ void setHertz (MidiParam& freq, float hertz)
     freq.setPlainValue (hertz);
 }
 
-double largestStep (const juce::AudioBuffer<float>& buffer, int channel, int from)
-{
-    double largest = 0.0;
-    for (int i = juce::jmax (1, from); i < buffer.getNumSamples(); ++i)
-        largest =
-            std::max (largest, (double) std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
-    return largest;
-}
-
-/** Energy of the second difference: what a click adds above a smooth signal. */
-double highFrequencyEnergy (const juce::AudioBuffer<float>& buffer, int channel, int from)
-{
-    double energy = 0.0;
-    for (int i = juce::jmax (2, from); i < buffer.getNumSamples(); ++i)
-    {
-        const auto d2 = (double) buffer.getSample (channel, i) - 2.0 * buffer.getSample (channel, i - 1)
-                        + buffer.getSample (channel, i - 2);
-        energy += d2 * d2;
-    }
-    return energy;
-}
-
 /** Centre of mass and sum of the samples in [from, to). */
 std::pair<double, double> pulse (const juce::AudioBuffer<float>& buffer, int channel, int from, int to)
 {
@@ -536,5 +514,60 @@ TEST_F (ModulatedDelayTest, ParameterJumpsGlideInsteadOfClicking)
         EXPECT_GT (steady, 0.005);
         // (Ten to forty milliseconds within a block reads backwards at 1.6 times the speed.)
         EXPECT_LT (across, 4.0 * steady) << "steady " << steady;
+    }
+}
+
+TEST_F (ModulatedDelayTest, SweptOutputDoesNotDependOnTheBlockLength)
+{
+    // Noise through each effect with its sweep moving (2 Hz, a deep sweep, the default feedback),
+    // from the first sample on: the opening fades, the sweep and the feedback are per sample.
+    const auto input = signals::noise (3 * 4096 + 300, 2, 0.5f, 21);
+
+    struct Effect
+    {
+        const char* name;
+        std::function<std::unique_ptr<InternalPlugin>()> make;
+        int freqParam;
+    };
+
+    const Effect effects[] = {
+        {"flanger", [] { return std::make_unique<FlangerProcessor>(); }, FlangerProcessor::freqParam},
+        {"chorus", [] { return std::make_unique<ChorusProcessor>(); }, ChorusProcessor::freqParam},
+        {"vibrato",
+         []
+         {
+             auto vibrato = std::make_unique<VibratoProcessor>();
+             auto& depth = vibrato->getParam (VibratoProcessor::depthParam);
+             depth.getValueObject()->setBeatType (0);
+             depth.setPlainValue (5.0f);
+             return vibrato;
+         },
+         VibratoProcessor::freqParam},
+    };
+
+    for (const auto& effect : effects)
+    {
+        SCOPED_TRACE (effect.name);
+        auto render = [&] (std::vector<int> blockSizes)
+        {
+            auto processor = effect.make();
+            prepare (*processor, 44100.0, 4096);
+            setHertz (*processor->getParamAt (effect.freqParam), 2.0f);
+            return run (*processor, input, std::move (blockSizes));
+        };
+
+        const auto reference = render ({4096});
+        // The sweep moves: the output is not the input delayed by a fixed amount.
+        EXPECT_GT (measure::rms (reference, 0), 0.05);
+
+        for (const auto& sizes : std::vector<std::vector<int>>{{1}, {64}, {441}, {1, 64, 441, 4096, 17}})
+        {
+            const auto output = render (sizes);
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_NEAR (output.getSample (channel, i), reference.getSample (channel, i), 1.0e-5f)
+                        << "blocks of " << sizes.front() << (sizes.size() > 1 ? " and more" : "") << ", channel "
+                        << channel << ", sample " << i;
+        }
     }
 }

@@ -137,11 +137,68 @@ TEST_F (RingModTest, ParameterElevenSwitchesTheChorusSection)
     EXPECT_TRUE (measure::allFinite (chorused));
     EXPECT_GT (measure::rms (chorused, 0), 0.01);
 
+    // Off, it runs one more block while it fades out, then rests.
     chorusSwitch.setPlainValue (0.0f);
+    run (ringMod, input);
     const auto stopped = chorusDelay.getWritePosition();
     run (ringMod, input);
     EXPECT_EQ (chorusDelay.getWritePosition(), stopped);
     juce::ignoreUnused (plain);
+}
+
+TEST_F (RingModTest, SwitchingASectionFadesInsteadOfStepping)
+{
+    // A low tone through a slow carrier, in 64-sample blocks; a section goes on at one block seam and
+    // off again at another. Each section's output differs from its input (the flanger adds its dry
+    // and wet at 0.7 each, the chorus as well, the filter cuts), so a switch without a fade steps.
+    constexpr int blockSize = 64, onAt = 8192, offAt = 16384, length = 24576;
+    const auto input = signals::sine (150.0, 44100.0, length, 2, 0.5f);
+
+    for (const auto section : {RingModProcessor::flangerEnableParam, RingModProcessor::chorusEnableParam,
+                               RingModProcessor::filterEnableParam})
+    {
+        SCOPED_TRACE (section);
+        RingModProcessor ringMod;
+        prepare (ringMod, 44100.0, blockSize);
+        tuneCarrier (ringMod, 30); // 46 Hz
+        ringMod.getParam (RingModProcessor::filterFreqParam).setValueNotifying (0.2f, false, 0.0);
+        auto& sectionSwitch = ringMod.getParam (section);
+
+        juce::AudioBuffer<float> output (2, length);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += blockSize)
+        {
+            if (start == onAt || start == offAt)
+                sectionSwitch.setPlainValue (start == onAt ? 1.0f : 0.0f);
+
+            juce::AudioBuffer<float> block (2, blockSize);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom (channel, 0, input, channel, start, blockSize);
+            ringMod.processBlock (block, midi);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, block, channel, 0, blockSize);
+        }
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            // The signal's own pace, off and on, away from the switches.
+            const auto steady = juce::jmax (largestStep (output, channel, 4096, onAt),
+                                            largestStep (output, channel, onAt + 4096, offAt));
+            ASSERT_GT (steady, 0.001);
+
+            for (const auto at : {onAt, offAt})
+            {
+                const auto across = largestStep (output, channel, at - 32, at + 512);
+                EXPECT_LT (across, 1.5 * steady) << "switch at " << at << ", channel " << channel;
+
+                // The energy of the second difference around the switch is that of the steady signal.
+                const auto atSwitch = highFrequencyEnergy (output, channel, at - 256, at + 768);
+                const auto steadyOff = highFrequencyEnergy (output, channel, onAt - 2048, onAt - 1024);
+                const auto steadyOn = highFrequencyEnergy (output, channel, offAt - 2048, offAt - 1024);
+                EXPECT_LT (atSwitch, 2.0 * juce::jmax (steadyOff, steadyOn)) << "switch at " << at;
+            }
+        }
+    }
 }
 
 TEST_F (RingModTest, StateRestoresTheInnerProcessorsAndKeepsTheSectionRates)
