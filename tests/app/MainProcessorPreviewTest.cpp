@@ -22,7 +22,8 @@ protected:
         return made;
     }
 
-    /** One block of the given input channels 0 and 1 through a processor; the output pair. */
+    /** One block of the input (on channels 0 and 1) through a processor; the output pair. Counts what
+        the processor allocates. */
     juce::AudioBuffer<float> runOne (GravikProcessor& target, const juce::AudioBuffer<float>& input, int start)
     {
         juce::AudioBuffer<float> io (4, blockSize);
@@ -30,7 +31,11 @@ protected:
         for (int c = 0; c < 2; ++c)
             io.copyFrom (c, 0, input, 0, start, blockSize);
         juce::MidiBuffer noMidi;
-        target.processBlock (io, noMidi);
+        {
+            ScopedAllocationCounter counter;
+            target.processBlock (io, noMidi);
+            allocations += counter.count();
+        }
         juce::AudioBuffer<float> out (2, blockSize);
         for (int c = 0; c < 2; ++c)
             out.copyFrom (c, 0, io, c, 0, blockSize);
@@ -38,6 +43,7 @@ protected:
     }
 
     static constexpr float previewLevel = 0.2f;
+    size_t allocations = 0;
 };
 } // namespace
 
@@ -65,15 +71,10 @@ TEST_F (MainProcessorPreview, ALibraryPreviewIsAddedOnceToTheFirstInstanceAndEnd
     ASSERT_EQ (player().getClipLength(), clipLength);
 
     juce::AudioBuffer<float> first (2, blockSize * numBlocks), other (2, blockSize * numBlocks);
-    size_t allocations = 0;
+    allocations = 0;
     for (int b = 0; b < numBlocks; ++b, start += blockSize)
     {
-        juce::AudioBuffer<float> out;
-        {
-            ScopedAllocationCounter counter;
-            out = runOne (*processor, tone, start);
-            allocations += counter.count();
-        }
+        const auto out = runOne (*processor, tone, start);
         const auto reference = runOne (*second, tone, start);
         advanceHost (blockSize);
         for (int c = 0; c < 2; ++c)
