@@ -8,6 +8,7 @@
 #include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
 #include "effect_chain/PluginListWindow.h"
+#include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/InstanceSettingsFile.h"
@@ -51,6 +52,7 @@ void MySharedData::installAsSharedSource()
 }
 
 MySharedData::MySharedData()
+    : sharedPreview ([this]() -> PreviewSource& { return getAudioPlayer(); })
 {
     // The parameters' tempo-synced automation and their gesture timing read these.
     setCurrentSampleRate (44100.0);
@@ -291,6 +293,9 @@ void MySharedData::changeListenerCallback (juce::ChangeBroadcaster* source)
 
         deviceSetup = setup;
         setSampleRateAndBlockSize (setup.sampleRate, setup.bufferSize);
+
+        // At the rate of the processor that mixes it, which a host may run apart from the device.
+        sharedPreview.prepareAgain();
         midiInputs = juce::MidiInput::getAvailableDevices();
         midiOutputs = juce::MidiOutput::getAvailableDevices();
     }
@@ -359,6 +364,14 @@ std::array<juce::MidiMessage, MySharedData::numRecentMidi> MySharedData::getRece
 }
 
 //==============================================================================
+AudioPlayer& MySharedData::getAudioPlayer()
+{
+    const std::lock_guard<std::mutex> sl (previewPlayerLock);
+    if (previewPlayer == nullptr)
+        previewPlayer = std::make_unique<AudioPlayer>();
+    return *previewPlayer;
+}
+
 LibraryManager& MySharedData::getLibraryManager()
 {
     const juce::ScopedLock sl (libraryLock);

@@ -19,7 +19,9 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
+class AudioPlayer;
 class LibraryManager;
 
 /** The one object that every processor, editor, parameter, effect chain, deck, sample player and
@@ -243,6 +245,16 @@ public:
     RecentMidi readRecentMidi() const override { return {getRecentMidi(), getRecentMidiIndex()}; }
 
     //==============================================================================
+    // Preview player.
+
+    /** The process's one preview player, made on first use and kept until this object goes. Any
+        thread but the audio thread. */
+    AudioPlayer& getAudioPlayer();
+
+    /** Which top-level processor mixes the preview player, and at which rate it plays. */
+    SharedPreview* getSharedPreview() noexcept override { return &sharedPreview; }
+
+    //==============================================================================
     // Content library.
     /** The library, made on first use and kept until this object goes. Message thread. */
     LibraryManager& getLibraryManager();
@@ -286,6 +298,9 @@ private:
     std::unique_ptr<juce::ApplicationCommandManager> commandManager;
     juce::StringArray staffEmails;
     PackInstaller::Report packInstallReport;
+    std::mutex previewPlayerLock;                   // guards the first creation of the preview player
+    std::unique_ptr<AudioPlayer> previewPlayer;     // made once under previewPlayerLock, then any thread reads
+    SharedPreview sharedPreview;                    // after the player: goes before it
     juce::CriticalSection libraryLock;              // guards the first creation of the library
     std::unique_ptr<LibraryManager> libraryManager; // message thread, once made
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin_base/PreviewSource.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -15,10 +17,13 @@
     block passes unchanged. Nothing plays before the first prepareToPlay. When the clip ends, only
     the preview's own last block fades out; the processor's signal is never touched.
 
+    The shared state makes it on first use; top-level processors reach it as their PreviewSource,
+    and only the one that SharedPreview chooses prepares and mixes it.
+
     Threads: getNextAudioBlock on the audio thread; everything else on the message thread (prepare
-    also on the thread that prepares the processor).
+    also on the thread that prepares the processor; it only stores atomics, so it may meet a block).
 */
-class AudioPlayer : public juce::ChangeBroadcaster, public juce::AudioSource
+class AudioPlayer : public juce::ChangeBroadcaster, public juce::AudioSource, public PreviewSource
 {
 public:
     /** Before the first prepare: most source samples decoded, and most bytes read from the web. */
@@ -37,6 +42,13 @@ public:
 
     /** Adds the clip into the block; returns at once when stopped or while a load holds the lock. */
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
+
+    // PreviewSource: the same two operations as the processors see them.
+    void preparePreview (double sampleRate, int blockSize) override { prepareToPlay (blockSize, sampleRate); }
+    void addPreviewTo (juce::AudioBuffer<float>& block) noexcept override
+    {
+        getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    }
 
     /** Plays the start of the audio at the address (only addresses on the web service). Blocks the
         caller for the web read. */

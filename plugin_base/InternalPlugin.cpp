@@ -237,7 +237,7 @@ void InternalPlugin::createEffectsHost()
     {
         ownTopLevelFrame = std::make_unique<TopLevelFrame> (*sharedData);
         if (getSampleRate() > 0.0)
-            ownTopLevelFrame->prepare (getSampleRate());
+            ownTopLevelFrame->prepare (getSampleRate(), getBlockSize());
 
         topLevelFrame.store (ownTopLevelFrame.get(), std::memory_order_release);
 
@@ -401,7 +401,7 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
         if (juce::PluginHostType().isBitwigStudio())
             MidiParam::setDirectGestureReporting (false);
 
-        frame->prepare (sampleRate);
+        frame->prepare (sampleRate, maximumBlockSize);
         sharedData->setSampleRateAndBlockSize (sampleRate, maximumBlockSize);
     }
 
@@ -465,10 +465,12 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
     {
         OutputGuard::silenceUnsafeChannels (block);
         applyMix (block);
+        frame->addPreview (block);
         frame->returnMidiToHost (localMidi, midi, numSamples);
 
-        // The strip's volume can lift a block past the limit after the guard before the hook; the
-        // output itself is what must never carry a runaway or non-finite channel.
+        // The strip's volume can lift a block past the limit after the guard before the hook, and a
+        // previewed file may hold anything; the output itself must never carry a runaway or
+        // non-finite channel.
         OutputGuard::silenceUnsafeChannels (block);
     }
     else

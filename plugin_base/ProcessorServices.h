@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CustomPlayHead.h"
+#include "plugin_base/SharedPreview.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -67,6 +68,10 @@ public:
         Message thread; the list copies under its own lock. */
     virtual juce::KnownPluginList& getKnownPluginList() = 0;
     virtual juce::AudioPluginFormatManager& getFormatManager() = 0;
+
+    /** The preview that top-level processors add to their output; null without a shared state (no
+        preview). Lives as long as these services. */
+    virtual SharedPreview* getSharedPreview() noexcept { return nullptr; }
 
     /** Set by a processor's debug-view hook. Any thread. */
     virtual void setDebugMode() noexcept = 0;

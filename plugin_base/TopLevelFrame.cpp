@@ -2,18 +2,26 @@
 
 #include <cstring>
 
-TopLevelFrame::TopLevelFrame (ProcessorServices& servicesToUse) : services (servicesToUse)
+TopLevelFrame::TopLevelFrame (ProcessorServices& servicesToUse)
+    : services (servicesToUse), preview (servicesToUse.getSharedPreview())
 {
     deviceQueue.reset (44100.0);
     deviceMidi.ensureSize (midiReserveBytes);
 }
 
-TopLevelFrame::~TopLevelFrame() = default;
+TopLevelFrame::~TopLevelFrame()
+{
+    if (preview != nullptr)
+        preview->release (this);
+}
 
-void TopLevelFrame::prepare (double sampleRate)
+void TopLevelFrame::prepare (double sampleRate, int blockSize)
 {
     deviceQueue.reset (sampleRate);
     deviceMidi.ensureSize (midiReserveBytes);
+
+    if (preview != nullptr)
+        preview->prepare (this, sampleRate, blockSize);
 }
 
 //==============================================================================

@@ -10,7 +10,8 @@
 
 /** The part of the per-block frame that only the top-level processor runs: MIDI from the inputs it
     opens itself, the shared play head, program changes turned into preset steps, the record of recent
-    MIDI for the monitor, and the MIDI handed back to the host. Inner processors (effects, decks,
+    MIDI for the monitor, the MIDI handed back to the host, and the shared preview added to the
+    output. Inner processors (effects, decks,
     sample players) have none, so they carry no device ring.
 
     The processor makes it when it becomes the top-level one and keeps it for life.
@@ -27,8 +28,9 @@ public:
     explicit TopLevelFrame (ProcessorServices& services);
     ~TopLevelFrame();
 
-    /** Empties the device ring and sizes the buffers. Message thread, with the audio thread stopped. */
-    void prepare (double sampleRate);
+    /** Empties the device ring, sizes the buffers and offers this processor's rate to the shared
+        preview. Message thread, with the audio thread stopped. */
+    void prepare (double sampleRate, int blockSize);
 
     //==============================================================================
     /** Follows the device manager's enabled MIDI inputs, sending their messages to the callback
@@ -56,6 +58,14 @@ public:
         processor's own inputs (the host's buffer was sized for its own events). Audio thread. */
     void returnMidiToHost (const juce::MidiBuffer& blockMidi, juce::MidiBuffer& hostMidi, int numSamples) noexcept;
 
+    /** Adds the shared preview to the block when this processor is the one that mixes it (see
+        SharedPreview). Audio thread. */
+    void addPreview (juce::AudioBuffer<float>& block) noexcept
+    {
+        if (preview != nullptr)
+            preview->mixInto (this, block);
+    }
+
     /** The last program number seen; -1 before the first. Any thread. */
     int getLastProgramNumber() const noexcept { return programChanges.getLastProgramNumber(); }
 
@@ -64,6 +74,7 @@ public:
 
 private:
     ProcessorServices& services;
+    SharedPreview* const preview;       // the services' own, alive as long as they are
     DirectMidiQueue deviceQueue;        // input threads push; audio thread pops
     juce::MidiBuffer deviceMidi;        // audio thread; reserved in prepare; this block's device events
     ProgramChangeStepper programChanges; // audio thread
