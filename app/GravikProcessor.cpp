@@ -441,3 +441,12 @@ void GravikProcessor::loadExtraState (juce::ValueTree tree)
 
     withMessageThreadLocked ([this, tree] { deckManager->loadState (tree); });
 }
+
+bool GravikProcessor::areInnerStatesApplied() const
+{
+    for (const auto& player : players)
+        if (!player->isGivenStateApplied())
+            return false;
+
+    return true;
+}

@@ -74,6 +74,8 @@ public:
     void saveInstanceSettings() override;
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
+    /** The players apply their parts of a state on their own load-save threads. */
+    bool areInnerStatesApplied() const override;
 
     //==============================================================================
     /** The host's "Scratch" drives the deck (the editor's "Use Auto"). Any thread. */

@@ -8,7 +8,10 @@
 
 set(_gravik_client_module juce_audio_plugin_client)
 set(_gravik_wrapper_patch "${PROJECT_SOURCE_DIR}/cmake/patches/juce_vst3_wrapper_state.patch")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_gravik_wrapper_patch}")
+# The wrapper's buffer mapping lives in juce_audio_processors' juce_VST3Common.h: a patched copy of
+# it goes beside the wrapper, which includes that copy (only the wrapper uses the patched part).
+set(_gravik_common_patch "${PROJECT_SOURCE_DIR}/cmake/patches/juce_vst3_common_input_map.patch")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_gravik_wrapper_patch}" "${_gravik_common_patch}")
 
 get_target_property(_gravik_modules_dir ${_gravik_client_module} INTERFACE_JUCE_MODULE_PATH)
 set(_gravik_client_original "${_gravik_modules_dir}/${_gravik_client_module}")
@@ -19,8 +22,11 @@ set(_gravik_client_copy "${_gravik_patched_root}/${_gravik_client_module}")
 # not recompiled at every configure.
 file(SHA256 "${_gravik_wrapper_patch}" _gravik_patch_hash)
 file(SHA256 "${_gravik_client_original}/VST3/juce_VST3_Wrapper.cpp" _gravik_wrapper_hash)
+set(_gravik_common_original "${_gravik_modules_dir}/juce_audio_processors/format_types/juce_VST3Common.h")
+file(SHA256 "${_gravik_common_patch}" _gravik_common_patch_hash)
+file(SHA256 "${_gravik_common_original}" _gravik_common_hash)
 set(_gravik_stamp_file "${_gravik_patched_root}/${_gravik_client_module}.stamp")
-set(_gravik_stamp "${_gravik_patch_hash} ${_gravik_wrapper_hash}")
+set(_gravik_stamp "${_gravik_patch_hash} ${_gravik_wrapper_hash} ${_gravik_common_patch_hash} ${_gravik_common_hash}")
 set(_gravik_old_stamp "")
 if(EXISTS "${_gravik_stamp_file}")
     file(READ "${_gravik_stamp_file}" _gravik_old_stamp)
@@ -29,24 +35,27 @@ endif()
 if(NOT _gravik_old_stamp STREQUAL _gravik_stamp OR NOT EXISTS "${_gravik_client_copy}")
     file(REMOVE_RECURSE "${_gravik_client_copy}" "${_gravik_stamp_file}")
     file(COPY "${_gravik_client_original}" DESTINATION "${_gravik_patched_root}")
+    file(COPY "${_gravik_common_original}" DESTINATION "${_gravik_client_copy}/VST3")
 
     find_program(GRAVIK_PATCH_PROGRAM patch)
     if(NOT GRAVIK_PATCH_PROGRAM)
         message(FATAL_ERROR "The 'patch' program is needed to build the VST3 wrapper (Debian: patch).")
     endif()
 
-    # No fuzz: the patch must meet exactly the code it was written against.
-    execute_process(
-        COMMAND "${GRAVIK_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch -p1
-                -d "${_gravik_client_copy}" -i "${_gravik_wrapper_patch}"
-        RESULT_VARIABLE _gravik_patch_result
-        OUTPUT_VARIABLE _gravik_patch_output
-        ERROR_VARIABLE _gravik_patch_output)
-    if(NOT _gravik_patch_result EQUAL 0)
-        file(REMOVE_RECURSE "${_gravik_client_copy}")
-        message(FATAL_ERROR "The VST3 wrapper patch ${_gravik_wrapper_patch} no longer applies to the framework "
-                            "in ${_gravik_client_original}:\n${_gravik_patch_output}")
-    endif()
+    # No fuzz: a patch must meet exactly the code it was written against.
+    foreach(_gravik_patch IN ITEMS "${_gravik_wrapper_patch}" "${_gravik_common_patch}")
+        execute_process(
+            COMMAND "${GRAVIK_PATCH_PROGRAM}" --batch --forward --fuzz=0 --no-backup-if-mismatch -p1
+                    -d "${_gravik_client_copy}" -i "${_gravik_patch}"
+            RESULT_VARIABLE _gravik_patch_result
+            OUTPUT_VARIABLE _gravik_patch_output
+            ERROR_VARIABLE _gravik_patch_output)
+        if(NOT _gravik_patch_result EQUAL 0)
+            file(REMOVE_RECURSE "${_gravik_client_copy}")
+            message(FATAL_ERROR "The VST3 wrapper patch ${_gravik_patch} no longer applies to the framework "
+                                "in ${_gravik_modules_dir}:\n${_gravik_patch_output}")
+        endif()
+    endforeach()
 
     file(WRITE "${_gravik_stamp_file}" "${_gravik_stamp}")
     message(STATUS "VST3 wrapper: patched copy made in ${_gravik_client_copy}")

@@ -463,7 +463,19 @@ bool MidiParam::isFlagSet() const noexcept
     return object != nullptr && (object->getOnFlag() || object->isGestureActive());
 }
 
-void MidiParam::notifyHost() { raiseRequests (hostNotifyRequest); }
+namespace
+{
+thread_local int hostSilenceDepth = 0;
+} // namespace
+
+MidiParam::ScopedHostSilence::ScopedHostSilence() noexcept { ++hostSilenceDepth; }
+MidiParam::ScopedHostSilence::~ScopedHostSilence() { --hostSilenceDepth; }
+
+void MidiParam::notifyHost()
+{
+    if (hostSilenceDepth == 0)
+        raiseRequests (hostNotifyRequest);
+}
 
 void MidiParam::valueObjectChanged (ParameterValueObject& changed)
 {

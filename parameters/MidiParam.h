@@ -128,8 +128,21 @@ public:
     bool isFlagSet() const noexcept;
 
     /** Has the host and the processor's listeners told the current value, from the message thread.
-        Any thread. */
+        Any thread. Does nothing on a thread inside a ScopedHostSilence. */
     void notifyHost();
+
+    /** While one lives, writes made on this thread are not announced to the host. Used while a state
+        the host gave is taken over: the host reads the values back itself when its call returns, and
+        an announcement made later would reach the host as an edit and come back to the processor
+        after a newer state. Nests. */
+    class ScopedHostSilence
+    {
+    public:
+        ScopedHostSilence() noexcept;
+        ~ScopedHostSilence();
+        ScopedHostSilence (const ScopedHostSilence&) = delete;
+        ScopedHostSilence& operator= (const ScopedHostSilence&) = delete;
+    };
 
     //==============================================================================
     // Sharing. Message thread.

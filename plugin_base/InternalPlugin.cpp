@@ -3,6 +3,7 @@
 #include "core/AudioReadSection.h"
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
+#include "core/StoredValue.h"
 #include "look/IconPosition.h"
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
@@ -616,9 +617,11 @@ juce::Identifier InternalPlugin::getStateId() const { return StateBlockCoding::m
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
+    // Inner processors apply their parts of a state on their own threads after this one's run.
+    const bool innerApplied = areInnerStatesApplied();
     {
         const juce::ScopedLock sl (treeLock);
-        if (appliedStateGeneration.load() != stateGeneration)
+        if (appliedStateGeneration.load() != stateGeneration || !innerApplied)
         {
             StateBlockCoding::writeBlock (stateTree, destination);
             return;
@@ -673,8 +676,9 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     if (!tree.isValid())
         return;
 
+    bool earlierRunEnded = true;
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
-        loadSaveThread->stopRun (applyStopWaitMs);
+        earlierRunEnded = loadSaveThread->stopRun (applyStopWaitMs);
 
     readPresetMetadata (tree);
 
@@ -687,10 +691,25 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
         if (auto session = tree.getChildWithName ("session"); session.isValid())
             tree.removeChild (session, nullptr);
 
+    int generation = 0;
     {
         const juce::ScopedLock sl (treeLock);
         stateTree = tree;
-        ++stateGeneration;
+        generation = ++stateGeneration;
+    }
+
+    // The host reads the parameters back as soon as this call returns and treats what it hears of
+    // them later as edits, which it sends back to the processor at its next block; values taken over
+    // later on the load-save thread would reach the host late and come back over a newer state. So
+    // the host's parameters are taken here, silently, and the run leaves them alone. (Only when no
+    // earlier run is still writing them.)
+    if (fromHost && isTopLevelProcessor() && earlierRunEnded)
+    {
+        const MidiParam::ScopedHostSilence silence;
+        readStoredParameters (tree, true);
+
+        const juce::ScopedLock sl (treeLock);
+        parametersTakenGeneration = generation;
     }
 
     // A preset's loader checks the preset file's version itself (with its own threshold).
@@ -702,6 +721,51 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     }
 
     applyTrigger.sendChangeMessage();
+}
+
+bool InternalPlugin::readStoredParameters (const juce::ValueTree& tree, bool withMetaParameters)
+{
+    if (!isTopLevelProcessor())
+        enabledParam->readState (tree);
+
+    const auto session = tree.getChildWithName ("session");
+
+    for (int i = 0; i < getNumParams(); ++i)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return false;
+
+        auto* parameter = getParamAt (i);
+        if (parameter == nullptr)
+            continue;
+
+        const auto saveClass = parameter->getSaveClass();
+        if (saveClass == 0 || (saveClass == 1 && session.isValid()))
+            parameter->readState (tree);
+
+        // A meta-parameter mirrors an inner processor's value, which that processor's own state
+        // restores later; the host sees the stored value at once.
+        if (withMetaParameters && parameter->isMetaParameter())
+        {
+            const auto stored = tree.getChildWithName (parameter->getStateKey()).getProperty ("value");
+            if (!stored.isVoid())
+                parameter->setPlainValue (StoredValue::toFiniteFloat (stored, parameter->getPlainValue()));
+        }
+    }
+
+    return true;
+}
+
+bool InternalPlugin::areParametersTakenFor (int generation) const
+{
+    const juce::ScopedLock sl (treeLock);
+    return parametersTakenGeneration == generation;
+}
+
+bool InternalPlugin::isGivenStateApplied() const
+{
+    const juce::ScopedLock sl (treeLock);
+    return appliedStateGeneration.load() == stateGeneration;
 }
 
 void InternalPlugin::applyStateXml (const juce::XmlElement& xml, bool fromHost)

@@ -334,6 +334,13 @@ public:
     /** Top-level only, once: marks the settings as loading and has the load-save thread load them. */
     void markLoaded();
 
+    /** True once the last state given to the processor has been applied by its load-save run. Any
+        thread. */
+    bool isGivenStateApplied() const;
+    /** False while processors inside this one still apply their parts of a state given to it; until
+        then a host asking for the state gets the given one. Host thread. */
+    virtual bool areInnerStatesApplied() const { return true; }
+
     /** isBusyLoading or isBusySaving. Audio thread too. */
     bool isBusy() const { return isBusyLoading() || isBusySaving(); }
 
@@ -449,6 +456,12 @@ private:
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
     /** Top-level only: asks the message thread once for the default preset. Audio thread. */
     void requestDefaultPresetOnFirstBlock() noexcept;
+    /** Reads the stored parameters ("Enabled" for an inner processor, the array by save class and,
+        when asked, the meta-parameters' stored values); false when the calling thread was asked to
+        stop. */
+    bool readStoredParameters (const juce::ValueTree& tree, bool withMetaParameters);
+    /** True when the state of that number had its parameters taken when it was given. */
+    bool areParametersTakenFor (int generation) const;
     void rememberAppliedValues();
     bool isEchoOfAppliedValue (int parameterIndex, float newValue) const;
     /** The "dirty" mark of the metadata and state trees, without forgetting the applied values. */
@@ -486,8 +499,9 @@ private:
     // A state given to the processor is applied later, on the load-save thread. Until the state of
     // the newest number is applied, a host asking for the state gets that state itself, not the
     // values still in force (a host that saves right after a load would otherwise lose it).
-    int stateGeneration = 0;                       // under treeLock
-    std::atomic<int> appliedStateGeneration{0};    // the load-save thread writes; host threads read
+    int stateGeneration = 0;                    // under treeLock
+    std::atomic<int> appliedStateGeneration{0}; // the load-save thread writes; host threads read
+    int parametersTakenGeneration = 0;          // under treeLock: the host state whose parameters were taken at once
     juce::ValueTree settingsTree{"settings"};
 
     juce::StringArray favorites;              // message thread
@@ -508,7 +522,7 @@ private:
     juce::MidiBuffer chainMidi; // audio thread; reserved in prepare
 
     // The top-level part of the frame: made once by createEffectsHost, kept for life.
-    std::unique_ptr<TopLevelFrame> ownTopLevelFrame;     // message thread
+    std::unique_ptr<TopLevelFrame> ownTopLevelFrame;    // message thread
     std::atomic<TopLevelFrame*> topLevelFrame{nullptr}; // message thread publishes; audio thread reads
 
     std::unique_ptr<MidiParam> enabledParam, mixParam, liveParam;

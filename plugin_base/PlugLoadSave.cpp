@@ -2,6 +2,8 @@
 
 #include "parameters/MidiParam.h"
 
+#include <optional>
+
 InternalPlugin::PlugLoadSave::PlugLoadSave (InternalPlugin& ownerToUse)
     : juce::Thread ("Plug Load-Save Thread"), owner (ownerToUse)
 {
@@ -92,7 +94,7 @@ void InternalPlugin::PlugLoadSave::run()
                 // The preset lock keeps preset saving out while a state goes in.
                 const juce::ScopedLock runLock (owner.pluginLock);
                 const juce::ScopedValueSetter<bool> holding (lockHeld, true);
-                applied = applyTree (treeToApply);
+                applied = applyTree (treeToApply, generation);
             }
 
             if (!applied)
@@ -131,34 +133,26 @@ void InternalPlugin::PlugLoadSave::handleAsyncUpdate()
         kick();
 }
 
-bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply)
+bool InternalPlugin::PlugLoadSave::applyTree (const juce::ValueTree& treeToApply, int generation)
 {
     mode = applyMode;
 
     if (!treeToApply.isValid() || treeToApply.getNumChildren() == 0 || threadShouldExit())
         return !threadShouldExit();
 
-    if (!owner.isTopLevelProcessor())
-        owner.enabledParam->readState (treeToApply);
-
-    const auto session = treeToApply.getChildWithName ("session");
-
-    for (int i = 0; i < owner.getNumParams(); ++i)
-    {
-        if (threadShouldExit())
-            return false;
-
-        auto* parameter = owner.getParamAt (i);
-        if (parameter == nullptr)
-            continue;
-
-        const auto saveClass = parameter->getSaveClass();
-        if (saveClass == 0 || (saveClass == 1 && session.isValid()))
-            parameter->readState (treeToApply);
-    }
+    // The host's state had its parameters taken when it was given (see applyStateTree): the run
+    // leaves them alone and, like that step, announces nothing to the host.
+    const bool parametersTaken = owner.areParametersTakenFor (generation);
+    std::optional<MidiParam::ScopedHostSilence> silence;
+    if (parametersTaken)
+        silence.emplace();
+    else if (!owner.readStoredParameters (treeToApply, false))
+        return false;
 
     if (threadShouldExit())
         return false;
+
+    const auto session = treeToApply.getChildWithName ("session");
 
     owner.audioNode.readState (treeToApply);
 

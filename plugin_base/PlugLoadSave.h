@@ -63,8 +63,9 @@ private:
     void handleAsyncUpdate() override;
     void kick();
 
-    /** The apply run's steps; false when it was asked to end before finishing. */
-    bool applyTree (const juce::ValueTree& treeToApply);
+    /** The apply run's steps for the state of that number; false when it was asked to end before
+        finishing. */
+    bool applyTree (const juce::ValueTree& treeToApply, int generation);
     /** The settings run; false when it was asked to end before reading them. */
     bool loadSettings();
 

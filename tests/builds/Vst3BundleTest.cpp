@@ -1,3 +1,4 @@
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ protected:
     void SetUp() override
     {
         // <bundle>.vst3/Contents/<architecture>/<binary>
-        const auto bundle = juce::File (GRAVIK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
+        const auto bundle =
+            juce::File (GRAVIK_VST3_BINARY).getParentDirectory().getParentDirectory().getParentDirectory();
         ASSERT_TRUE (bundle.exists()) << bundle.getFullPathName();
 
         juce::VST3PluginFormat format;
@@ -49,8 +51,8 @@ TEST_F (Vst3Bundle, DescribesItselfAsTheProgram)
         inputs.add (instance->getBus (true, i)->getName());
     for (int i = 0; i < instance->getBusCount (false); ++i)
         outputs.add (instance->getBus (false, i)->getName());
-    EXPECT_EQ (inputs, juce::StringArray ({ "Vinyl In", "Live In" }));
-    EXPECT_EQ (outputs, juce::StringArray ({ "Out" }));
+    EXPECT_EQ (inputs, juce::StringArray ({"Vinyl In", "Live In"}));
+    EXPECT_EQ (outputs, juce::StringArray ({"Out"}));
     EXPECT_EQ (instance->getMainBusNumOutputChannels(), 2);
 }
 
@@ -70,6 +72,40 @@ TEST_F (Vst3Bundle, RunsBlocksWithFiniteOutput)
         instance->processBlock (buffer, midi);
         ASSERT_TRUE (measure::allFinite (buffer));
     }
+    instance->releaseResources();
+}
+
+// The framework's wrapper used to copy each input bus's channel map once per block. The host side
+// of the framework allocates nothing per block either, so the count covers the plug-in's path.
+TEST_F (Vst3Bundle, AWarmedUpBlockAllocatesNothing)
+{
+    instance->enableAllBuses();
+    instance->prepareToPlay (sampleRate, blockSize);
+    const auto channels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    const auto input = signals::sine (440.0, sampleRate, blockSize, channels, 0.5f);
+
+    juce::AudioBuffer<float> buffer (channels, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+
+    const auto runBlock = [&]
+    {
+        buffer.makeCopyOf (input, true);
+        midi.clear();
+        instance->processBlock (buffer, midi);
+    };
+
+    for (int block = 0; block < 50; ++block)
+        runBlock();
+
+    for (int block = 0; block < 10; ++block)
+    {
+        const ScopedAllocationCounter counter;
+        runBlock();
+        EXPECT_EQ (counter.count(), 0u) << "block " << block << ", " << counter.bytes() << " bytes";
+    }
+
+    EXPECT_TRUE (measure::allFinite (buffer));
     instance->releaseResources();
 }
 

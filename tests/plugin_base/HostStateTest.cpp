@@ -82,6 +82,53 @@ TEST_F (HostStateTest, HostBlockRestoresEveryParameterOnAFreshInstanceAfterTheAp
     EXPECT_FALSE (restored.isDirty());
 }
 
+// A host reads the parameters back when its state call returns and takes what it hears of them
+// later for edits, which it sends back at its next block. The top-level processor therefore holds a
+// host block's values (meta-parameters too) when the call returns, and neither that step nor the
+// apply run announces them afterwards: a late announcement would overwrite a newer state.
+TEST_F (HostStateTest, TopLevelTakesAHostBlocksParametersAtOnceAndAnnouncesNoneOfThemLater)
+{
+    struct Announcements : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override { ++count; }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<int> count{0};
+    };
+
+    TestProcessor source;
+    source.param (0).setPlainValue (0.3f);
+    source.param (1).setPlainValue (0.7f);
+    source.param (2).setPlainValue (0.9f);
+    const auto block = hostBlockOf (source);
+
+    TestProcessor processor;
+    processor.makeTopLevel();
+    processor.param (1).setMeta (true);
+    ASSERT_TRUE (waitUntilIdle (processor));
+    pumpMessages (60);
+
+    Announcements heard;
+    for (int i = 0; i < 3; ++i)
+        processor.param (i).addListener (&heard);
+
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_NEAR (processor.param (0).getPlainValue(), 0.3f, 1.0e-6f);
+    EXPECT_NEAR (processor.param (1).getPlainValue(), 0.7f, 1.0e-6f) << "a meta-parameter";
+    EXPECT_NEAR (processor.param (2).getPlainValue(), 0.9f, 1.0e-6f);
+
+    ASSERT_TRUE (waitForApply (processor));
+    pumpMessages (100);
+    EXPECT_EQ (heard.count.load(), 0);
+    EXPECT_NEAR (processor.param (0).getPlainValue(), 0.3f, 1.0e-6f);
+
+    // An edit afterwards is announced as before.
+    processor.param (0).setValueNotifying (0.5f, true, 0.0);
+    EXPECT_TRUE (pumpUntil ([&] { return heard.count.load() > 0; }, 1000));
+
+    for (int i = 0; i < 3; ++i)
+        processor.param (i).removeListener (&heard);
+}
+
 TEST_F (HostStateTest, LegacyXmlBlockAppliesLikeTheBinaryOne)
 {
     TestProcessor source;

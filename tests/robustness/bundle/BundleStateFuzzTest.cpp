@@ -179,10 +179,7 @@ TEST_F (BundleState, RichStateRoundTripsThroughTheWrapper)
 // The trailer's length comes from the host's bytes. Lengths the block cannot hold, a magic text whose
 // last byte starts a multi-byte character and damaged private data must neither read outside the
 // block nor hang; a trailer that does not fit is no trailer, so the tree in front still loads.
-// Disabled: with the real processor in the bundle, a state loaded right after another one does not
-// come back in its parameters (the first load after set-up does); until that is found, these two
-// would report it on every case instead of the trailer and fuzz faults they are for.
-TEST_F (BundleState, DISABLED_TrailersThatDoNotFitTheBlockAreNotFollowed)
+TEST_F (BundleState, TrailersThatDoNotFitTheBlockAreNotFollowed)
 {
     const auto rich = richComponent();
     const auto lengthOffset = rich.getSize() - trailerFixedBytes;
@@ -249,12 +246,13 @@ TEST_F (BundleState, DISABLED_TrailersThatDoNotFitTheBlockAreNotFollowed)
 // Damaged copies of the plug-in's own state (the small one it starts with and a rich one it was given)
 // go into the bundle; after each it must answer in time, put out finite audio, still hold a state it
 // can save, and keep the heap bounded. The intact rich state must still load at the end.
-TEST_P (BundleStateFuzz, DISABLED_DamagedStatesNeverCrashHangOrSilenceThePlugIn)
+TEST_P (BundleStateFuzz, DamagedStatesNeverCrashHangOrSilenceThePlugIn)
 {
     const auto kind = GetParam();
     loadComponentState (richComponent());
     const auto richSeed = componentState();
     ASSERT_TRUE (sameParameters (savedTree(), richStateTree()));
+    const auto stateType = richStateTree().getType(); // the processor's own ("Gravik")
 
     HangWatchdog watchdog (hangBoundMs);
     const auto heapAtStart = heapBytesInUse();
@@ -273,7 +271,7 @@ TEST_P (BundleStateFuzz, DISABLED_DamagedStatesNeverCrashHangOrSilenceThePlugIn)
             }
 
             ASSERT_TRUE (processesFinite()) << what;
-            ASSERT_TRUE (savedTree().hasType ("KW_Gravik")) << what;
+            ASSERT_TRUE (savedTree().hasType (stateType)) << what;
             ASSERT_LT (heapBytesInUse(), heapAtStart + heapGrowthBound) << what;
         }
     }
