@@ -45,20 +45,6 @@ inline double peakFrequency (const juce::AudioBuffer<float>& buffer, int channel
     return ((double) best + offset) * sampleRate / (double) size;
 }
 
-/** The largest sample-to-sample step of one channel over a stretch: a click shows as a step far above
-    what the signal's own slope allows. */
-inline double largestStep (const juce::AudioBuffer<float>& buffer, int channel, int start, int end)
-{
-    double largest = 0.0;
-    for (int i = start + 1; i < end; ++i)
-        largest =
-            juce::jmax (largest, (double) std::abs (buffer.getSample (channel, i) - buffer.getSample (channel, i - 1)));
-    return largest;
-}
-} // namespace gravik::test
-
-namespace gravik::test
-{
 /** Writes the buffer as a 32-bit float WAV file (its folder made when missing). */
 inline bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
