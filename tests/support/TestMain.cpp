@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
 
 namespace gravik::test
 {
@@ -37,6 +43,40 @@ public:
 private:
     juce::String folder;
 };
+
+/** Ends the process's children that are still there when the tests are done.
+
+    The framework starts short helper programs by fork and exec (the display's scale query, for one);
+    under the sanitizers a child forked while another thread holds the allocator's lock hangs before
+    its exec and spins for ever. A test process leaves none of them behind.
+*/
+void endLeftoverChildren()
+{
+    const auto self = (int) getpid();
+    for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto pid = entry.getFileName().getIntValue();
+        if (pid <= 0)
+            continue;
+
+        // The parent's pid follows the state after the command name, which may hold spaces.
+        // (The framework's file reading trusts the size, which is 0 for these files.)
+        std::ifstream statFile (entry.getChildFile ("stat").getFullPathName().toStdString());
+        const std::string stat ((std::istreambuf_iterator<char> (statFile)), std::istreambuf_iterator<char>());
+        const auto afterName = stat.rfind (')');
+        if (afterName == std::string::npos)
+            continue;
+
+        std::istringstream rest (stat.substr (afterName + 1));
+        std::string state;
+        int parent = 0;
+        if ((rest >> state >> parent) && parent == self)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+}
 } // namespace
 
 int main (int argc, char** argv)
@@ -45,5 +85,7 @@ int main (int argc, char** argv)
     ThrowAwayHome home;
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     ::testing::InitGoogleTest (&argc, argv);
-    return RUN_ALL_TESTS();
+    const auto result = RUN_ALL_TESTS();
+    endLeftoverChildren();
+    return result;
 }
