@@ -81,7 +81,7 @@ struct CommandLine
     settings and user data. It starts without any audio device as well: the processor is then
     prepared at the shared defaults, so files still load.
 */
-class GravikApplication : public juce::JUCEApplication, private juce::Timer
+class GravikApplication : public juce::JUCEApplication, private juce::Timer, private juce::ChangeListener
 {
 public:
     const juce::String getApplicationName() override { return "KW Gravik"; }
@@ -122,6 +122,7 @@ public:
         player.setProcessor (processor.get());
         openMidiInputs();
         sharedData->getDeviceManager().addAudioCallback (&player);
+        sharedData->getDeviceManager().addChangeListener (this);
 
         window = std::make_unique<MainWindow> (getApplicationName(), *processor);
         instance->listen ([this] (const juce::String& otherCommandLine) { anotherInstanceStarted (otherCommandLine); });
@@ -145,6 +146,7 @@ public:
             return;
 
         auto& deviceManager = sharedData->getDeviceManager();
+        deviceManager.removeChangeListener (this);
         for (const auto& input : juce::MidiInput::getAvailableDevices())
             deviceManager.removeMidiInputDeviceCallback (input.identifier, &player);
         deviceManager.removeAudioCallback (&player);
@@ -183,6 +185,10 @@ private:
         for (const auto& input : juce::MidiInput::getAvailableDevices())
             deviceManager.addMidiInputDeviceCallback (input.identifier, &player);
     }
+
+    /** A device change (the player prepares the processor again itself) may bring MIDI inputs that
+        were not there at the start. */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { openMidiInputs(); }
 
     void loadFromCommandLine (const juce::String& path)
     {
