@@ -3,11 +3,11 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace gravik::test
 {
@@ -50,6 +50,21 @@ private:
     under the sanitizers a child forked while another thread holds the allocator's lock hangs before
     its exec and spins for ever. A test process leaves none of them behind.
 */
+std::string readSmallFile (const std::string& path)
+{
+    std::string text;
+    const int file = open (path.c_str(), O_RDONLY);
+    if (file < 0)
+        return text;
+
+    char buffer[1024];
+    ssize_t got = 0;
+    while ((got = read (file, buffer, sizeof (buffer))) > 0)
+        text.append (buffer, (size_t) got);
+    close (file);
+    return text;
+}
+
 void endLeftoverChildren()
 {
     const auto self = (int) getpid();
@@ -60,9 +75,9 @@ void endLeftoverChildren()
             continue;
 
         // The parent's pid follows the state after the command name, which may hold spaces.
-        // (The framework's file reading trusts the size, which is 0 for these files.)
-        std::ifstream statFile (entry.getChildFile ("stat").getFullPathName().toStdString());
-        const std::string stat ((std::istreambuf_iterator<char> (statFile)), std::istreambuf_iterator<char>());
+        // Read with plain calls: the framework's reading trusts the size, which is 0 for these files,
+        // and a stream throws when the process ends while it reads.
+        const auto stat = readSmallFile (entry.getChildFile ("stat").getFullPathName().toStdString());
         const auto afterName = stat.rfind (')');
         if (afterName == std::string::npos)
             continue;
