@@ -617,6 +617,8 @@ juce::Identifier InternalPlugin::getStateId() const { return StateBlockCoding::m
 
 void InternalPlugin::getStateInformation (juce::MemoryBlock& destination)
 {
+    const auto messageThreadHeld = holdMessageThreadForHostCall();
+
     // Inner processors apply their parts of a state on their own threads after this one's run.
     const bool innerApplied = areInnerStatesApplied();
     {
@@ -679,6 +681,9 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     bool earlierRunEnded = true;
     if (juce::Thread::getCurrentThread() != loadSaveThread.get())
         earlierRunEnded = loadSaveThread->stopRun (applyStopWaitMs);
+
+    // Taken after the run has ended: a run waiting for the message thread gives up when stopped.
+    const auto messageThreadHeld = fromHost ? holdMessageThreadForHostCall() : nullptr;
 
     readPresetMetadata (tree);
 
@@ -989,6 +994,15 @@ bool InternalPlugin::isEchoOfAppliedValue (int parameterIndex, float newValue) c
 }
 
 void InternalPlugin::forgetAppliedValues() { appliedValuesUntil.store (0); }
+
+std::unique_ptr<StoppableMessageLock> InternalPlugin::holdMessageThreadForHostCall() const
+{
+    if (!isTopLevelProcessor() || juce::MessageManager::existsAndIsCurrentThread()
+        || juce::Thread::getCurrentThread() == loadSaveThread.get())
+        return {};
+
+    return std::make_unique<StoppableMessageLock>();
+}
 
 bool InternalPlugin::withMessageThreadLocked (const std::function<void()>& step)
 {

@@ -22,6 +22,7 @@
 class EffectsHost;
 class PresetIndex;
 class PresetSearchThread;
+class StoppableMessageLock;
 class TopLevelFrame;
 
 /** The base of every processor of the program: the main processor, every deck and sample player,
@@ -50,7 +51,9 @@ class TopLevelFrame;
     before they delete a processor, so no run outlives the members it uses.
 
     Threads: construction, set-up, state hand-over, listeners and the web client run on the message
-    thread (the host may hand states over on its own thread); `processBlock` and the functions marked
+    thread (the host may hand states over and read them on its own thread: the top-level processor
+    then holds the message thread while it touches its trees, as the views and the load-save run do);
+    `processBlock` and the functions marked
     so run on the audio thread and never allocate, lock or wait; states are applied on the processor's
     own "Plug Load-Save Thread", which starts only when there is something to apply.
 */
@@ -451,6 +454,11 @@ private:
     void updatePresetNameKnown();
     void setCurrentPresetTree (juce::ValueTree tree);
     void setStateTree (juce::ValueTree tree);
+    /** Held by a host call to the top-level processor made off the message thread, while it reads or
+        changes the trees: the views and the load-save run edit them with the message thread held, and
+        a VST3 host on Linux calls from its own thread while the framework's messages run on another.
+        Empty elsewhere (inner processors are reached through their owner, which already orders them). */
+    std::unique_ptr<StoppableMessageLock> holdMessageThreadForHostCall() const;
     /** Takes a file the processor wrote into its index, on the message thread. */
     void presetFileWritten (const juce::File& file);
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace gravik::test;
 
@@ -457,4 +459,54 @@ TEST (StateBlockCoding, StateIdsKeepOnlyLettersDigitsAndUnderscores)
 
     for (const auto& [name, id] : cases)
         EXPECT_EQ (StateBlockCoding::makeStateId (name).toString(), id) << name;
+}
+
+// A VST3 host on Linux calls from its own thread while the framework's messages run on another. The
+// views and the load-save run edit the trees with the message thread held, so a host's state calls
+// must wait for it too: unordered, two threads walked one tree's listener list at once, which left
+// a dangling entry that crashed the processor's destruction.
+TEST_F (HostStateTest, HostCallsOffTheMessageThreadWaitForItBeforeTouchingTheTrees)
+{
+    TestProcessor source;
+    setDistinctValues (source);
+    const auto block = hostBlockOf (source);
+
+    TestProcessor processor;
+    processor.makeTopLevel();
+    ASSERT_TRUE (waitUntilIdle (processor));
+
+    struct Call
+    {
+        const char* what;
+        std::function<void()> run;
+    };
+
+    juce::MemoryBlock saved;
+    const Call calls[] = {
+        {"setStateInformation", [&] { processor.setStateInformation (block.getData(), (int) block.getSize()); }},
+        {"getStateInformation", [&] { processor.getStateInformation (saved); }},
+    };
+
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE (call.what);
+        std::atomic<bool> returned{false};
+        std::thread host (
+            [&]
+            {
+                call.run();
+                returned = true;
+            });
+
+        // This test's thread is the message thread; while it pumps nothing, the call must wait.
+        juce::Thread::sleep (300);
+        EXPECT_FALSE (returned.load());
+
+        EXPECT_TRUE (pumpUntil ([&] { return returned.load(); }, 5000));
+        host.join();
+    }
+
+    ASSERT_TRUE (waitForApply (processor));
+    expectDistinctValues (processor);
+    EXPECT_GT (saved.getSize(), 0u);
 }
