@@ -54,6 +54,9 @@ CavernixProcessor::CavernixProcessor()
     compressor.getParam (C::feedbackModeParam).setPlainValue (1.0f);
     compressor.getParam (C::softClipParam).setPlainValue (1.0f);
 
+    // The room starts on its own preset, never on a "Default" one; the inner stages are never top
+    // level, so they load none on their own.
+    autoLoadDefaultPreset = false;
     finishConstruction();
 
     // The starting room, when it is installed here; a missing one is not fetched from construction.

@@ -26,6 +26,11 @@ struct EffectCase
     std::function<bool (InternalPlugin&)> extraStateCameBack;
 };
 
+MidiParam& freqHiOf (InternalPlugin& cavernix)
+{
+    return dynamic_cast<CavernixProcessor&> (cavernix).getEqualiser().getParam (MultiBandEQProcessor::freqHiParam);
+}
+
 const std::vector<EffectCase>& effectCases()
 {
     static const std::vector<EffectCase> cases{
@@ -54,8 +59,10 @@ const std::vector<EffectCase>& effectCases()
              return true;
          }},
         {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
-        {"Cavernix", CavernixProcessor::cavernixTypeId, true, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }},
+        {"Cavernix", CavernixProcessor::cavernixTypeId, true,
+         // A setting of the equaliser that the effect does not show travels as its child state.
+         [] (InternalPlugin& e) { freqHiOf (e).setValueNotifying (0.25f, true, 0.0); },
+         [] (InternalPlugin& e) { return std::abs (freqHiOf (e).getValue() - 0.25f) < 1.0e-4f; }},
     };
     return cases;
 }

@@ -133,6 +133,10 @@ void cavernix (benchmark::State& state)
                                      [&] (CavernixProcessor& c)
                                      {
                                          c.getParam (CavernixProcessor::mixParam).setPlainValue (70.0f);
+                                         // The equaliser and the compressor at work, not at rest.
+                                         c.getParam (CavernixProcessor::pushParam).setPlainValue (8.0f);
+                                         c.getParam (CavernixProcessor::hiParam).setPlainValue (-6.0f);
+                                         c.getParam (CavernixProcessor::preDelayParam).setPlainValue (20.0f);
                                          c.getConvolution().loadImpulseFile (file);
                                          juce::AudioBuffer<float> silence (2, blockSize);
                                          juce::MidiBuffer midi;

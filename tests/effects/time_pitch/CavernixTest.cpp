@@ -6,8 +6,10 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ShownMessages.h"
 
+#include <cmath>
 #include <functional>
 #include <limits>
+#include <vector>
 
 using namespace gravik::test;
 
@@ -45,8 +47,9 @@ protected:
     }
 
     /** Level of a sine through a wet-only Cavernix on a unit impulse, at "Out" -20 dB (the soft clip
-        stays linear), over the second half of one second. */
-    double wetLevel (double frequency, float amplitude, const std::function<void (CavernixProcessor&)>& setUp)
+        stays linear), over the second half of one second; `inspect` sees the effect afterwards. */
+    double wetLevel (double frequency, float amplitude, const std::function<void (CavernixProcessor&)>& setUp,
+                     const std::function<void (CavernixProcessor&)>& inspect = {})
     {
         CavernixProcessor cavernix;
         cavernix.getParam (CavernixProcessor::mixParam).setPlainValue (100.0f);
@@ -54,6 +57,8 @@ protected:
         setUp (cavernix);
         prepareWithUnitImpulse (cavernix, rate);
         const auto output = run (cavernix, signals::sine (frequency, rate, 44100, 2, amplitude));
+        if (inspect)
+            inspect (cavernix);
         return measure::rms (output, 0, 22050, 22050);
     }
 };
@@ -108,7 +113,9 @@ TEST_F (CavernixTest, ParametersInTheirOrderShareTheInnerStagesValues)
     // The compressor's own settings for the room.
     auto& compressor = cavernix.getCompressor();
     EXPECT_FLOAT_EQ (compressor.getParam (C::thresholdParam).getPlainValue(), -16.0f);
-    EXPECT_FLOAT_EQ (compressor.getParam (C::ratioParam).getPlainValue(), 0.75f);
+    EXPECT_FLOAT_EQ (compressor.getParam (C::ratioParam).getNormalisedValue(), 0.75f);
+    EXPECT_FLOAT_EQ (compressor.getParam (C::postGainParam).getPlainValue(), 0.0f);
+    EXPECT_FLOAT_EQ (compressor.getParam (C::softClipParam).getPlainValue(), 1.0f);
     EXPECT_EQ (compressor.getParam (C::autoReleaseParam).getPlainValue(), 1.0f);
     EXPECT_EQ (compressor.getParam (C::feedbackModeParam).getPlainValue(), 1.0f);
 }
@@ -202,27 +209,38 @@ TEST_F (CavernixTest, TheEqualiserBandsShapeTheWetPath)
 
 TEST_F (CavernixTest, PushDrivesTheWetPathIntoTheCompressor)
 {
-    // A 1 kHz sine whose wet copy (x 0.125) sits under the -16 dB threshold; "Push" lifts it 20 dB.
-    auto rise = [&] (float ratio)
+    // A 1 kHz sine whose wet copy (x 0.125, some -21 dB RMS) sits under the room's -16 dB threshold;
+    // "Push" at its top lifts it 20 dB into the compressor, which runs with the room's own settings.
+    struct Result
     {
-        auto setUp = [ratio] (float push)
-        {
-            return [ratio, push] (CavernixProcessor& cavernix)
+        double level;
+        float reductionDb;
+    };
+    auto measurePush = [&] (float push, bool compressing)
+    {
+        Result result{};
+        result.level = wetLevel (
+            1000.0, 1.0f,
+            [=] (CavernixProcessor& cavernix)
             {
                 cavernix.getParam (CavernixProcessor::pushParam).setPlainValue (push);
-                auto& compressor = cavernix.getCompressor();
-                // The room's setting feeds the detector back from an envelope that starts at zero, so
-                // it never engages; a forward detector shows the stage at work in the wet path.
-                compressor.getParam (CompressorProcessor::feedbackModeParam).setPlainValue (0.0f);
-                if (ratio >= 0.0f)
-                    compressor.getParam (CompressorProcessor::ratioParam).setPlainValue (ratio);
-            };
-        };
-        return measure::toDecibels (wetLevel (1000.0, 1.0f, setUp (20.0f)) / wetLevel (1000.0, 1.0f, setUp (0.0f)));
+                if (!compressing)
+                    cavernix.getCompressor().getParam (CompressorProcessor::ratioParam).setPlainValue (0.0f);
+            },
+            [&] (CavernixProcessor& cavernix)
+            { result.reductionDb = cavernix.getCompressor().getGainReductionDb (0); });
+        return result;
     };
 
-    EXPECT_NEAR (rise (0.0f), 20.0, 0.5) << "without compression Push is a plain 20 dB gain";
-    EXPECT_LT (rise (-1.0f), 16.0) << "the room's compressor holds the pushed level back";
+    const auto plainRise = measure::toDecibels (measurePush (20.0f, false).level / measurePush (0.0f, false).level);
+    EXPECT_NEAR (plainRise, 20.0, 0.5) << "without compression Push is a plain 20 dB gain";
+
+    const auto quiet = measurePush (0.0f, true);
+    const auto pushed = measurePush (20.0f, true);
+    const auto rise = measure::toDecibels (pushed.level / quiet.level);
+    EXPECT_LT (quiet.reductionDb, 0.5f) << "unpushed, the wet copy stays under the threshold";
+    EXPECT_GT (pushed.reductionDb, 3.0f);
+    EXPECT_NEAR (rise, 20.0 - pushed.reductionDb, 0.5) << "the level the compressor takes away is missing";
 }
 
 TEST_F (CavernixTest, TheSoftClipIsSmoothAndNeverPassesFullLevel)
@@ -239,19 +257,21 @@ TEST_F (CavernixTest, TheSoftClipIsSmoothAndNeverPassesFullLevel)
     }
 }
 
-TEST_F (CavernixTest, TheStoredImpulseComesBackWithTheState)
+TEST_F (CavernixTest, TheControlsAndTheStoredImpulseComeBackWithTheState)
 {
     const auto plate = writeImpulse (elsewhere().getChildFile ("Plate.wav"), decayingNoise (300, 80.0, 3));
 
     CavernixProcessor source;
     ASSERT_TRUE (source.getConvolution().loadImpulseFile (plate).wasOk());
-    source.getParam (CavernixProcessor::preDelayParam).setPlainValue (42.0f);
-    source.getParam (CavernixProcessor::loParam).setPlainValue (-10.0f);
-    source.getParam (CavernixProcessor::pushParam).setPlainValue (6.0f);
+    for (int i = 0; i < CavernixProcessor::numParams; ++i)
+        source.getParamAt (i)->setValueNotifying (std::fmod (0.31f + 0.17f * (float) i, 1.0f), true, 0.0);
     // A setting the effect does not show travels with the equaliser's own state.
     source.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).setPlainValue (3000.0f);
     settle (source);
     const auto freqHi = source.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).getPlainValue();
+    std::vector<float> values;
+    for (int i = 0; i < CavernixProcessor::numParams; ++i)
+        values.push_back (source.getParamAt (i)->getPlainValue());
     const auto state = source.createStateTree (false);
     EXPECT_EQ (state.getProperty ("convFile").toString(), plate.getFullPathName());
     EXPECT_TRUE (state.getChildWithName (source.getEqualiser().getStateId()).isValid());
@@ -261,9 +281,9 @@ TEST_F (CavernixTest, TheStoredImpulseComesBackWithTheState)
     settle (restored);
     settle (restored.getEqualiser());
     EXPECT_EQ (restored.getConvolution().getImpulseFile(), plate);
-    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::preDelayParam).getPlainValue(), 42.0f);
-    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::loParam).getPlainValue(), -10.0f);
-    EXPECT_FLOAT_EQ (restored.getParam (CavernixProcessor::pushParam).getPlainValue(), 6.0f);
+    for (int i = 0; i < CavernixProcessor::numParams; ++i)
+        EXPECT_EQ (restored.getParamAt (i)->getPlainValue(), values[(size_t) i])
+            << restored.getParamAt (i)->getName (100);
     EXPECT_FLOAT_EQ (restored.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).getPlainValue(), freqHi);
 
     // A stored name that climbs out of the media folder restores nothing.
@@ -276,6 +296,49 @@ TEST_F (CavernixTest, TheStoredImpulseComesBackWithTheState)
     settle (refused);
     EXPECT_EQ (refused.getConvolution().getImpulseFile(), juce::File());
     EXPECT_EQ (service.getNumRequests(), 0);
+}
+
+TEST_F (CavernixTest, AStateWithOnlyMixPreDelayAndOutLoadsWithTheOtherControlsAtTheirDefaults)
+{
+    using P = CavernixProcessor;
+    const P::ParamIndex added[] = {P::pushParam, P::hiParam, P::midHiParam, P::midParam, P::loParam};
+
+    // A state as written before the equaliser and the compressor were in the wet path: the three
+    // first controls only, no equaliser child.
+    P source;
+    source.getParam (P::mixParam).setPlainValue (40.0f);
+    source.getParam (P::preDelayParam).setPlainValue (30.0f);
+    source.getParam (P::outParam).setPlainValue (-6.0f);
+    settle (source);
+    auto state = source.createStateTree (false);
+    for (const auto index : added)
+    {
+        auto child = state.getChildWithName (source.getParam (index).getStateKey());
+        ASSERT_TRUE (child.isValid()) << source.getParam (index).getName (100);
+        state.removeChild (child, nullptr);
+    }
+    state.removeChild (state.getChildWithName (source.getEqualiser().getStateId()), nullptr);
+
+    const P fresh;
+    P restored;
+    for (const auto index : added)
+        restored.getParam (index).setValueNotifying (0.2f, true, 0.0);
+    settle (restored);
+    restored.applyStateTree (state, false);
+    settle (restored);
+
+    EXPECT_FLOAT_EQ (restored.getParam (P::mixParam).getPlainValue(), 40.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (P::preDelayParam).getPlainValue(), 30.0f);
+    EXPECT_FLOAT_EQ (restored.getParam (P::outParam).getPlainValue(), -6.0f);
+    for (const auto index : added)
+        EXPECT_FLOAT_EQ (restored.getParam (index).getPlainValue(), fresh.getParam (index).getPlainValue())
+            << restored.getParam (index).getName (100);
+
+    // And it plays: the wet path is whole again.
+    prepareWithUnitImpulse (restored, rate);
+    const auto output = run (restored, signals::sine (440.0, rate, 8192, 2, 0.3f));
+    EXPECT_TRUE (measure::allFinite (output));
+    EXPECT_GT (measure::rms (output, 0, 4096, 4096), 0.05);
 }
 
 TEST_F (CavernixTest, TheImpulseIsUploadedOnlyOnTheUsersExplicitChoiceAndAFailureStopsThePreset)
@@ -356,6 +419,9 @@ TEST_F (CavernixTest, SilenceOnNonFiniteInputAndWhileTheFeedbackFlagIsUpAndNoAll
     juce::MidiBuffer midi;
     for (const auto size : {512, 1, 441, 480, 4096})
     {
+        // Moving controls rebuild the equaliser's curve and ramp the compressor's pre-gain in the block.
+        cavernix.getParam (CavernixProcessor::hiParam).setPlainValue (-(float) (size % 24));
+        cavernix.getParam (CavernixProcessor::pushParam).setPlainValue ((float) (size % 20));
         auto input = signals::noise (size, 2, 0.5f, size);
         ScopedAllocationCounter counter;
         cavernix.processBlock (input, midi);
