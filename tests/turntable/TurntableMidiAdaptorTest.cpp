@@ -349,6 +349,16 @@ TEST_F (MidiPlatter, FilterStateAndDeviceRules)
     EXPECT_NEAR (restored.getBandwidth().getPlainValue(), 0.0f, 1.0e-3f);
     EXPECT_EQ (restored.getPreferredDevice(), "Jog One");
 
+    // Restored before its deck is prepared: the filter waits for a rate and a block gives no output.
+    dispatch();
+    const juce::MidiBuffer none;
+    restored.processBlock (none, blockSize);
+    EXPECT_EQ (restored.getOutputLength(), 0);
+    other.prepare (sampleRate(), blockSize);
+    restored.processBlock (none, blockSize);
+    ASSERT_EQ (restored.getOutputLength(), blockSize);
+    EXPECT_TRUE (std::isfinite (restored.getOutput()[blockSize - 1]));
+
     // A deck tree without the child gives the defaults.
     restored.setUseControl (false);
     juce::ValueTree bare ("turntable0");
