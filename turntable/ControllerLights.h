@@ -16,12 +16,15 @@
     channel. A light shows a state, so two flips between sends collapse into the last one.
 
     The output is opened only when the controller-output setting is on (off by default) and only
-    when the lights are built; without the device nothing is ever sent.
+    when the lights are built, on the message thread; it is closed there too. Without the device
+    nothing is ever sent, and a controller unplugged later is closed quietly at its next light.
 */
 class ControllerLights : private MessageThreadRequests::Client
 {
 public:
-    using Sender = std::function<void (const juce::MidiBuffer&)>;
+    /** Hands one channel's light messages to the output; false when the output has gone, which
+        closes it for good. Message thread. */
+    using Sender = std::function<bool (const juce::MidiBuffer&)>;
 
     static constexpr const char* deviceName = "DJControl Inpulse T7";
 
@@ -46,9 +49,12 @@ public:
 private:
     void handleRaisedRequests() override;
     void openDevice();
+    bool sendToDevice (const juce::MidiBuffer& messages);
+    void closeOutput();
 
     Sender sender;                            // message thread
     std::unique_ptr<juce::MidiOutput> output; // message thread
+    juce::String outputIdentifier;            // message thread
 
     // The audio thread sets a channel's bit in `pending` after its state bit; the message thread
     // takes the pending bits and sends each channel's state.

@@ -3,7 +3,9 @@
 #include "tests/turntable/DeckFixture.h"
 #include "tests/turntable/MidiPlatterStream.h"
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 using namespace gravik::test;
 
@@ -36,13 +38,19 @@ protected:
     void map (int index, const juce::MidiMessage& message) { param (index).addMapping (MidiMapping (message, {})); }
 
     /** Runs the adaptor alone over the stream from the current stream time; returns the platter
-        speed (output + motor) at the end of the last block. */
-    float run (const MidiPlatterStream& stream, int blocks)
+        speed (output + motor) at the end of the last block. Where asked, checks that no block
+        allocates (the tests' audio thread is the message thread, so parameter writes that would
+        only raise a request there write their trees here). */
+    float run (const MidiPlatterStream& stream, int blocks, bool allocationFree = false)
     {
         for (int b = 0; b < blocks; ++b)
         {
             const auto midi = stream.block (streamTime, blockSize);
-            adaptor().processBlock (midi, blockSize);
+            {
+                ScopedAllocationCounter counter;
+                adaptor().processBlock (midi, blockSize);
+                EXPECT_TRUE (!allocationFree || counter.count() == 0u) << "block at " << streamTime;
+            }
             streamTime += blockSize;
         }
         return adaptor().getOutput()[blockSize - 1] + deck->getMotorSpeed();
@@ -172,8 +180,10 @@ TEST_F (MidiPlatter, HerculesCoarseAndFineStreamGivesTheSpeedsAcrossTheCoarseWra
         float speed;
     };
     // A message each millisecond with 2109 fine steps is speed 1; each further division by the
-    // interval in milliseconds counts twice.
-    const Row rows[] = {{48.0, 2109, 1.0f}, {48.0, 1054, 1054.0f / 2109.0f}, {96.0, 2109, 0.25f}};
+    // interval in milliseconds counts twice. Steps of 16000 cross the 14-bit wheel's wrap at every
+    // message: a wheel of 16384 positions counts them whole.
+    const Row rows[] = {
+        {48.0, 2109, 1.0f}, {48.0, 1054, 1054.0f / 2109.0f}, {96.0, 2109, 0.25f}, {48.0, 16000, 16000.0f / 2109.0f}};
 
     int coarse = 100, fine = 0;
     for (const auto& row : rows)
@@ -183,7 +193,7 @@ TEST_F (MidiPlatter, HerculesCoarseAndFineStreamGivesTheSpeedsAcrossTheCoarseWra
         stream.addHerculesJog ((double) streamTime, row.spacing, 400, coarse, 1, fine, row.fineStep);
         coarse = (coarse + 400) % 128; // wraps past 127 on the way
         fine = (fine + 400 * row.fineStep) % 16384;
-        EXPECT_NEAR (run (stream, 8), row.speed, 2.0e-3f);
+        EXPECT_NEAR (run (stream, 8), row.speed, 1.0e-5f);
         EXPECT_EQ (param (Turntable::touchIndex).getPlainValue(), 1.0f);
     }
 
@@ -198,62 +208,94 @@ TEST_F (MidiPlatter, TheToggleNotesSwitchTheControllerLightsFromTheMessageThread
 {
     adaptor().setMode (TurntableMidiAdaptor::herculesMode);
     ASSERT_FALSE (ControllerLights::getOutputSetting()); // the device is opened only when asked for
+    EXPECT_FALSE (adaptor().getLights().hasOutput());
 
-    std::vector<juce::MidiMessage> sent;
+    std::vector<std::array<int, 4>> sent; // status, note, velocity, sample
+    bool deviceThere = true;
     adaptor().getLights().setSender (
-        [&sent] (const juce::MidiBuffer& messages)
+        [&] (const juce::MidiBuffer& messages)
         {
             for (const auto metadata : messages)
-                sent.push_back (metadata.getMessage().withTimeStamp (metadata.samplePosition));
+                sent.push_back ({metadata.data[0], metadata.data[1], metadata.data[2], metadata.samplePosition});
+            return deviceThere;
         });
-
-    // One light state flips at every toggle note and goes to the note's channel: on (ch 2), off
-    // (ch 3), on (ch 2). Channel 2's two sends in one block collapse into its last state.
-    MidiPlatterStream toggles;
-    toggles.add ((double) streamTime + blockSize + 10.0, juce::MidiMessage (0x91, 0x07, 0x7F));
-    toggles.add ((double) streamTime + blockSize + 20.0, juce::MidiMessage (0x92, 0x07, 0x7F));
-    toggles.add ((double) streamTime + blockSize + 30.0, juce::MidiMessage (0x91, 0x07, 0x7F));
-    toggles.add ((double) streamTime + blockSize + 40.0, juce::MidiMessage (0x91, 0x07, 0x00)); // a release: no flip
     run ({}, 1); // touch goes on in the first block of the mode
-    const auto block = toggles.block (streamTime, blockSize);
+
+    // One light state flips at every toggle press and goes to the note's channel; flips between two
+    // sends collapse into each channel's last state.
+    const auto toggleA = juce::MidiMessage (0x91, 0x07, 0x7F), toggleB = juce::MidiMessage (0x92, 0x07, 0x7F);
+    struct Row
     {
-        ScopedAllocationCounter counter;
-        adaptor().processBlock (block, blockSize);
-        EXPECT_EQ (counter.count(), 0u);
+        std::vector<juce::MidiMessage> in;
+        bool lit;
+        std::vector<std::array<int, 4>> out;
+    };
+    const Row rows[] = {
+        {{toggleA}, true, {{0x91, 0x07, 127, 2}, {0x91, 0x7F, 127, 4}}},
+        {{toggleB}, false, {{0x92, 0x07, 0, 2}, {0x92, 0x7F, 0, 4}}},
+        {{juce::MidiMessage (0x91, 0x07, 0x00), juce::MidiMessage (0x90, 0x07, 0x7F),
+          juce::MidiMessage (0x92, 0x08, 0x7F)},
+         false,
+         {}}, // a release, another channel, another note: no flip
+        {{toggleA, toggleB, toggleA},
+         true,
+         {{0x91, 0x07, 127, 2}, {0x91, 0x7F, 127, 4}, {0x92, 0x07, 0, 2}, {0x92, 0x7F, 0, 4}}},
+        {{}, true, {}},
+    };
+
+    for (size_t r = 0; r < std::size (rows); ++r)
+    {
+        SCOPED_TRACE (r);
+        juce::MidiBuffer block;
+        for (size_t i = 0; i < rows[r].in.size(); ++i)
+            block.addEvent (rows[r].in[i], 10 + 10 * (int) i);
+        sent.clear();
+        {
+            ScopedAllocationCounter counter;
+            adaptor().processBlock (block, blockSize);
+            EXPECT_EQ (counter.count(), 0u);
+        }
+        EXPECT_TRUE (sent.empty()) << "the audio thread never sends";
+        EXPECT_EQ (adaptor().isLightOn(), rows[r].lit);
+        MessageThreadRequests::dispatchNow();
+        EXPECT_EQ (sent, rows[r].out);
     }
-    streamTime += blockSize;
-    EXPECT_TRUE (sent.empty()); // the audio thread never sends
+
+    // The controller is unplugged: its output closes at the first light that finds it gone, and later
+    // toggles still flip the state but send nothing.
+    juce::MidiBuffer toggles;
+    toggles.addEvent (toggleA, 10);
+    toggles.addEvent (toggleB, 20);
+    deviceThere = false;
+    sent.clear();
+    adaptor().processBlock (toggles, blockSize);
+    MessageThreadRequests::dispatchNow();
+    EXPECT_EQ (sent.size(), 2u) << "one try, then no more";
+    EXPECT_FALSE (adaptor().getLights().hasOutput());
+    sent.clear();
+    adaptor().processBlock (toggles, blockSize);
+    MessageThreadRequests::dispatchNow();
+    EXPECT_TRUE (sent.empty());
     EXPECT_TRUE (adaptor().isLightOn());
 
+    // With the setting on but no such device, nothing is opened and nothing is sent.
+    ControllerLights::setOutputSetting (true);
+    ControllerLights lights;
+    ControllerLights::setOutputSetting (false);
+    EXPECT_FALSE (lights.hasOutput());
+    lights.request (true, 1);
     MessageThreadRequests::dispatchNow();
-    const std::vector<std::array<int, 4>> expected = {
-        {0x91, 0x07, 127, 2}, {0x91, 0x7F, 127, 4}, {0x92, 0x07, 0, 2}, {0x92, 0x7F, 0, 4}};
-    ASSERT_EQ (sent.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto* bytes = sent[i].getRawData();
-        EXPECT_EQ ((std::array<int, 4>{bytes[0], bytes[1], bytes[2], (int) sent[i].getTimeStamp()}), expected[i]) << i;
-    }
-
-    // Nothing more to send until the next toggle; without an output a toggle goes nowhere.
-    sent.clear();
-    MessageThreadRequests::dispatchNow();
-    EXPECT_TRUE (sent.empty());
-    adaptor().getLights().setSender (nullptr);
-    EXPECT_FALSE (adaptor().getLights().hasOutput());
-    adaptor().processBlock (block, blockSize);
-    MessageThreadRequests::dispatchNow();
-    EXPECT_TRUE (sent.empty());
 }
 
 TEST_F (MidiPlatter, TheLearnerMapsForwardAndBackTicksAndTimesOutWithItsMessage)
 {
+    // The learner's blocks allocate nothing: its outcome waits for the message thread in flags.
     ShownMessages shown;
 
     adaptor().learnTick (true);
     MidiPlatterStream forward;
     forward.add (5.0, juce::MidiMessage::controllerEvent (channel, jogController, 68));
-    run (forward, 1);
+    run (forward, 1, true);
     EXPECT_FALSE (adaptor().isLearning());
     dispatch();
     ASSERT_EQ (param (Turntable::tickForwardIndex).getNumMappings(), 1);
@@ -266,16 +308,16 @@ TEST_F (MidiPlatter, TheLearnerMapsForwardAndBackTicksAndTimesOutWithItsMessage)
     back.add ((double) streamTime + 5.0,
               juce::MidiMessage::controllerEvent (channel, jogController, 40)); // no tick value
     back.add ((double) streamTime + 9.0, juce::MidiMessage::controllerEvent (channel, jogController, 120));
-    run (back, 1);
+    run (back, 1, true);
     dispatch();
     ASSERT_EQ (param (Turntable::tickBackIndex).getNumMappings(), 1);
     EXPECT_EQ (param (Turntable::tickBackIndex).getMappings()[0].message.getControllerValue(), 127);
 
     adaptor().learnTick (true);
-    run ({}, 1);
+    run ({}, 1, true);
     EXPECT_TRUE (adaptor().isLearning());
     clockOffsetMs = TurntableMidiAdaptor::learnTimeoutMs + 10;
-    run ({}, 1);
+    run ({}, 1, true);
     clockOffsetMs = 0;
     EXPECT_FALSE (adaptor().isLearning());
     dispatch();
@@ -292,6 +334,7 @@ TEST_F (MidiPlatter, FilterStateAndDeviceRules)
     adaptor().setMode (TurntableMidiAdaptor::herculesMode);
     adaptor().setUseControl (true);
     adaptor().getFreq().setPlainValue (30.0f);
+    adaptor().listenToDevice ("Jog One");
 
     juce::ValueTree deckTree ("turntable0");
     adaptor().writeState (deckTree);
@@ -304,6 +347,24 @@ TEST_F (MidiPlatter, FilterStateAndDeviceRules)
     EXPECT_TRUE (restored.getUseControl());
     EXPECT_NEAR (restored.getFreq().getPlainValue(), 30.0f, 1.0e-3f);
     EXPECT_NEAR (restored.getBandwidth().getPlainValue(), 0.0f, 1.0e-3f);
+    EXPECT_EQ (restored.getPreferredDevice(), "Jog One");
+
+    // Restored before its deck is prepared: the filter waits for a rate and a block gives no output.
+    dispatch();
+    const juce::MidiBuffer none;
+    restored.processBlock (none, blockSize);
+    EXPECT_EQ (restored.getOutputLength(), 0);
+    other.prepare (sampleRate(), blockSize);
+    restored.processBlock (none, blockSize);
+    ASSERT_EQ (restored.getOutputLength(), blockSize);
+    EXPECT_TRUE (std::isfinite (restored.getOutput()[blockSize - 1]));
+
+    // A deck tree without the child gives the defaults.
+    restored.setUseControl (false);
+    juce::ValueTree bare ("turntable0");
+    restored.readState (bare);
+    EXPECT_EQ (restored.getMode(), TurntableMidiAdaptor::velocityMode);
+    EXPECT_TRUE (restored.getUseControl());
     EXPECT_EQ (restored.getPreferredDevice(), "all");
 
     EXPECT_TRUE (TurntableMidiAdaptor::enablesDevice ("all", "Jog One"));

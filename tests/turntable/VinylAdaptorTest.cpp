@@ -127,6 +127,55 @@ TEST (VinylAdaptorInput, ReadsThePairOnChannelsTwoAndThreeAndFallsBackWhenThePai
     EXPECT_FALSE (decodeFor (1));
 }
 
+TEST (VinylAdaptorInput, AStateReadBeforePrepareAndEveryNewRateDecodeAtTheRealRate)
+{
+    // Hosts restore state before they prepare, and prepare again whenever the rate or the layout
+    // changes.
+    VinylAdaptor source;
+    source.setVinylType (1);
+    source.setChannel (0);
+    source.getRmsSize().setPlainValue (12.0f);
+    source.getAvgSize().setPlainValue (7.0f);
+    juce::ValueTree deckTree ("turntable0");
+    source.writeState (deckTree);
+
+    VinylAdaptor input;
+    input.readState (deckTree);
+    input.setChannel (0);
+    pumpMessages (20);
+    juce::AudioBuffer<float> unprepared (2, 512);
+    unprepared.clear();
+    EXPECT_FALSE (input.processInput (unprepared, {})) << "nothing is decoded before prepare";
+
+    struct Row
+    {
+        double rate;
+        int block;
+    };
+    for (const auto [rate, block] : {Row{44100.0, 512}, Row{96000.0, 1024}, Row{48000.0, 64}})
+    {
+        SCOPED_TRACE (juce::String (rate) + " Hz, blocks of " + juce::String (block));
+        input.prepare (rate, block);
+        EXPECT_EQ (input.getDecoder().getRmsSize(), (int) (rate / 1000.0 * 12.0));
+        EXPECT_EQ (input.getDecoder().getAvgSize(), (int) (rate / 1000.0 * 7.0));
+
+        TimecodeSignalGenerator record (rate, TimecodeSignalGenerator::carrierFor (1));
+        record.setSpeed (1.25);
+        juce::AudioBuffer<float> buffer (2, block);
+        const juce::MidiBuffer midi;
+        bool decoded = true;
+        for (int done = 0; done < (int) (0.3 * rate); done += block)
+        {
+            record.render (buffer, 0, block, 0);
+            ScopedAllocationCounter counter;
+            decoded = input.processInput (buffer, midi) && decoded;
+            ASSERT_EQ (counter.count(), 0u);
+        }
+        EXPECT_TRUE (decoded);
+        EXPECT_NEAR (input.getSpeeds()[block - 1], 1.25f, 0.01f);
+    }
+}
+
 namespace
 {
 /** The clip read at ideal positions: linear interpolation of a mono buffer. */
