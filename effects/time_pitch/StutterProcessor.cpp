@@ -324,9 +324,14 @@ void StutterProcessor::setGrainStart (int captureIndex) noexcept
 
 void StutterProcessor::showStartAsPosition() noexcept
 {
+    // An automated position keeps the centre its automation swings around.
+    auto& position = getParam (positionParam);
+    if (position.isAutomationRunning())
+        return;
+
     // Not announced: the listeners would take the write for a new request.
     const MidiParam::ScopedHostSilence silence;
-    getParam (positionParam).setValueNotifying ((float) grainStart / (float) captureLength, false, 0.0);
+    position.setValueNotifying ((float) grainStart / (float) captureLength, false, 0.0);
 }
 
 void StutterProcessor::rebuildGrain (bool withTail) noexcept

@@ -1,5 +1,6 @@
 #include "effects/time_pitch/StutterProcessor.h"
 #include "parameters/MidiParam.h"
+#include "parameters/ParameterAutomator.h"
 #include "tests/effects/time_pitch/BlockSlice.h"
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -157,6 +158,21 @@ TEST_F (StutterTest, WithLiveOnEngagingTakesAGrainWhereTheCaptureIsAndReleasingB
     const auto settled = (int) (0.06 * rate) + blockSize;
     for (int i = settled; i < tone.getNumSamples(); ++i)
         ASSERT_NEAR (released.getSample (0, i), tone.getSample (0, i), 1.0e-6f) << i;
+}
+
+TEST_F (StutterTest, AnAutomatedPositionKeepsTheCentreItsAutomationSwingsAround)
+{
+    StutterProcessor stutter;
+    auto& automator = stutter.getParam (Param::positionParam).getAutomator();
+    automator.setBaseValue (0.3f);
+    automator.setEnabled (true);
+    prepareAtNormalPitch (stutter, signals::noise (bar, 2, 0.3f));
+
+    // A grain taken elsewhere (a click in the editor) does not become the automation's centre.
+    stutter.requestGrainStart (5 * eighth);
+    play (stutter, signals::noise (blockSize, 2, 0.3f));
+    EXPECT_EQ (stutter.getGrainStart(), 5 * eighth);
+    EXPECT_FLOAT_EQ (automator.getBaseValue(), 0.3f);
 }
 
 TEST_F (StutterTest, GrainStartsSnapToTheWindowGridAndAStartInsideTheGrainIsKept)
