@@ -185,6 +185,7 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         {"a tempo of 0 reads as 120 bpm", 0, true, 0.5f, 0.0f, nullptr, 44100, 0.0},
         {"a 7/4 bar at 40 bpm is longer than ten seconds and still fits", 0, true, 1.0f, 0.0f, nullptr, 463050, 40.0,
          7},
+        {"so does an Offset of such a bar on top of the Time", 0, true, 0.25f, 1.0f, nullptr, 115762 + 463050, 40.0, 7},
     };
 
     for (const auto& c : cases)
