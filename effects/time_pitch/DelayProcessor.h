@@ -1,8 +1,8 @@
 #pragma once
 
 #include "effects/filter_modulation/AutoFilterProcessor.h"
-#include "effects/time_pitch/DelayTap.h"
 #include "effects/filter_modulation/TempoLimits.h"
+#include "effects/time_pitch/DelayTap.h"
 
 #include <array>
 #include <atomic>
@@ -16,9 +16,10 @@
     tempo and time changes do not click. Tap times are derived again when a Time or Offset parameter
     changes and when the tempo moves; until then both taps repeat every 1000 samples.
 
-    The rings are sized in prepare for a Time and an Offset of one bar each at the slowest tempo the
-    effects follow (TempoLimits), and never less than ten seconds; any tempo or time signature then
-    only moves read positions. Old echoes are dropped after a pause judged by the host's play
+    The rings are sized in prepare for the longest bar at the slowest tempo the effects follow
+    (TempoLimits), and never less than ten seconds; any tempo or time signature then only moves read
+    positions. Time and Offset together longer than the ring (only at the slowest tempos with the
+    longest bars) are shortened to fit it. Old echoes are dropped after a pause judged by the host's play
     position (a forward jump of more than half a second while the transport plays), so a slow offline
     render keeps them; only a host that gives no sample time falls back to the wall clock, and only
     in real time.

@@ -315,10 +315,23 @@ void StutterProcessor::setGrainStart (int captureIndex) noexcept
     a = (float) r / (float) window > windowSnapShare ? wrapIndex ((juce::int64) a - r + window, captureLength) : a - r;
 
     grainStart = a;
+    showStartAsPosition();
     rebuildGrain (true);
 
     if (gate.load (std::memory_order_relaxed))
         inputGain.setTargetValue (0.0f);
+}
+
+void StutterProcessor::showStartAsPosition() noexcept
+{
+    // An automated position keeps the centre its automation swings around.
+    auto& position = getParam (positionParam);
+    if (position.isAutomationRunning())
+        return;
+
+    // Not announced: the listeners would take the write for a new request.
+    const MidiParam::ScopedHostSilence silence;
+    position.setValueNotifying ((float) grainStart / (float) captureLength, false, 0.0);
 }
 
 void StutterProcessor::rebuildGrain (bool withTail) noexcept
@@ -414,7 +427,9 @@ void StutterProcessor::parameterValueChanged (int parameterIndex, float newValue
     else if (parameterIndex == positionParam)
     {
         const auto bar = juce::jmax (1, captureLengthReadout.load (std::memory_order_relaxed));
-        requestedStart = wrapIndex ((juce::int64) (bar * (double) getParam (positionParam).getNormalisedValue()), bar);
+        // Rounded, so a start the effect showed itself leads back to the same sample.
+        requestedStart =
+            wrapIndex ((juce::int64) std::lround (bar * (double) getParam (positionParam).getNormalisedValue()), bar);
     }
     else if (parameterIndex == fadeParam)
     {

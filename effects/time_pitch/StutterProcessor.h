@@ -12,7 +12,8 @@
     aligned with the bar (ring index = position within the bar). While engaged (the base's "Enabled",
     re-exposed as parameter 0) it loops a grain, a short stretch of that recorded bar, through a
     variable-speed resampler at a pitch ratio, with fades at the grain's ends. The grain's start
-    follows "Grain Position", snapped to a grid of "Grain Window" steps; "Grain Move" steps the start
+    follows "Grain Position", snapped to a grid of "Grain Window" steps, and "Grain Position" shows every
+    start taken (a "Live" press included) without announcing it; "Grain Move" steps the start
     by whole grain lengths each time a grain has been played through. "Gate" replaces the input by the
     grains instead of adding them; "Dynamics" matches the output's level to the input's. An abandoned
     grain fades out through a GrainBuffer instead of stopping dead.
@@ -109,7 +110,10 @@ private:
     double samplesOf (const MidiParam& parameter) const noexcept;
     /** The grain's source span in samples: L x speed, at least two fade lengths, at most one bar. */
     int grainSpan() const noexcept;
+    /** Snaps the index to the window grid and starts a grain there, unless the current grain already
+        covers it; "Grain Position" then shows the new start. */
     void setGrainStart (int captureIndex) noexcept;
+    void showStartAsPosition() noexcept;
     void rebuildGrain (bool withTail) noexcept;
     /** Steps the start by Move grain lengths (Move in measures) and rebuilds the grain there. */
     void moveGrain() noexcept;

@@ -6,6 +6,7 @@
 #include "tests/support/AllocationCounter.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace gravik::test;
 
@@ -56,6 +57,109 @@ void setHostPosition (CustomPlayHead& playHead, bool playing, juce::int64 sample
 
 using DelayTest = EffectTest;
 
+TEST_F (DelayTest, ParametersKeepTheirOrderKeysRangesAndStartingValues)
+{
+    // Stored presets and chains rely on the keys and on what a new instance starts from.
+    DelayProcessor delay;
+    constexpr auto skip = std::numeric_limits<float>::quiet_NaN(); // the tap filter's own
+    struct Expected
+    {
+        int index;
+        const char* name;
+        const char* key;
+        const char* unit;
+        float start, end, value, defaultValue;
+    };
+    const Expected expected[] = {
+        {0, "Enabled", "intPlugEnabled", "", 0.0f, 1.0f, 1.0f, skip},
+        {1, "Wet", "Wet", "dB", -80.0f, 0.0f, 0.0f, 0.7f},
+        {2, "Dry", "Dry", "dB", -80.0f, 0.0f, 0.0f, 1.0f},
+        {3, "Gain 1", "Gain1", "dB", -80.0f, 0.0f, -10.0f, 0.925f},
+        {4, "Feedback 1", "Feedback1", "%", 0.0f, 100.0f, 0.5f, 0.0f},
+        {5, "Time 1", "Time1", "meas", 0.0f, 1.0f, 0.5f, 0.25f},
+        {6, "Offset 1", "Offset1", "meas", 0.0f, 1.0f, 0.0f, 0.0f},
+        {7, "Pan 1", "Pan1", "%", -100.0f, 100.0f, 0.0f, 0.5f},
+        {8, "Freq 1", "Sweep1", "Hz", skip, skip, 3000.0f, skip},
+        {9, "Res 1", "Res1", nullptr, skip, skip, 0.5f, skip},
+        {10, "LFO F 1", "LFOF1", nullptr, 1.0f / 64.0f, 2.0f, skip, skip},
+        {11, "LFO Amt 1", "LFOAmt1", nullptr, skip, skip, skip, skip},
+        {12, "Gain 2", "Gain2", "dB", -80.0f, 0.0f, -10.0f, 0.925f},
+        {14, "Time 2", "Time2", "meas", 0.0f, 1.0f, 0.25f, 0.25f},
+        {17, "Freq 2", "Sweep2", "Hz", skip, skip, 18000.0f, skip},
+        {20, "LFO Amt 2", "LFOAmt2", nullptr, skip, skip, skip, skip},
+    };
+
+    ASSERT_EQ (delay.getNumParams(), 21);
+    for (const auto& e : expected)
+    {
+        SCOPED_TRACE (e.name);
+        auto& parameter = *delay.getParamAt (e.index);
+        EXPECT_EQ (parameter.getName (100), e.name);
+        EXPECT_EQ (parameter.getStateKey().toString(), juce::String (e.key));
+        if (e.unit != nullptr)
+            EXPECT_EQ (parameter.getLabel(), e.unit);
+        if (!std::isnan (e.start))
+        {
+            EXPECT_FLOAT_EQ (parameter.getRangeStart(), e.start);
+            EXPECT_FLOAT_EQ (parameter.getRangeEnd(), e.end);
+        }
+        if (!std::isnan (e.value))
+            EXPECT_NEAR (parameter.getPlainValue(), e.value, 1.0e-4f * juce::jmax (1.0f, std::abs (e.value)));
+        if (!std::isnan (e.defaultValue))
+            EXPECT_NEAR (parameter.getDefaultValue(), e.defaultValue, 1.0e-3f);
+    }
+
+    // Tap 2's resonance starts at a normalised 0.2; the re-exposed filter parameters are the filter's.
+    EXPECT_NEAR (delay.getTapParam (1, DelayProcessor::tapRes).getValue(), 0.2f, 1.0e-4f);
+    EXPECT_EQ (delay.getTapParam (1, DelayProcessor::tapFreq).getValueObject(),
+               delay.getTap (1).getFilter().getParam (AutoFilterProcessor::freqParam).getValueObject());
+    EXPECT_EQ (delay.getTap (0).getFilter().getFilterType(), 4);
+}
+
+TEST_F (DelayTest, WetCountsTwiceInTheEchoLevel)
+{
+    // Stored presets are voiced with "Wet" in the echo gain twice: -6 dB of Wet is -12 dB of echo.
+    struct Case
+    {
+        float wetDb;
+        double echoDb;
+    };
+    double reference = 0.0;
+    for (const auto& c : {Case{0.0f, 0.0}, Case{-6.0f, -12.0}, Case{-20.0f, -40.0}})
+    {
+        SCOPED_TRACE (c.wetDb);
+        DelayProcessor delay;
+        soloTap (delay, 0);
+        delay.getParamAt (DelayProcessor::wetParam)->setPlainValue (c.wetDb);
+        prepare (delay, rate, blockSize);
+
+        const auto output = run (delay, signals::impulse (3000));
+        const auto echo = measure::peak (output, 0, 900);
+        if (c.wetDb == 0.0f)
+            reference = echo;
+        ASSERT_GT (reference, 0.0);
+        EXPECT_NEAR (measure::toDecibels (echo / reference), c.echoDb, 0.1);
+    }
+}
+
+TEST_F (DelayTest, AnOldStateWithAMixLevelTakesItAsWet)
+{
+    DelayProcessor source;
+    auto tree = source.createStateTree (false);
+    juce::ValueTree oldMix ("Mix");
+    oldMix.setProperty ("value", 40.0, nullptr);
+    tree.appendChild (oldMix, nullptr);
+
+    DelayProcessor delay;
+    delay.applyStateTree (tree, false);
+    settle (delay);
+
+    auto& wet = *delay.getParamAt (DelayProcessor::wetParam);
+    EXPECT_NEAR (wet.getNormalisedValue(), 0.4f, 1.0e-4f);
+    EXPECT_LT (wet.getPlainValue(), -1.0f);
+    EXPECT_FLOAT_EQ (delay.getMixParam().getValue(), 1.0f);
+}
+
 TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
 {
     struct Case
@@ -66,6 +170,8 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         float time, offset;
         const char* unit; // switches Time to its plain mode with this unit
         int expected;
+        double bpm = 120.0;
+        int numerator = 4;
     };
     const Case cases[] = {
         {"before any derivation, tap 1", 0, false, 0.5f, 0.0f, nullptr, 1000},
@@ -76,11 +182,16 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         {"0.5 sec", 0, true, 0.5f, 0.0f, "sec", 22050},
         {"4 Hz", 0, true, 4.0f, 0.0f, "Hz", 11025},
         {"a Time shorter than the block lasts a block", 0, true, 0.0f, 0.0f, nullptr, blockSize},
+        {"a tempo of 0 reads as 120 bpm", 0, true, 0.5f, 0.0f, nullptr, 44100, 0.0},
+        {"a 7/4 bar at 40 bpm is longer than ten seconds and still fits", 0, true, 1.0f, 0.0f, nullptr, 463050, 40.0,
+         7},
+        {"so does an Offset of such a bar on top of the Time", 0, true, 0.25f, 1.0f, nullptr, 115762 + 463050, 40.0, 7},
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        setTransport (false, c.bpm, 0.0, c.numerator);
         DelayProcessor delay;
         soloTap (delay, c.tap);
         prepare (delay, rate, blockSize);
@@ -97,7 +208,7 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         if (c.derive)
             deriveTimes (delay);
 
-        const auto output = run (delay, signals::impulse ((int) (1.5 * rate)));
+        const auto output = run (delay, signals::impulse (juce::jmax ((int) (1.5 * rate), c.expected + 4096)));
         EXPECT_EQ (onset (output, 0, 1), c.expected);
     }
 }

@@ -1,5 +1,6 @@
 #include "effects/time_pitch/StutterProcessor.h"
 #include "parameters/MidiParam.h"
+#include "parameters/ParameterAutomator.h"
 #include "tests/effects/time_pitch/BlockSlice.h"
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -65,6 +66,114 @@ protected:
         play (stutter, barOfInput);
     }
 };
+
+TEST_F (StutterTest, ANewInstanceStartsWithTheStoredPresetsSettings)
+{
+    // Stored presets rely on the keys and on what a new instance starts from, two octaves up included.
+    StutterProcessor stutter;
+    struct Expected
+    {
+        const char* name;
+        const char* key;
+        const char* unit;
+        float start, end, value;
+    };
+    const Expected expected[] = {
+        {"Enabled", "intPlugEnabled", "", 0.0f, 1.0f, 1.0f},
+        {"Mix", "Mix", nullptr, 0.0f, 0.0f, 0.0f},
+        {"Size", "GrainLength", "meas", 1.0f / 256.0f, 0.5f, 0.125f},
+        {"Window", "GrainWindow", "meas", 1.0f / 256.0f, 0.5f, 0.125f},
+        {"Freq", "GrainFreq", "semis", -24.0f, 24.0f, 24.0f},
+        {"Move", "GrainMove", "meas", -4.0f, 4.0f, 0.0f},
+        {"Position", "GrainPosition", "%", 0.0f, 100.0f, 0.0f},
+        {"Fade", "FadeLength", "%", 0.0f, 100.0f, 0.0f},
+    };
+
+    ASSERT_EQ (stutter.getNumParams(), (int) Param::numParams);
+    for (int i = 0; i < (int) std::size (expected); ++i)
+    {
+        const auto& e = expected[i];
+        SCOPED_TRACE (e.name);
+        auto& parameter = *stutter.getParamAt (i);
+        EXPECT_EQ (parameter.getName (100), e.name);
+        EXPECT_EQ (parameter.getStateKey().toString(), juce::String (e.key));
+        if (e.unit == nullptr)
+            continue; // the base's "Mix", shared below
+        EXPECT_EQ (parameter.getLabel(), e.unit);
+        EXPECT_FLOAT_EQ (parameter.getRangeStart(), e.start);
+        EXPECT_FLOAT_EQ (parameter.getRangeEnd(), e.end);
+        EXPECT_FLOAT_EQ (parameter.getPlainValue(), e.value);
+    }
+    EXPECT_EQ (stutter.getParam (Param::mixParam).getValueObject(), stutter.getMixParam().getValueObject());
+
+    // 1/16 bar sits at the middle of the grain length's travel.
+    EXPECT_NEAR (stutter.getParam (Param::lengthParam).getNormalisableRange().convertFrom0to1 (0.5f), 1.0f / 16.0f,
+                 1.0e-4f);
+
+    // The switches start off, and a state brings neither back.
+    stutter.setGate (true);
+    stutter.setDynamics (true);
+    StutterProcessor restored;
+    restored.applyStateTree (stutter.createStateTree (false), false);
+    settle (restored);
+    EXPECT_FALSE (restored.getGate());
+    EXPECT_FALSE (restored.getDynamics());
+}
+
+TEST_F (StutterTest, WithLiveOnEngagingTakesAGrainWhereTheCaptureIsAndReleasingBringsTheInputBack)
+{
+    StutterProcessor stutter;
+    stutter.getLiveParam().setPlainValue (1.0f);
+    auto& engage = stutter.getParam (Param::engageParam);
+    engage.setPlainValue (0.0f);
+    stutter.setGate (true);
+    settle (stutter);
+
+    // One bar recorded, then three eighths and a little more: the capture stands just past 3/8 bar.
+    prepareAtNormalPitch (stutter, signals::noise (bar, 2, 0.3f, 1));
+    play (stutter, signals::noise (3 * eighth + 1000, 2, 0.3f, 2));
+    const auto capture = stutter.getCaptureWritePosition();
+    ASSERT_GE (capture, 3 * eighth);
+    ASSERT_LT (capture, 3 * eighth + eighth * 7 / 10);
+
+    // Engaged through the parameter's own notification: the grain starts at the grid step at or before
+    // the capture position, "Grain Position" shows it, and the gate fades the input out.
+    engage.setPlainValue (1.0f);
+    settle (stutter);
+    const auto tone = signals::sine (3000.0, rate, bar / 4, 2, 0.5f);
+    auto engaged = play (stutter, tone);
+    settle (stutter);
+    EXPECT_EQ (stutter.getGrainStart(), 3 * eighth);
+    EXPECT_NEAR (stutter.getParam (Param::positionParam).getPlainValue(), 37.5f, 1.0e-3f);
+
+    // Past the input's fade only the grains are heard (noise of RMS 0.17), not the louder tone (0.35).
+    const auto grainsOnly = measure::rms (engaged, 0, bar / 16);
+    EXPECT_GT (grainsOnly, 0.1);
+    EXPECT_LT (grainsOnly, 0.25);
+
+    // Released: no grains, and the input comes back at full level once the grain's tail has gone.
+    engage.setPlainValue (0.0f);
+    settle (stutter);
+    const auto released = play (stutter, tone);
+    const auto settled = (int) (0.06 * rate) + blockSize;
+    for (int i = settled; i < tone.getNumSamples(); ++i)
+        ASSERT_NEAR (released.getSample (0, i), tone.getSample (0, i), 1.0e-6f) << i;
+}
+
+TEST_F (StutterTest, AnAutomatedPositionKeepsTheCentreItsAutomationSwingsAround)
+{
+    StutterProcessor stutter;
+    auto& automator = stutter.getParam (Param::positionParam).getAutomator();
+    automator.setBaseValue (0.3f);
+    automator.setEnabled (true);
+    prepareAtNormalPitch (stutter, signals::noise (bar, 2, 0.3f));
+
+    // A grain taken elsewhere (a click in the editor) does not become the automation's centre.
+    stutter.requestGrainStart (5 * eighth);
+    play (stutter, signals::noise (blockSize, 2, 0.3f));
+    EXPECT_EQ (stutter.getGrainStart(), 5 * eighth);
+    EXPECT_FLOAT_EQ (automator.getBaseValue(), 0.3f);
+}
 
 TEST_F (StutterTest, GrainStartsSnapToTheWindowGridAndAStartInsideTheGrainIsKept)
 {
@@ -263,31 +372,38 @@ TEST_F (StutterTest, TempoSweepsTinyGrainsAndHighSpeedsNeverAllocateOrLeaveTheBu
     auto longBlock = block (input, 0, 2048);
     stutter.processBlock (longBlock, midi);
 
-    const int sizes[] = {512, 1, 37, 2048, 300};
-    double ppq = 0.0;
-    for (const auto percentMode : {false, true})
-    {
-        auto& freq = stutter.getParam (Param::freqParam);
-        if (percentMode)
+    // The blocks run on a thread of their own, as a host's audio thread: writes the effect makes to
+    // its parameters are handed to the message thread from there.
+    std::thread audio (
+        [&]
         {
-            freq.setPitchMode (1);
-            freq.setPlainValue (200.0f);
-        }
-
-        for (const auto& [bpm, numerator] : tempos)
-            for (const auto n : sizes)
+            const int sizes[] = {512, 1, 37, 2048, 300};
+            double ppq = 0.0;
+            for (const auto percentMode : {false, true})
             {
-                setTransport (true, bpm, ppq += 0.37, numerator);
-                juce::AudioBuffer<float> part (2, n);
-                for (int channel = 0; channel < 2; ++channel)
-                    part.copyFrom (channel, 0, input, channel, 0, n);
+                auto& freq = stutter.getParam (Param::freqParam);
+                if (percentMode)
+                {
+                    freq.setPitchMode (1);
+                    freq.setPlainValue (200.0f);
+                }
 
-                ScopedAllocationCounter counter;
-                stutter.processBlock (part, midi);
-                ASSERT_EQ (counter.count(), 0u) << bpm << " bpm, " << numerator << " beats, " << n;
-                ASSERT_TRUE (measure::allFinite (part));
+                for (const auto& [bpm, numerator] : tempos)
+                    for (const auto n : sizes)
+                    {
+                        setTransport (true, bpm, ppq += 0.37, numerator);
+                        juce::AudioBuffer<float> part (2, n);
+                        for (int channel = 0; channel < 2; ++channel)
+                            part.copyFrom (channel, 0, input, channel, 0, n);
+
+                        ScopedAllocationCounter counter;
+                        stutter.processBlock (part, midi);
+                        ASSERT_EQ (counter.count(), 0u) << bpm << " bpm, " << numerator << " beats, " << n;
+                        ASSERT_TRUE (measure::allFinite (part));
+                    }
             }
-    }
+        });
+    audio.join();
 
     stop = true;
     mover.join();
