@@ -12,6 +12,7 @@
 #include "library/LibraryManager.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/InstanceSettingsFile.h"
+#include "turntable/ControllerLights.h"
 
 namespace
 {
@@ -49,6 +50,7 @@ void MySharedData::installAsSharedSource()
 {
     ProcessorServices::setSharedSource ([] { return std::shared_ptr<ProcessorServices> (getInstance()); });
     ParameterContext::setSharedSource ([] { return std::shared_ptr<ParameterContext> (getInstance()); });
+    ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
 }
 
 MySharedData::MySharedData()
