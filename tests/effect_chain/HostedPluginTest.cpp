@@ -286,15 +286,14 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
     EXPECT_EQ (hosted.getParameters()[1]->getValue(), 1.0f);
 }
 
-// The hosted plug-in here is the instrument: effect plug-ins built with the framework's 7.0.5 VST3
-// wrapper (the test gain and six-output ones among them) copy a channel map per input bus inside
-// their own process call, one allocation per block that no host can prevent. The chain, the slot and
-// the framework's host side are what is measured, from the first block after the loads.
+// A hosted effect and a hosted instrument between two built-ins: the chain, the slots, the
+// framework's host side and the plug-ins allocate nothing from the first block after the loads.
 TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
 {
     loadGain (*chain, 0, -3.0f);
-    loadHosted (*chain, 1, testSynth);
-    loadGain (*chain, 2, -3.0f);
+    loadHosted (*chain, 1, testGain);
+    loadHosted (*chain, 2, testSynth);
+    loadGain (*chain, 3, -3.0f);
 
     auto input = signals::sine (1000.0, sampleRate, blockSize, 2, 0.25f);
     juce::AudioBuffer<float> block (2, blockSize);
