@@ -52,8 +52,9 @@ TEST_F (HostedPlugin, EntriesMirrorTheParametersByTheirTexts)
     auto& hosted = loadHosted (*chain, 0, testGain);
     auto& effect = chain->getSlot (0)->getEffect();
 
+    // Thirteen of its own and the bypass switch the framework's wrapper adds.
     const auto numHosted = hosted.getParameters().size();
-    ASSERT_GT (numHosted, PluginEffect::numGeneralParams);
+    ASSERT_EQ (numHosted, 14);
     ASSERT_EQ (effect.getNumParams(), numHosted);
 
     // "-24.0" and "24.0": the entry takes that range, the label as unit and the default.
@@ -75,7 +76,7 @@ TEST_F (HostedPlugin, EntriesMirrorTheParametersByTheirTexts)
     }
     EXPECT_EQ (effect.getParamAt (1)->getName (100), "Mode");
 
-    // Parameters past the tenth get entries of their own, numbered from 1.
+    // Parameters past the tenth get entries of their own, numbered from 1 (11 to 14).
     for (int i = PluginEffect::numGeneralParams; i < numHosted; ++i)
         EXPECT_EQ (effect.getParamAt (i)->getParameterID(), "plugEffectParam" + juce::String (i + 1));
 
@@ -276,9 +277,18 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
 
     ParameterReports reports (hosted, 1);
 
-    // The plug-in reports its "Mode" switched on, from a thread of its own (its audio thread, say).
-    std::thread pluginThread ([&hosted] { hosted.getParameters()[1]->setValueNotifyingHost (1.0f); });
+    // The plug-in reports its "Mode" switched on, from a thread of its own (its audio thread, say):
+    // storing the report into the entry allocates nothing there.
+    std::size_t allocations = 0;
+    std::thread pluginThread (
+        [&hosted, &allocations]
+        {
+            ScopedAllocationCounter counter;
+            hosted.getParameters()[1]->setValueNotifyingHost (1.0f);
+            allocations = counter.count();
+        });
     pluginThread.join();
+    EXPECT_EQ (allocations, 0u);
 
     ASSERT_TRUE (pumpUntil ([mode] { return mode->getNormalisedValue() == 1.0f; }));
     pumpMessages (200);
@@ -287,7 +297,8 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
 }
 
 // A hosted effect and a hosted instrument between two built-ins: the chain, the slots, the
-// framework's host side and the plug-ins allocate nothing from the first block after the loads.
+// framework's host side and the plug-ins allocate nothing from the first block after the loads, nor
+// after the chain is prepared again for a new device set-up.
 TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
 {
     loadGain (*chain, 0, -3.0f);
@@ -305,6 +316,9 @@ TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
     allocations.reserve (64);
     for (int round = 0; round < 64; ++round)
     {
+        if (round == 32)
+            chain->prepare (48000.0, 2 * blockSize); // the device changed its set-up
+
         block.makeCopyOf (input, true);
         midi.clear();
         context.clear();
