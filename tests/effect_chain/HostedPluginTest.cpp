@@ -200,6 +200,18 @@ TEST_F (HostedPlugin, AHostedPluginAndABuiltInComeBackWithTheirSettingsInBothTre
         EXPECT_NEAR (restoredEffect.getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
         EXPECT_EQ (restoredEffect.getIdentifier(), effect.getIdentifier());
     }
+
+    // Read back into the chain that still holds the same plug-in (a preset loaded over it): the
+    // instance stays and takes the stored settings.
+    effect.getParamAt (0)->setPlainValue (-10.0f);
+    effect.getMixParam().setPlainValue (100.0f);
+    pumpMessages (20);
+    ASSERT_TRUE (chain->loadChain (throughBinaryStream (deck)));
+    EXPECT_TRUE (pumpUntil (
+        [&hosted] { return std::abs (hosted.getParameters()[0]->getValue() - (4.5f + 24.0f) / 48.0f) < 1.0e-4f; }));
+    EXPECT_EQ (effect.getProcessor(), &hosted);
+    EXPECT_NEAR (effect.getParamAt (0)->getPlainValue(), 4.5f, 1.0e-3f);
+    EXPECT_NEAR (effect.getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
 }
 
 namespace

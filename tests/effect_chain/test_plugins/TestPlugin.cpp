@@ -143,8 +143,9 @@ public:
             return;
         const auto& parameters = getParameters();
         const auto count = juce::jmin (stream.readInt(), parameters.size());
+        // Restored without telling the host, as many plug-ins do: the host reads the values back.
         for (int i = 0; i < count && !stream.isExhausted(); ++i)
-            parameters[i]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, stream.readFloat()));
+            parameters[i]->setValue (juce::jlimit (0.0f, 1.0f, stream.readFloat()));
     }
 
 private:
