@@ -130,6 +130,7 @@ TEST_F (HostedPlugin, AFailedLoadLeavesThePreviousEffectAudibleSynchronisedAndSa
     ASSERT_TRUE (pumpUntil ([this] { return shownErrors.size() == 1; }));
     pumpMessages (20);
 
+    EXPECT_TRUE (shownErrors[0].isNotEmpty()); // the framework's reason, shown to the user
     EXPECT_EQ (slot->getLastLoadError(), shownErrors[0]);
     EXPECT_EQ (slot->getEffect().getProcessor(), &builtIn);
     EXPECT_EQ (slot->getEffect().getIdentifier(), builtInIdentifier);
