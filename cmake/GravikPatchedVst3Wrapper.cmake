@@ -5,6 +5,10 @@
 # folder and our patch applied to the copy; the wrapper library that juce_add_plugin links into the
 # VST3 target (juce_audio_plugin_client_VST3) then compiles the copy. The installed modules are never
 # touched. A patch that no longer applies exactly stops the configure.
+#
+# Included by every folder that builds VST3 plug-ins (the deliverables, the test plug-ins); the
+# wrapper library is one target, so the first inclusion patches it for all.
+include_guard(GLOBAL)
 
 set(_gravik_client_module juce_audio_plugin_client)
 set(_gravik_wrapper_patch "${PROJECT_SOURCE_DIR}/cmake/patches/juce_vst3_wrapper_state.patch")

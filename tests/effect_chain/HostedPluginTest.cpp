@@ -52,8 +52,9 @@ TEST_F (HostedPlugin, EntriesMirrorTheParametersByTheirTexts)
     auto& hosted = loadHosted (*chain, 0, testGain);
     auto& effect = chain->getSlot (0)->getEffect();
 
+    // Thirteen of its own and the bypass switch the framework's wrapper adds.
     const auto numHosted = hosted.getParameters().size();
-    ASSERT_GT (numHosted, PluginEffect::numGeneralParams);
+    ASSERT_EQ (numHosted, 14);
     ASSERT_EQ (effect.getNumParams(), numHosted);
 
     // "-24.0" and "24.0": the entry takes that range, the label as unit and the default.
@@ -75,7 +76,7 @@ TEST_F (HostedPlugin, EntriesMirrorTheParametersByTheirTexts)
     }
     EXPECT_EQ (effect.getParamAt (1)->getName (100), "Mode");
 
-    // Parameters past the tenth get entries of their own, numbered from 1.
+    // Parameters past the tenth get entries of their own, numbered from 1 (11 to 14).
     for (int i = PluginEffect::numGeneralParams; i < numHosted; ++i)
         EXPECT_EQ (effect.getParamAt (i)->getParameterID(), "plugEffectParam" + juce::String (i + 1));
 
@@ -129,6 +130,7 @@ TEST_F (HostedPlugin, AFailedLoadLeavesThePreviousEffectAudibleSynchronisedAndSa
     ASSERT_TRUE (pumpUntil ([this] { return shownErrors.size() == 1; }));
     pumpMessages (20);
 
+    EXPECT_TRUE (shownErrors[0].isNotEmpty()); // the framework's reason, shown to the user
     EXPECT_EQ (slot->getLastLoadError(), shownErrors[0]);
     EXPECT_EQ (slot->getEffect().getProcessor(), &builtIn);
     EXPECT_EQ (slot->getEffect().getIdentifier(), builtInIdentifier);
@@ -199,6 +201,18 @@ TEST_F (HostedPlugin, AHostedPluginAndABuiltInComeBackWithTheirSettingsInBothTre
         EXPECT_NEAR (restoredEffect.getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
         EXPECT_EQ (restoredEffect.getIdentifier(), effect.getIdentifier());
     }
+
+    // Read back into the chain that still holds the same plug-in (a preset loaded over it): the
+    // instance stays and takes the stored settings.
+    effect.getParamAt (0)->setPlainValue (-10.0f);
+    effect.getMixParam().setPlainValue (100.0f);
+    pumpMessages (20);
+    ASSERT_TRUE (chain->loadChain (throughBinaryStream (deck)));
+    EXPECT_TRUE (pumpUntil (
+        [&hosted] { return std::abs (hosted.getParameters()[0]->getValue() - (4.5f + 24.0f) / 48.0f) < 1.0e-4f; }));
+    EXPECT_EQ (effect.getProcessor(), &hosted);
+    EXPECT_NEAR (effect.getParamAt (0)->getPlainValue(), 4.5f, 1.0e-3f);
+    EXPECT_NEAR (effect.getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
 }
 
 namespace
@@ -276,9 +290,18 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
 
     ParameterReports reports (hosted, 1);
 
-    // The plug-in reports its "Mode" switched on, from a thread of its own (its audio thread, say).
-    std::thread pluginThread ([&hosted] { hosted.getParameters()[1]->setValueNotifyingHost (1.0f); });
+    // The plug-in reports its "Mode" switched on, from a thread of its own (its audio thread, say):
+    // storing the report into the entry allocates nothing there.
+    std::size_t allocations = 0;
+    std::thread pluginThread (
+        [&hosted, &allocations]
+        {
+            ScopedAllocationCounter counter;
+            hosted.getParameters()[1]->setValueNotifyingHost (1.0f);
+            allocations = counter.count();
+        });
     pluginThread.join();
+    EXPECT_EQ (allocations, 0u);
 
     ASSERT_TRUE (pumpUntil ([mode] { return mode->getNormalisedValue() == 1.0f; }));
     pumpMessages (200);
@@ -286,15 +309,15 @@ TEST_F (HostedPlugin, AChangeInsideThePluginShowsInItsEntryAndIsNotSentBack)
     EXPECT_EQ (hosted.getParameters()[1]->getValue(), 1.0f);
 }
 
-// The hosted plug-in here is the instrument: effect plug-ins built with the framework's 7.0.5 VST3
-// wrapper (the test gain and six-output ones among them) copy a channel map per input bus inside
-// their own process call, one allocation per block that no host can prevent. The chain, the slot and
-// the framework's host side are what is measured, from the first block after the loads.
+// A hosted effect and a hosted instrument between two built-ins: the chain, the slots, the
+// framework's host side and the plug-ins allocate nothing from the first block after the loads, nor
+// after the chain is prepared again for a new device set-up.
 TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
 {
     loadGain (*chain, 0, -3.0f);
-    loadHosted (*chain, 1, testSynth);
-    loadGain (*chain, 2, -3.0f);
+    loadHosted (*chain, 1, testGain);
+    loadHosted (*chain, 2, testSynth);
+    loadGain (*chain, 3, -3.0f);
 
     auto input = signals::sine (1000.0, sampleRate, blockSize, 2, 0.25f);
     juce::AudioBuffer<float> block (2, blockSize);
@@ -306,6 +329,9 @@ TEST_F (HostedPlugin, ProcessingAllocatesNothingFromTheFirstBlock)
     allocations.reserve (64);
     for (int round = 0; round < 64; ++round)
     {
+        if (round == 32)
+            chain->prepare (48000.0, 2 * blockSize); // the device changed its set-up
+
         block.makeCopyOf (input, true);
         midi.clear();
         context.clear();

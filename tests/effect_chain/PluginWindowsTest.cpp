@@ -92,6 +92,27 @@ TEST_F (PluginWindows, EveryWayAProcessorLeavesItsSlotClosesItsWindowFirst)
     EXPECT_TRUE (pumpUntil ([] { return DeferredPluginDeleter::getNumPending() == 0; }));
 }
 
+TEST_F (PluginWindows, AFailedLoadLeavesTheHostedPluginWithItsWindowAndItsMirror)
+{
+    auto& synth = loadForWindows (0, testSynth);
+    auto* window = PluginWindow::getWindowFor (synth);
+
+    chain->getSlot (0)->setDescription (knownBroken(), true);
+    ASSERT_TRUE (pumpUntil ([this] { return shownErrors.size() == 1; }));
+    pumpMessages (20);
+
+    EXPECT_EQ (chain->getSlotProcessor (0), &synth);
+    EXPECT_EQ (PluginWindow::findWindowFor (synth), window);
+    EXPECT_EQ (PluginWindow::getNumOpenWindows(), 1);
+
+    // Still mirrored both ways: a change inside the plug-in reaches its entry, the entry's reaches it.
+    auto* level = chain->getSlot (0)->getEffect().getParamAt (0);
+    synth.getParameters()[0]->setValueNotifyingHost (0.2f);
+    EXPECT_TRUE (pumpUntil ([level] { return std::abs (level->getNormalisedValue() - 0.2f) < 1.0e-4f; }));
+    level->setValueNotifying (0.7f, true, 0.0);
+    EXPECT_TRUE (pumpUntil ([&synth] { return std::abs (synth.getParameters()[0]->getValue() - 0.7f) < 1.0e-4f; }));
+}
+
 TEST_F (PluginWindows, ListWindowsShowTheSharedListAndAreAllClosedTogether)
 {
     auto& services = *ProcessorServices::getShared();

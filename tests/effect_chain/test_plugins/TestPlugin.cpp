@@ -1,7 +1,8 @@
 // The test plug-ins the hosting tests load, one source in three kinds (GRAVIK_TEST_PLUGIN_KIND):
-//   1 "Gravik Test Gain": a stereo gain with fourteen parameters of every text shape ("-24.0".."24.0"
-//     with the label "dB", words, falling numbers, plain 0..1) and a state block; no editor; a note
-//     60 switches its "Mode" on from inside the plug-in, as a plug-in's own control would.
+//   1 "Gravik Test Gain": a stereo gain with thirteen parameters of every text shape ("-24.0".."24.0"
+//     with the label "dB", words, falling numbers, plain 0..1), fourteen with the bypass switch the
+//     framework's wrapper adds, and a state block; no editor; a note 60 switches its "Mode" on from
+//     inside its audio callback, as a plug-in's own control would.
 //   2 "Gravik Test Synth": an instrument (no input) that plays a steady 441 Hz sine at "Level", with
 //     an editor of its own.
 //   3 "Gravik Test Six Out": stereo in, six outputs; channels 0 and 1 pass the input, 2 to 5 carry a
@@ -142,8 +143,9 @@ public:
             return;
         const auto& parameters = getParameters();
         const auto count = juce::jmin (stream.readInt(), parameters.size());
+        // Restored without telling the host, as many plug-ins do: the host reads the values back.
         for (int i = 0; i < count && !stream.isExhausted(); ++i)
-            parameters[i]->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, stream.readFloat()));
+            parameters[i]->setValue (juce::jlimit (0.0f, 1.0f, stream.readFloat()));
     }
 
 private:
