@@ -147,26 +147,43 @@ TEST_F (OverdriveTest, ToneControlsAreTheEqualiserBandGains)
     }
 }
 
-TEST_F (OverdriveTest, ThresholdAndRatioDriveTheInnerCompressor)
+TEST_F (OverdriveTest, ThresholdAndRatioTurnALoudSignalDownByWhatTheCurveSays)
 {
-    // A loud sine (RMS about -4 dB after the soft clip) against a -30 dB threshold.
+    // A loud steady tone whose period (64 samples) fills the compressor's 128-sample RMS window
+    // evenly, between the equaliser's crossovers. Its level at the compressor is measured with the compressor held open
+    // (ratio 0); far enough above the threshold to be past the knee, the ratio takes away that share of the distance to
+    // the threshold, and a threshold above the level leaves it alone.
     constexpr double rate = 44100.0;
-    const auto input = signals::sine (220.0, rate, 44100, 2, 0.6f);
+    const auto input = signals::sine (rate / 64.0, rate, 44100, 2, 0.6f);
 
     auto open = makeOn (rate);
     open->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f);
-    const auto reference = tailRms (run (*open, input));
+    const auto levelDb = measure::toDecibels (tailRms (run (*open, input)));
+    ASSERT_GT (levelDb, -12.0) << "the tone must stand past the knee (12 dB) above the thresholds below";
 
-    auto squeezed = makeOn (rate);
-    squeezed->getParam (OverdriveProcessor::thresholdParam).setPlainValue (-30.0f);
-    squeezed->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.9f);
-    EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(), -30.0f)
-        << "the overdrive's control is the compressor's";
-    const auto output = tailRms (run (*squeezed, input));
+    struct Case
+    {
+        float thresholdDb, ratio;
+    };
 
-    EXPECT_LT (measure::toDecibels (output / reference), -15.0);
-    pumpMessages (40); // the curve the reading uses follows the parameters on the message thread
-    EXPECT_GT (squeezed->getCompressor().getGainReductionDb (0), 15.0f);
+    for (const auto& c : {Case{-30.0f, 0.5f}, Case{-30.0f, 0.9f}, Case{-24.0f, 0.25f}, Case{0.0f, 0.9f}})
+    {
+        SCOPED_TRACE (testing::Message() << "threshold " << c.thresholdDb << " dB, ratio " << c.ratio);
+        auto squeezed = makeOn (rate);
+        squeezed->getParam (OverdriveProcessor::thresholdParam).setPlainValue (c.thresholdDb);
+        squeezed->getParam (OverdriveProcessor::ratioParam).setPlainValue (c.ratio);
+        EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(),
+                   c.thresholdDb)
+            << "the overdrive's control is the compressor's";
+        EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::ratioParam).getPlainValue(), c.ratio);
+
+        const auto expectedReduction = juce::jmax (0.0, (double) c.ratio * (levelDb - c.thresholdDb));
+        const auto outputDb = measure::toDecibels (tailRms (run (*squeezed, input)));
+        EXPECT_NEAR (levelDb - outputDb, expectedReduction, 0.5);
+
+        pumpMessages (40); // the reading uses the curve that follows the parameters on the message thread
+        EXPECT_NEAR (squeezed->getCompressor().getGainReductionDb (0), expectedReduction, 0.5);
+    }
 }
 
 TEST_F (OverdriveTest, StateCarriesTheInnerStages)
