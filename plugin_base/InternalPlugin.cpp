@@ -778,7 +778,18 @@ void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree par
     // The lock keeps the message thread's views off the inner processor's trees meanwhile; a stopping
     // thread gives up waiting, and the copy is made all the same.
     const StoppableMessageLock messageLock;
-    parent.addChild (processor.createStateTree (false), 0, nullptr);
+
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock sl (processor.treeLock);
+        if (processor.appliedStateGeneration.load() != processor.stateGeneration && processor.stateTree.isValid())
+        {
+            tree = juce::ValueTree (processor.getStateId());
+            tree.copyPropertiesAndChildrenFrom (processor.stateTree, nullptr);
+        }
+    }
+
+    parent.addChild (tree.isValid() ? tree : processor.createStateTree (false), 0, nullptr);
 }
 
 void InternalPlugin::restoreStateFrom (juce::ValueTree parent)

@@ -218,6 +218,49 @@ TEST_F (OverdriveTest, StateCarriesTheInnerStages)
     EXPECT_NEAR (restored.getCompressor().getParam (CompressorProcessor::attackParam).getPlainValue(), 0.25f, 1.0e-6f);
 }
 
+TEST_F (OverdriveTest, StateSavedBeforeTheInnerStagesHaveTakenTheirPartsIsTheOneGiven)
+{
+    // Each inner stage applies its part of a given state on its own thread, after the overdrive's run
+    // has ended. A save in between (a host saving right after a load) must not write the inner
+    // stages' old settings.
+    auto expectInnerSettings = [] (const char* which, OverdriveProcessor& overdrive, int mode, float knee)
+    {
+        SCOPED_TRACE (which);
+        EXPECT_EQ (overdrive.getCompressor().getCompressorMode(), mode);
+        EXPECT_FLOAT_EQ (overdrive.getCompressor().getParam (CompressorProcessor::kneeParam).getPlainValue(), knee);
+    };
+
+    OverdriveProcessor stored;
+    stored.getCompressor().setCompressorMode (GainComputer::expandDownward);
+    stored.getCompressor().getParam (CompressorProcessor::kneeParam).setPlainValue (0.125f);
+    settle (stored);
+    juce::MemoryBlock given;
+    stored.getStateInformation (given);
+
+    OverdriveProcessor restored;
+    juce::MemoryBlock savedMeanwhile;
+    {
+        // The compressor's run waits for its lock until the save is made.
+        const juce::ScopedLock heldUp (restored.getCompressor().getPluginLock());
+        restored.setStateInformation (given.getData(), (int) given.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied(); }));
+        ASSERT_FALSE (restored.getCompressor().isGivenStateApplied()) << "the compressor has not taken its part yet";
+        restored.getStateInformation (savedMeanwhile);
+    }
+    auto appliedThrough = [] (OverdriveProcessor& overdrive)
+    {
+        return pumpUntil (
+            [&] { return overdrive.isGivenStateApplied() && overdrive.getCompressor().isGivenStateApplied(); });
+    };
+    ASSERT_TRUE (appliedThrough (restored));
+    expectInnerSettings ("loaded", restored, GainComputer::expandDownward, 0.125f);
+
+    OverdriveProcessor reloaded;
+    reloaded.setStateInformation (savedMeanwhile.getData(), (int) savedMeanwhile.getSize());
+    ASSERT_TRUE (appliedThrough (reloaded));
+    expectInnerSettings ("saved meanwhile and loaded again", reloaded, GainComputer::expandDownward, 0.125f);
+}
+
 TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
 {
     // 1 kHz at 48 kHz; 0.4 soft-clips to a nearly pure 0.568 sine whose order-2 shaping carries a DC
