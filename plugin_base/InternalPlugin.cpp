@@ -782,7 +782,8 @@ void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree par
     juce::ValueTree tree;
     {
         const juce::ScopedLock sl (processor.treeLock);
-        if (processor.appliedStateGeneration.load() != processor.stateGeneration && processor.stateTree.isValid())
+        if (processor.appliedStateGeneration.load() != processor.stateGeneration
+            && processor.stateTree.getNumChildren() > 0)
         {
             tree = juce::ValueTree (processor.getStateId());
             tree.copyPropertiesAndChildrenFrom (processor.stateTree, nullptr);
@@ -802,7 +803,16 @@ void InternalPlugin::restoreStateFrom (juce::ValueTree parent)
     applyPresetInfo (child.getChildWithName ("asset"));
 
     if (child.isValid())
+    {
         applyStateTree (child, false);
+    }
+    else
+    {
+        // A run just stopped is not taken up again: what it had not applied is given up, and saves
+        // store the settings as they stand.
+        const juce::ScopedLock sl (treeLock);
+        appliedStateGeneration.store (stateGeneration);
+    }
 }
 
 void InternalPlugin::markLoaded()

@@ -1,6 +1,8 @@
 #include "dsp/SoftClip.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "parameters/MidiParam.h"
+#include "plugin_base/PlugLoadSave.h"
+#include "plugin_base/StateBlockCoding.h"
 #include "tests/effects/dynamics/DriveTestSupport.h"
 #include "tests/effects/dynamics/DynamicsTestSupport.h"
 
@@ -259,6 +261,42 @@ TEST_F (OverdriveTest, StateSavedBeforeTheInnerStagesHaveTakenTheirPartsIsTheOne
     reloaded.setStateInformation (savedMeanwhile.getData(), (int) savedMeanwhile.getSize());
     ASSERT_TRUE (appliedThrough (reloaded));
     expectInnerSettings ("saved meanwhile and loaded again", reloaded, GainComputer::expandDownward, 0.125f);
+}
+
+TEST_F (OverdriveTest, InnerStateGivenUpByANewerLoadLeavesLaterSettingsToBeSaved)
+{
+    // A state whose compressor part is still being applied, then an older state without that part:
+    // the compressor's run is stopped and not taken up again. Settings made afterwards are saved.
+    OverdriveProcessor stored;
+    stored.getCompressor().setCompressorMode (GainComputer::expandDownward);
+    settle (stored);
+    juce::MemoryBlock withCompressor, withoutCompressor;
+    stored.getStateInformation (withCompressor);
+    auto older = stored.createStateTree (false);
+    older.removeChild (older.getChildWithName (stored.getCompressor().getStateId()), nullptr);
+    StateBlockCoding::writeBlock (older, withoutCompressor);
+
+    OverdriveProcessor restored;
+    auto& compressor = restored.getCompressor();
+    {
+        const juce::ScopedLock heldUp (compressor.getPluginLock());
+        restored.setStateInformation (withCompressor.getData(), (int) withCompressor.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied() && compressor.isBusy(); }));
+
+        restored.setStateInformation (withoutCompressor.getData(), (int) withoutCompressor.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return compressor.getLoadSaveThread().threadShouldExit(); }));
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied() && !compressor.isBusy(); }));
+
+    compressor.setCompressorMode (GainComputer::expandUpward);
+    juce::MemoryBlock saved;
+    restored.getStateInformation (saved);
+
+    OverdriveProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (
+        pumpUntil ([&] { return reloaded.isGivenStateApplied() && reloaded.getCompressor().isGivenStateApplied(); }));
+    EXPECT_EQ (reloaded.getCompressor().getCompressorMode(), GainComputer::expandUpward);
 }
 
 TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
