@@ -783,7 +783,19 @@ void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree par
     // The lock keeps the message thread's views off the inner processor's trees meanwhile; a stopping
     // thread gives up waiting, and the copy is made all the same.
     const StoppableMessageLock messageLock;
-    parent.addChild (processor.createStateTree (false), 0, nullptr);
+
+    juce::ValueTree tree;
+    {
+        const juce::ScopedLock sl (processor.treeLock);
+        if (processor.appliedStateGeneration.load() != processor.stateGeneration
+            && processor.stateTree.getNumChildren() > 0)
+        {
+            tree = juce::ValueTree (processor.getStateId());
+            tree.copyPropertiesAndChildrenFrom (processor.stateTree, nullptr);
+        }
+    }
+
+    parent.addChild (tree.isValid() ? tree : processor.createStateTree (false), 0, nullptr);
 }
 
 void InternalPlugin::restoreStateFrom (juce::ValueTree parent)
@@ -796,7 +808,16 @@ void InternalPlugin::restoreStateFrom (juce::ValueTree parent)
     applyPresetInfo (child.getChildWithName ("asset"));
 
     if (child.isValid())
+    {
         applyStateTree (child, false);
+    }
+    else
+    {
+        // A run just stopped is not taken up again: what it had not applied is given up, and saves
+        // store the settings as they stand.
+        const juce::ScopedLock sl (treeLock);
+        appliedStateGeneration.store (stateGeneration);
+    }
 }
 
 void InternalPlugin::markLoaded()

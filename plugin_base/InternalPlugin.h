@@ -329,7 +329,9 @@ public:
     void applyStateTree (juce::ValueTree tree, bool fromHost);
     void applyStateXml (const juce::XmlElement& xml, bool fromHost);
 
-    /** Stores an inner processor's state (without session) as the first child of the parent. */
+    /** Stores an inner processor's state (without session) as the first child of the parent. While
+        the inner processor has not yet applied a state given to it (it does so on its own thread,
+        after its owner's run), that given state is stored, not its settings of before. */
     static void copyStateTo (InternalPlugin& processor, juce::ValueTree parent);
     /** Finds this processor's tree among the parent's children and applies it. */
     void restoreStateFrom (juce::ValueTree parent);

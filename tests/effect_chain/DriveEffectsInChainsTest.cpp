@@ -28,7 +28,24 @@ struct EffectCase
 const std::vector<EffectCase>& effectCases()
 {
     static const std::vector<EffectCase> cases{
-        {"Overdrive 5", 18, true, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
+        {"Overdrive 5", 18, true, false,
+         [] (InternalPlugin& e)
+         {
+             // Inner settings the overdrive does not show travel in the inner stages' own states.
+             auto& overdrive = dynamic_cast<OverdriveProcessor&> (e);
+             overdrive.getCompressor().setCompressorMode (GainComputer::expandDownward);
+             overdrive.getCompressor().getParam (CompressorProcessor::kneeParam).setPlainValue (0.125f);
+             overdrive.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).setPlainValue (5000.0f);
+         },
+         [] (InternalPlugin& e)
+         {
+             auto& overdrive = dynamic_cast<OverdriveProcessor&> (e);
+             return overdrive.getCompressor().getCompressorMode() == GainComputer::expandDownward
+                    && overdrive.getCompressor().getParam (CompressorProcessor::kneeParam).getPlainValue() == 0.125f
+                    && std::abs (overdrive.getEqualiser().getParam (MultiBandEQProcessor::freqHiParam).getPlainValue()
+                                 - 5000.0f)
+                           < 1.0f;
+         }},
         {"BitCrusher", 17, true, true,
          [] (InternalPlugin& e) { dynamic_cast<BitCrusherProcessor&> (e).getFilter().setFilterType (0, 5); },
          [] (InternalPlugin& e) { return dynamic_cast<BitCrusherProcessor&> (e).getFilter().getFilterType() == 5; }},

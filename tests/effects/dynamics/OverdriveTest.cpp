@@ -1,6 +1,8 @@
 #include "dsp/SoftClip.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "parameters/MidiParam.h"
+#include "plugin_base/PlugLoadSave.h"
+#include "plugin_base/StateBlockCoding.h"
 #include "tests/effects/dynamics/DriveTestSupport.h"
 #include "tests/effects/dynamics/DynamicsTestSupport.h"
 
@@ -147,26 +149,43 @@ TEST_F (OverdriveTest, ToneControlsAreTheEqualiserBandGains)
     }
 }
 
-TEST_F (OverdriveTest, ThresholdAndRatioDriveTheInnerCompressor)
+TEST_F (OverdriveTest, ThresholdAndRatioTurnALoudSignalDownByWhatTheCurveSays)
 {
-    // A loud sine (RMS about -4 dB after the soft clip) against a -30 dB threshold.
+    // A loud steady tone whose period (64 samples) fills the compressor's 128-sample RMS window
+    // evenly, between the equaliser's crossovers. Its level at the compressor is measured with the compressor held open
+    // (ratio 0); far enough above the threshold to be past the knee, the ratio takes away that share of the distance to
+    // the threshold, and a threshold above the level leaves it alone.
     constexpr double rate = 44100.0;
-    const auto input = signals::sine (220.0, rate, 44100, 2, 0.6f);
+    const auto input = signals::sine (rate / 64.0, rate, 44100, 2, 0.6f);
 
     auto open = makeOn (rate);
     open->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.0f);
-    const auto reference = tailRms (run (*open, input));
+    const auto levelDb = measure::toDecibels (tailRms (run (*open, input)));
+    ASSERT_GT (levelDb, -12.0) << "the tone must stand past the knee (12 dB) above the thresholds below";
 
-    auto squeezed = makeOn (rate);
-    squeezed->getParam (OverdriveProcessor::thresholdParam).setPlainValue (-30.0f);
-    squeezed->getParam (OverdriveProcessor::ratioParam).setPlainValue (0.9f);
-    EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(), -30.0f)
-        << "the overdrive's control is the compressor's";
-    const auto output = tailRms (run (*squeezed, input));
+    struct Case
+    {
+        float thresholdDb, ratio;
+    };
 
-    EXPECT_LT (measure::toDecibels (output / reference), -15.0);
-    pumpMessages (40); // the curve the reading uses follows the parameters on the message thread
-    EXPECT_GT (squeezed->getCompressor().getGainReductionDb (0), 15.0f);
+    for (const auto& c : {Case{-30.0f, 0.5f}, Case{-30.0f, 0.9f}, Case{-24.0f, 0.25f}, Case{0.0f, 0.9f}})
+    {
+        SCOPED_TRACE (testing::Message() << "threshold " << c.thresholdDb << " dB, ratio " << c.ratio);
+        auto squeezed = makeOn (rate);
+        squeezed->getParam (OverdriveProcessor::thresholdParam).setPlainValue (c.thresholdDb);
+        squeezed->getParam (OverdriveProcessor::ratioParam).setPlainValue (c.ratio);
+        EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::thresholdParam).getPlainValue(),
+                   c.thresholdDb)
+            << "the overdrive's control is the compressor's";
+        EXPECT_EQ (squeezed->getCompressor().getParam (CompressorProcessor::ratioParam).getPlainValue(), c.ratio);
+
+        const auto expectedReduction = juce::jmax (0.0, (double) c.ratio * (levelDb - c.thresholdDb));
+        const auto outputDb = measure::toDecibels (tailRms (run (*squeezed, input)));
+        EXPECT_NEAR (levelDb - outputDb, expectedReduction, 0.5);
+
+        pumpMessages (40); // the reading uses the curve that follows the parameters on the message thread
+        EXPECT_NEAR (squeezed->getCompressor().getGainReductionDb (0), expectedReduction, 0.5);
+    }
 }
 
 TEST_F (OverdriveTest, StateCarriesTheInnerStages)
@@ -199,6 +218,85 @@ TEST_F (OverdriveTest, StateCarriesTheInnerStages)
     EXPECT_FLOAT_EQ (restored.getEqualiser().getParam (MultiBandEQProcessor::freqLoParam).getPlainValue(),
                      expectedFreqLo);
     EXPECT_NEAR (restored.getCompressor().getParam (CompressorProcessor::attackParam).getPlainValue(), 0.25f, 1.0e-6f);
+}
+
+TEST_F (OverdriveTest, StateSavedBeforeTheInnerStagesHaveTakenTheirPartsIsTheOneGiven)
+{
+    // Each inner stage applies its part of a given state on its own thread, after the overdrive's run
+    // has ended. A save in between (a host saving right after a load) must not write the inner
+    // stages' old settings.
+    auto expectInnerSettings = [] (const char* which, OverdriveProcessor& overdrive, int mode, float knee)
+    {
+        SCOPED_TRACE (which);
+        EXPECT_EQ (overdrive.getCompressor().getCompressorMode(), mode);
+        EXPECT_FLOAT_EQ (overdrive.getCompressor().getParam (CompressorProcessor::kneeParam).getPlainValue(), knee);
+    };
+
+    OverdriveProcessor stored;
+    stored.getCompressor().setCompressorMode (GainComputer::expandDownward);
+    stored.getCompressor().getParam (CompressorProcessor::kneeParam).setPlainValue (0.125f);
+    settle (stored);
+    juce::MemoryBlock given;
+    stored.getStateInformation (given);
+
+    OverdriveProcessor restored;
+    juce::MemoryBlock savedMeanwhile;
+    {
+        // The compressor's run waits for its lock until the save is made.
+        const juce::ScopedLock heldUp (restored.getCompressor().getPluginLock());
+        restored.setStateInformation (given.getData(), (int) given.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied(); }));
+        ASSERT_FALSE (restored.getCompressor().isGivenStateApplied()) << "the compressor has not taken its part yet";
+        restored.getStateInformation (savedMeanwhile);
+    }
+    auto appliedThrough = [] (OverdriveProcessor& overdrive)
+    {
+        return pumpUntil (
+            [&] { return overdrive.isGivenStateApplied() && overdrive.getCompressor().isGivenStateApplied(); });
+    };
+    ASSERT_TRUE (appliedThrough (restored));
+    expectInnerSettings ("loaded", restored, GainComputer::expandDownward, 0.125f);
+
+    OverdriveProcessor reloaded;
+    reloaded.setStateInformation (savedMeanwhile.getData(), (int) savedMeanwhile.getSize());
+    ASSERT_TRUE (appliedThrough (reloaded));
+    expectInnerSettings ("saved meanwhile and loaded again", reloaded, GainComputer::expandDownward, 0.125f);
+}
+
+TEST_F (OverdriveTest, InnerStateGivenUpByANewerLoadLeavesLaterSettingsToBeSaved)
+{
+    // A state whose compressor part is still being applied, then an older state without that part:
+    // the compressor's run is stopped and not taken up again. Settings made afterwards are saved.
+    OverdriveProcessor stored;
+    stored.getCompressor().setCompressorMode (GainComputer::expandDownward);
+    settle (stored);
+    juce::MemoryBlock withCompressor, withoutCompressor;
+    stored.getStateInformation (withCompressor);
+    auto older = stored.createStateTree (false);
+    older.removeChild (older.getChildWithName (stored.getCompressor().getStateId()), nullptr);
+    StateBlockCoding::writeBlock (older, withoutCompressor);
+
+    OverdriveProcessor restored;
+    auto& compressor = restored.getCompressor();
+    {
+        const juce::ScopedLock heldUp (compressor.getPluginLock());
+        restored.setStateInformation (withCompressor.getData(), (int) withCompressor.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied() && compressor.isBusy(); }));
+
+        restored.setStateInformation (withoutCompressor.getData(), (int) withoutCompressor.getSize());
+        ASSERT_TRUE (pumpUntil ([&] { return compressor.getLoadSaveThread().threadShouldExit(); }));
+    }
+    ASSERT_TRUE (pumpUntil ([&] { return restored.isGivenStateApplied() && !compressor.isBusy(); }));
+
+    compressor.setCompressorMode (GainComputer::expandUpward);
+    juce::MemoryBlock saved;
+    restored.getStateInformation (saved);
+
+    OverdriveProcessor reloaded;
+    reloaded.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (
+        pumpUntil ([&] { return reloaded.isGivenStateApplied() && reloaded.getCompressor().isGivenStateApplied(); }));
+    EXPECT_EQ (reloaded.getCompressor().getCompressorMode(), GainComputer::expandUpward);
 }
 
 TEST_F (OverdriveTest, SecondHarmonicIsAddedWithoutItsDcOffset)
