@@ -10,7 +10,8 @@ if(GRAVIK_CCACHE)
 endif()
 
 if(GRAVIK_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    # Line tables are all a sanitizer report needs; full debug information cost a fifth of the build.
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g1)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(GRAVIK_SANITIZED=1)
 endif()

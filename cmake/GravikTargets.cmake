@@ -38,6 +38,11 @@ function(gravik_test_suite name)
     endif()
     add_executable(${name} ${sources})
     target_link_libraries(${name} PRIVATE gravik_test_support ${ARG_LIBS})
+    if(GRAVIK_SANITIZE)
+        # The suites are half the sanitized build; their own code runs no hot loops, and the code under
+        # test keeps the build's optimisation.
+        target_compile_options(${name} PRIVATE -O1)
+    endif()
     set(labels unit)
     if(ARG_NEEDS_DISPLAY)
         set(labels display)
