@@ -1,9 +1,9 @@
 #pragma once
 
 /** Values chosen when the product is deployed, not stored in its files: the address that stands for
-    a user who is not logged in, the controller light output and the maker's web site. The staff list is one more such value; it
-    is empty, and the shared state takes it from here at start-up (`MySharedData::setStaffEmails`
-    replaces it).
+    a user who is not logged in, the controller light output and the maker's web site. The staff list
+    is one more such value; it is empty, and the shared state takes it from here at start-up
+    (`MySharedData::setStaffEmails` replaces it).
 */
 namespace DeploymentSettings
 {

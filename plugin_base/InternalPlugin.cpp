@@ -787,8 +787,7 @@ void InternalPlugin::copyStateTo (InternalPlugin& processor, juce::ValueTree par
     juce::ValueTree tree;
     {
         const juce::ScopedLock sl (processor.treeLock);
-        if (processor.appliedStateGeneration.load() != processor.stateGeneration
-            && processor.stateTree.getNumChildren() > 0)
+        if (!processor.isGivenStateApplied() && processor.stateTree.getNumChildren() > 0)
         {
             tree = juce::ValueTree (processor.getStateId());
             tree.copyPropertiesAndChildrenFrom (processor.stateTree, nullptr);

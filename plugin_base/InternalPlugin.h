@@ -53,9 +53,9 @@ class TopLevelFrame;
     Threads: construction, set-up, state hand-over, listeners and the web client run on the message
     thread (the host may hand states over and read them on its own thread: the top-level processor
     then holds the message thread while it touches its trees, as the views and the load-save run do);
-    `processBlock` and the functions marked
-    so run on the audio thread and never allocate, lock or wait; states are applied on the processor's
-    own "Plug Load-Save Thread", which starts only when there is something to apply.
+    `processBlock` and the functions marked so run on the audio thread and never allocate, lock or
+    wait; states are applied on the processor's own "Plug Load-Save Thread", which starts only when
+    there is something to apply.
 */
 class InternalPlugin : public juce::AudioPluginInstance,
                        public juce::Value::Listener,
