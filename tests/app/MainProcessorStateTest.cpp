@@ -2,10 +2,11 @@
 #include "sampler/SamplePlayerStateKeys.h"
 #include "tests/app/MainProcessorFixture.h"
 
+namespace MainProcessorStateTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A sine whose frequency rises from 200 Hz by 20 Hz per second: every stretch of it is unique, and
     played backwards its pitch falls. */
 juce::AudioBuffer<float> chirp (int length, double rate)
@@ -50,7 +51,6 @@ double bestCorrelation (const juce::AudioBuffer<float>& source, const juce::Audi
     }
     return best;
 }
-} // namespace
 
 class MainProcessorState : public MainProcessorFixture
 {
@@ -198,3 +198,5 @@ TEST_F (MainProcessorState, APlayedTrackComesOutForwardsAndScratchedBackwards)
     EXPECT_LT (position, before) << "the clip is read backwards";
     EXPECT_GT (bestCorrelation (source, chunk, position, true), 0.97) << "the clip at Out, reversed";
 }
+
+} // namespace MainProcessorStateTests

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace UserDataStoreTests
 {
+
 /** A log-in answer as the web service sends it, with secrets that must never be kept. */
 juce::ValueTree loginAnswer()
 {
@@ -32,7 +33,6 @@ int countChildren (const juce::ValueTree& tree, const juce::Identifier& type)
         n += child.hasType (type) ? 1 : 0;
     return n;
 }
-} // namespace
 
 TEST (UserDataStore, MergeTakesEveryPropertyButSecrets)
 {
@@ -231,3 +231,5 @@ TEST (UserDataStore, SaveReplacesThePreviousFileWhole)
     // No temporary file is left beside it.
     EXPECT_EQ (folders.root.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+} // namespace UserDataStoreTests

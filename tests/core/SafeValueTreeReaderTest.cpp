@@ -4,8 +4,9 @@
 
 #include <initializer_list>
 
-namespace
+namespace SafeValueTreeReaderTests
 {
+
 juce::MemoryBlock streamOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -52,7 +53,6 @@ juce::ValueTree nested (int depth)
     }
     return root;
 }
-} // namespace
 
 // Everything the framework's writer can put in a stream comes back as the framework's own reader
 // gives it back (both written out again give the same bytes), and bytes after the tree are ignored.
@@ -203,3 +203,5 @@ TEST (SafeValueTreeReader, FilesAreReadOnlyWithinTheSizeLimit)
     EXPECT_FALSE (SafeValueTreeReader::readFile (file, small).isValid());
     EXPECT_FALSE (SafeValueTreeReader::readFile (file.getSiblingFile ("missing")).isValid());
 }
+
+} // namespace SafeValueTreeReaderTests

@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+namespace AudioScanTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 8000.0;
 
 class AudioScan : public ::testing::Test
@@ -56,7 +57,6 @@ protected:
     StandInWebService service;
     std::unique_ptr<LibraryManager> library;
 };
-} // namespace
 
 TEST_F (AudioScan, SortsFilesIntoSamplesAndTracksBySixtySecondsAndSkipsPreviewsAndSynthFolder)
 {
@@ -199,3 +199,5 @@ TEST_F (AudioScan, AStoppedScanEndsBeforeItsNextFileAndLeavesTheLibraryFree)
     pumpMessages (200);
     EXPECT_EQ (library->getSection ("Samples").getNumChildren(), added);
 }
+
+} // namespace AudioScanTests

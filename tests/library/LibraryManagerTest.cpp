@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+namespace LibraryManagerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class LibraryManagerTest : public ::testing::Test
 {
 protected:
@@ -50,8 +51,6 @@ protected:
     TempDataRoot roots;
     StandInWebService service;
 };
-
-} // namespace
 
 TEST_F (LibraryManagerTest, SaveAndReloadKeepEverySectionInOrderWithTheUidCounter)
 {
@@ -280,3 +279,5 @@ TEST_F (LibraryManagerTest, ProcessorsReachTheirListsThroughTheInstalledLibrary)
 
     PresetLibrary::setSharedSource ({});
 }
+
+} // namespace LibraryManagerTests

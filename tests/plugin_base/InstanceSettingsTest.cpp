@@ -7,10 +7,11 @@
 
 #include <atomic>
 
+namespace InstanceSettingsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class InstanceSettingsTest : public ::testing::Test
 {
 protected:
@@ -31,7 +32,6 @@ protected:
 
     TempDataRoot roots;
 };
-} // namespace
 
 TEST_F (InstanceSettingsTest, WithoutAFileTheyStartFreshAndTheNextSaveWritesOneNamedAfterTheProcessor)
 {
@@ -137,3 +137,5 @@ TEST_F (InstanceSettingsTest, NamesThatAreNotOneFileInTheFolderAreRefused)
     ASSERT_TRUE (InstanceSettingsFile::save (settings, "KW Gravik"));
     EXPECT_TRUE (InstanceSettingsFile::load ("KW Gravik").hasType ("settings"));
 }
+
+} // namespace InstanceSettingsTests

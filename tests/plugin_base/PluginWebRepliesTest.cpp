@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PluginWebRepliesTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PluginWebRepliesTest : public PresetFixture
 {
 protected:
@@ -13,7 +14,6 @@ protected:
         processor.getWebClient().handleResponse (ApiSettings::endpoint (path), json);
     }
 };
-} // namespace
 
 TEST_F (PluginWebRepliesTest, PackAnswersWithAndWithoutAnId)
 {
@@ -134,3 +134,5 @@ TEST_F (PluginWebRepliesTest, AFailedDownloadLeavesNoFileAndTheNameCanBeAskedFor
     processor.loadPreset ("Gone");
     ASSERT_TRUE (pumpUntil ([this] { return service.getRequestsTo ("presets/download_preset/").size() == 2; }, 5000));
 }
+
+} // namespace PluginWebRepliesTests

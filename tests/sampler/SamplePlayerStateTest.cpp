@@ -2,6 +2,9 @@
 #include "sampler/SamplePlayerStateKeys.h"
 #include "tests/sampler/SamplePlayerFixture.h"
 
+namespace SamplePlayerStateTests
+{
+
 using namespace gravik::test;
 namespace Keys = SamplePlayerStateKeys;
 
@@ -128,3 +131,5 @@ TEST_F (SamplePlayerState, TheLiveStateHoldsTheChainSlotsAndParameterStates)
     other->loadLiveState (settings);
     EXPECT_EQ (other->getChain().getNumSlots(), player->getChain().getNumSlots());
 }
+
+} // namespace SamplePlayerStateTests

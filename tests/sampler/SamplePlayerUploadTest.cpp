@@ -5,10 +5,11 @@
 #include "tests/support/ShownMessages.h"
 #include "tests/support/StandInWebService.h"
 
+namespace SamplePlayerUploadTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A sample player with the stand-in service, a staff user logged in and one loop on the desktop. */
 class SamplePlayerUpload : public SamplePlayerFixture
 {
@@ -66,7 +67,6 @@ juce::MemoryBlock contentOf (const juce::File& file)
     file.loadFileAsData (bytes);
     return bytes;
 }
-} // namespace
 
 TEST_F (SamplePlayerUpload, PassUploadsTheClipThenThePresetTheSaveWroteNamingTheClip)
 {
@@ -165,3 +165,5 @@ TEST_F (SamplePlayerUpload, RefusedOrDroppedUploadsAreFailuresAndLoggedOutSendsN
     EXPECT_EQ (shown.texts, juce::StringArray ({"Not Logged in"}));
     EXPECT_EQ (service.getNumRequests(), before);
 }
+
+} // namespace SamplePlayerUploadTests

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace StackWriterTests
 {
+
 juce::AudioBuffer<float> filled (int length, float value)
 {
     juce::AudioBuffer<float> audio (2, length);
@@ -11,7 +12,6 @@ juce::AudioBuffer<float> filled (int length, float value)
         juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, length);
     return audio;
 }
-} // namespace
 
 TEST (StackWriter, DecaySumsKeepsAFifthOrReplacesOnceFadedIn)
 {
@@ -77,3 +77,5 @@ TEST (StackWriter, TempoStretchesTheBlockOverMoreClipSamples)
     EXPECT_NEAR (clip.getSample (1, 20), 10.0f * 0.021f, 1.0e-4f);
     EXPECT_EQ (clip.getSample (0, 200), 0.0f);
 }
+
+} // namespace StackWriterTests

@@ -1,6 +1,9 @@
 #include "turntable/MouseScratcher.h"
 #include "tests/turntable/DeckFixture.h"
 
+namespace MouseScratcherTests
+{
+
 using namespace gravik::test;
 
 using MouseScratching = DeckFixture;
@@ -50,3 +53,5 @@ TEST_F (MouseScratching, AScratcherWithoutADeckWritesNothing)
     EXPECT_FALSE (scratcher.isActive());
     EXPECT_EQ (param (Turntable::scratchIndex).getPlainValue(), 1.0f);
 }
+
+} // namespace MouseScratcherTests

@@ -4,10 +4,11 @@
 
 #include <limits>
 
+namespace ConvolutionProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The engine scales every impulse to 0.125 / sqrt (energy of its loudest channel) (its normalising
     step), so measured outputs are compared with the impulse scaled alike. */
 double engineGain (const juce::AudioBuffer<float>& ir)
@@ -22,7 +23,6 @@ double engineGain (const juce::AudioBuffer<float>& ir)
     }
     return 0.125 / std::sqrt (loudest);
 }
-} // namespace
 
 using ConvolutionTest = ImpulseTest;
 
@@ -291,3 +291,5 @@ TEST_F (ConvolutionTest, NonFiniteBlockIsSilencedAndAllocationFreeOnceTheImpulse
     EXPECT_TRUE (measure::allFinite (after));
     EXPECT_GT (measure::rms (after, 0), 0.001);
 }
+
+} // namespace ConvolutionProcessorTests
