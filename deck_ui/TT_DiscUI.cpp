@@ -74,52 +74,75 @@ void TT_DiscUI::paintRing (Graphics& g, Turntable& d, float phase)
     if ((int) strip.size() < n)
         return;
 
+    // The ring is 4 x width spokes from q - q v to q v + q + 1. Around the ring they stand closer than
+    // a pixel apart, so together they cover a band; the band is filled as one shape between the
+    // spokes' inner and outer ends, which draws the same ring at a fraction of the cost of stroking
+    // every spoke.
     const auto cx = (float) (w / 2), cy = (float) (h / 2);
     const auto q = PlatterGeometry::ringRadius (w, h);
-    Path spokes, rim;
+    Path band, rim;
+    band.preallocateSpace (6 * n + 6);
     rim.preallocateSpace (3 * n + 3);
-    spokes.preallocateSpace (6 * n);
+    inner.resize ((size_t) n);
     Point<float> marker (cx, cy);
 
+    // Neighbouring spokes that show the same strip value end on one arc: only the first and the last
+    // of each run need a corner.
+    size_t corners = 0;
     for (int k = 0; k < n; ++k)
     {
+        const auto index = PlatterGeometry::stripIndex (n, k);
+        const bool first = k == 0 || index != PlatterGeometry::stripIndex (n, k - 1);
+        const bool last = k == n - 1 || index != PlatterGeometry::stripIndex (n, k + 1);
+        if (!first && !last && k != n / 2)
+            continue;
+
         const auto a = PlatterGeometry::spokeAngle (n, k, phase);
-        const auto v = strip[(size_t) jlimit (0, n - 1, PlatterGeometry::stripIndex (n, k))];
+        const auto v = strip[(size_t) jlimit (0, n - 1, index)];
         const auto c = std::cos (a), s = std::sin (a);
-        const auto inner = q - q * v, outer = q * v + q + 1.0f;
+        const auto near = q - q * v, outer = q * v + q + 1.0f;
         const Point<float> far (cx + outer * c, cy + outer * s);
-
-        spokes.startNewSubPath (cx + inner * c, cy + inner * s);
-        spokes.lineTo (far);
-
-        if (k == 0)
-            rim.startNewSubPath (far);
-        else
-            rim.lineTo (far);
 
         if (k == n / 2)
             marker = far;
+        if (!first && !last)
+            continue;
+
+        inner[corners++] = {cx + near * c, cy + near * s};
+        if (k == 0)
+        {
+            rim.startNewSubPath (far);
+            band.startNewSubPath (far);
+        }
+        else
+        {
+            rim.lineTo (far);
+            band.lineTo (far);
+        }
     }
 
+    band.closeSubPath();
+    band.startNewSubPath (inner.front());
+    for (size_t k = 1; k < corners; ++k)
+        band.lineTo (inner[k]);
+    band.closeSubPath();
+    band.setUsingNonZeroWinding (false);
+
     const auto a = findColour (Palette::controlColourId).withRotatedHue (0.2f);
-    ColourGradient fill (a, marker, a.withAlpha ((uint8) 0x1A), {cx, cy}, true);
-    const PathStrokeType thin (1.0f, PathStrokeType::mitered, PathStrokeType::butt);
-
-    auto strokeIfDrawn = [&] (const Path& path)
-    {
-        const auto bounds = path.getBounds();
-        if (bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
-        {
-            g.setGradientFill (fill);
-            g.strokePath (path, thin);
-        }
-    };
-
-    strokeIfDrawn (spokes);
-
+    const auto faint = a.withAlpha ((uint8) 0x1A);
     const auto b = a.withRotatedHue (0.1f).withSaturation (jmin (1.0f, a.getSaturation() * 1.2f));
-    fill = ColourGradient (b, marker, a.withAlpha ((uint8) 0x1A), {cx, cy}, true);
-    strokeIfDrawn (rim);
+
+    if (const auto bounds = band.getBounds(); bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+    {
+        g.setGradientFill (ColourGradient (a, marker, faint, {cx, cy}, true));
+        g.fillPath (band);
+    }
+
+    if (const auto bounds = rim.getBounds(); bounds.getWidth() > 0.0f && bounds.getHeight() > 0.0f)
+    {
+        g.setGradientFill (ColourGradient (b, marker, faint, {cx, cy}, true));
+        g.strokePath (rim, PathStrokeType (1.0f, PathStrokeType::mitered, PathStrokeType::butt));
+    }
 }
 
 //==============================================================================

@@ -51,7 +51,8 @@ private:
 
     ProcessorReference<Turntable> deck;
     MouseScratcher scratcher;
-    std::vector<float> strip; // the copy of the deck's strip a paint draws
+    std::vector<float> strip;              // the copy of the deck's strip a paint draws
+    std::vector<juce::Point<float>> inner; // the spokes' inner ends, kept between paints
     ShowingTimer showingTimer{*this, *this, intervalMs};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TT_DiscUI)

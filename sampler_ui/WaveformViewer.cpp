@@ -165,9 +165,7 @@ void WaveformViewer::resized()
     const auto w = getWidth(), h = getHeight();
     const bool compact = h < compactHeight;
 
-    waveColour = findColour (Palette::panelColourId).withRotatedHue (0.1f);
-    waveColour = waveColour.withSaturation (waveColour.getSaturation() * 0.33f);
-    outlineGradient = ColourGradient (waveColour, (float) w, (float) (h / 2), waveColour, 0.0f, (float) (h / 2), false);
+    updateWaveColour();
 
     auto* p = player.get();
     loadButton.setVisible (!compact && p != nullptr);
@@ -183,6 +181,17 @@ void WaveformViewer::resized()
     placeMarkers();
     rebuildWaveformPath();
 }
+
+void WaveformViewer::updateWaveColour()
+{
+    const auto w = getWidth(), h = getHeight();
+    waveColour = findColour (Palette::panelColourId).withRotatedHue (0.1f);
+    waveColour = waveColour.withSaturation (waveColour.getSaturation() * 0.33f);
+    outlineGradient = ColourGradient (waveColour, (float) w, (float) (h / 2), waveColour, 0.0f, (float) (h / 2), false);
+    pictureDirty = true;
+}
+
+void WaveformViewer::colourChanged() { coloursChanged = true; }
 
 void WaveformViewer::placeMarkers()
 {
@@ -203,6 +212,7 @@ void WaveformViewer::rebuildWaveformPath()
         return;
 
     outline.clear();
+    pictureDirty = true;
     auto* p = playerWithClip();
     if (p == nullptr)
         return;
@@ -314,34 +324,31 @@ void WaveformViewer::paint (Graphics& g)
         return;
     }
 
-    const bool redState = loaded->isRecording() || loaded->isStacking();
-    const auto length = (double) loaded->getClipLengthInSamples();
-    const auto rate = services->getSampleRate();
-
-    if (!WaveformViewerMaths::showsNavigator (length, rate))
+    if (coloursChanged)
     {
-        const auto stripe = redState ? Colour (0xFF8B0000) : Colours::white.withAlpha ((uint8) 13);
-        ColourGradient stripes (stripe, 0.0f, 0.0f, Colours::transparentBlack, (float) w, 0.0f, false);
-        const auto measures = (double) loaded->getParameter (SamplePlayer::syncedLengthIndex).getPlainValue();
-        for (int k = 1; (double) k < measures; ++k)
-        {
-            if ((double) k / measures - 0.01 > 0.0)
-                stripes.addColour ((double) k / measures - 0.01, Colours::transparentBlack);
-            stripes.addColour ((double) k / measures, stripe);
-        }
-        g.setGradientFill (stripes);
-        g.fillAll();
+        coloursChanged = false;
+        updateWaveColour();
+        rebuildWaveformPath();
+    }
+    else if (outline.isEmpty())
+    {
+        rebuildWaveformPath();
     }
 
-    if (outline.isEmpty())
-        rebuildWaveformPath();
-
-    g.setGradientFill (outlineGradient);
-    g.fillPath (outline);
-    const auto rim = waveColour.withRotatedHue (0.1f).withMultipliedBrightness (0.4f);
-    g.setGradientFill (
-        ColourGradient (waveColour, (float) w / 2.0f, (float) h / 2.0f, rim, (float) w / 4.0f, (float) h, true));
-    g.strokePath (outline, PathStrokeType (1.5f));
+    // The background, stripes and outline change only with the clip, the window, the size or the
+    // colours: they are drawn once into a picture that every frame then copies.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto redState = loaded->isRecording() || loaded->isStacking();
+    const auto measures = loaded->getParameter (SamplePlayer::syncedLengthIndex).getPlainValue();
+    if (pictureDirty || picture.isNull() || pictureScale != scale || pictureMeasures != measures
+        || pictureRed != redState)
+    {
+        renderPicture (*loaded, scale);
+        pictureScale = scale;
+        pictureMeasures = measures;
+        pictureRed = redState;
+    }
+    g.drawImage (picture, getLocalBounds().toFloat());
 
     const auto caption = dropMessage.isNotEmpty() ? dropMessage : title;
     g.setColour (findColour (Palette::textColourId).withAlpha ((uint8) (dropMessage.isNotEmpty() ? 255 : 128)));
@@ -352,6 +359,40 @@ void WaveformViewer::paint (Graphics& g)
         drawPlayHead (g, *loaded);
 
     paintDropHighlight (g);
+}
+
+void WaveformViewer::renderPicture (SamplePlayer& p, float scale)
+{
+    const auto w = getWidth(), h = getHeight();
+    picture =
+        Image (Image::ARGB, jmax (1, roundToInt ((float) w * scale)), jmax (1, roundToInt ((float) h * scale)), true);
+    Graphics g (picture);
+    g.addTransform (AffineTransform::scale (scale));
+    g.fillAll (findColour (Palette::deepBackgroundColourId));
+
+    const bool redState = p.isRecording() || p.isStacking();
+    if (!WaveformViewerMaths::showsNavigator ((double) p.getClipLengthInSamples(), services->getSampleRate()))
+    {
+        const auto stripe = redState ? Colour (0xFF8B0000) : Colours::white.withAlpha ((uint8) 13);
+        ColourGradient stripes (stripe, 0.0f, 0.0f, Colours::transparentBlack, (float) w, 0.0f, false);
+        const auto measures = (double) p.getParameter (SamplePlayer::syncedLengthIndex).getPlainValue();
+        for (int k = 1; (double) k < measures; ++k)
+        {
+            if ((double) k / measures - 0.01 > 0.0)
+                stripes.addColour ((double) k / measures - 0.01, Colours::transparentBlack);
+            stripes.addColour ((double) k / measures, stripe);
+        }
+        g.setGradientFill (stripes);
+        g.fillAll();
+    }
+
+    g.setGradientFill (outlineGradient);
+    g.fillPath (outline);
+    const auto rim = waveColour.withRotatedHue (0.1f).withMultipliedBrightness (0.4f);
+    g.setGradientFill (
+        ColourGradient (waveColour, (float) w / 2.0f, (float) h / 2.0f, rim, (float) w / 4.0f, (float) h, true));
+    g.strokePath (outline, PathStrokeType (1.5f));
+    pictureDirty = false;
 }
 
 void WaveformViewer::drawPlayHead (Graphics& g, SamplePlayer& p)
@@ -394,6 +435,9 @@ void WaveformViewer::drawPlayHead (Graphics& g, SamplePlayer& p)
         const auto glow = (redState ? Colour (0xFFFF4500) : Colour (0xFFFFEBCD)).withAlpha (e);
         ColourGradient lit (Colours::transparentBlack, x - 5.0f * t, 0.0f, Colours::transparentBlack, x, 0.0f, false);
         lit.addColour (0.999, glow);
+        const Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (
+            Rectangle<float> (jmin (x - 5.0f * t, x), 0.0f, std::abs (5.0f * t), h).getSmallestIntegerContainer());
         g.setGradientFill (lit);
         g.fillPath (outline);
     }

@@ -90,6 +90,7 @@ public:
     //==============================================================================
     void paint (juce::Graphics&) override;
     void resized() override;
+    void colourChanged() override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -128,6 +129,10 @@ protected:
     void endDrag();
     void drawCentredText (juce::Graphics&, const juce::String& text);
     void drawPlayHead (juce::Graphics&, SamplePlayer&);
+    /** The waveform colour and the outline's base gradient from the view's panel colour. */
+    void updateWaveColour();
+    /** Draws the background, stripes and outline into the picture at the display's scale. */
+    void renderPicture (SamplePlayer&, float scale);
 
     ProcessorReference<SamplePlayer> player;
     SamplePlayer* attached = nullptr; // the player last attached, for identity only; may be gone
@@ -143,6 +148,9 @@ protected:
     juce::ColourGradient outlineGradient;
     juce::Colour waveColour;
     juce::String title;
+    juce::Image picture; // the background, stripes and outline, drawn again only when they change
+    bool pictureDirty = true, coloursChanged = false, pictureRed = false;
+    float pictureScale = 1.0f, pictureMeasures = 0.0f;
     juce::String dropMessage;
     ShowingTimer showingTimer{*this, *this, intervalMs};
 
