@@ -119,7 +119,10 @@ void CueWaveform::resized()
 
     loadButton.setVisible (false);
     if (navigator != nullptr)
+    {
         navigator->setBounds (WaveformViewerMaths::navigatorBounds (w, h));
+        navigator->setVisible (h >= 30 && w >= 70 && isLongClip());
+    }
 
     // The buttons need room: a waveform too narrow to draw shows none either.
     const bool buttons = withPlayer && h > 30 && w >= 70;

@@ -117,6 +117,11 @@ double WaveformViewer::clipLength() const
     return p != nullptr ? (double) p->getClipLengthInSamples() : 0.0;
 }
 
+bool WaveformViewer::isLongClip() const
+{
+    return WaveformViewerMaths::showsNavigator (clipLength(), services->getSampleRate());
+}
+
 void WaveformViewer::updateFromPlayer()
 {
     auto* p = player.get();
@@ -128,11 +133,7 @@ void WaveformViewer::updateFromPlayer()
         return;
     }
 
-    const bool longClip = WaveformViewerMaths::showsNavigator (clipLength(), services->getSampleRate());
-    if (navigator != nullptr)
-        navigator->setVisible (longClip && getHeight() >= compactHeight);
-
-    if (longClip && navigator != nullptr)
+    if (isLongClip() && navigator != nullptr)
     {
         viewStart = (float) navigator->getWindowStart();
         viewLength = (float) navigator->getWindowWidth();
@@ -174,8 +175,7 @@ void WaveformViewer::resized()
     if (navigator != nullptr)
     {
         navigator->setBounds (WaveformViewerMaths::navigatorBounds (w, h));
-        if (compact)
-            navigator->setVisible (false);
+        navigator->setVisible (!compact && isLongClip());
     }
 
     placeMarkers();

@@ -116,6 +116,8 @@ protected:
     SamplePlayer* playerWithClip() const;
     /** The clip's length in samples; 0 without a loaded clip. */
     double clipLength() const;
+    /** A clip over a minute: the zoom strip shows and chooses the window. */
+    bool isLongClip() const;
     /** Places every marker (last to first) for the window; all hidden without a loaded clip. */
     void placeMarkers();
     /** Loads a local file into the player when it is an audio file the player can read; otherwise

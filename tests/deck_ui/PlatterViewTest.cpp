@@ -177,6 +177,7 @@ TEST_F (PlatterView, RendersAtItsSizes)
     renderInPanel (idle, "platter-idle");
 
     playTrack();
+    setLoop();
     TT_DiscUI disc (deck);
     disc.setSize (125, 125);
     const auto picture = renderInPanel (disc, "platter-playing");

@@ -114,7 +114,7 @@ TEST_F (ScratchAndSlicer, RendersAtTheirSizes)
     playTrack();
     tt_Slicer slicer (deck);
     slicer.getLoopWaveform().captureIfNewBar();
-    runBlocks (samplesPerMeasure() / 3);
+    setLoop();
     renderInPanel (slicer, "slicer-module");
 }
 } // namespace ScratchAndSlicerTests

@@ -329,6 +329,13 @@ TEST_F (WaveformViewerTest, ClipsOverAMinuteGetTheZoomStripThatSetsTheWindow)
     viewer->updateFromPlayer();
     auto* navigator = viewer->getNavigator();
     ASSERT_TRUE (navigator->isVisible());
+
+    // A viewer that is made before its owner sizes it shows the strip once it has a size.
+    WaveformViewer later (player.get());
+    later.setSize (400, 120);
+    EXPECT_TRUE (later.getNavigator()->isVisible());
+    later.setSize (400, 30);
+    EXPECT_FALSE (later.getNavigator()->isVisible()) << "not in the compact form";
     EXPECT_EQ (navigator->getBounds(), juce::Rectangle<int> (1, 90, 398, 30));
 
     navigator->mouseDown (mouseOn (*navigator, {199.0f, 10.0f}, {199.0f, 10.0f}));
