@@ -23,6 +23,8 @@ void TT_DiscUI::setDeck (Turntable* newDeck)
     repaint();
 }
 
+Turntable* TT_DiscUI::getDeck() const noexcept { return deck.get(); }
+
 Turntable* TT_DiscUI::liveDeck()
 {
     auto* d = deck.get();

@@ -30,7 +30,7 @@ public:
     /** Shows and scratches another deck (or none); the scratcher follows. */
     void setDeck (Turntable* deck);
     /** The deck shown; null when none is set or it has been deleted. */
-    Turntable* getDeck() const noexcept { return deck.get(); }
+    Turntable* getDeck() const noexcept;
     MouseScratcher& getScratcher() noexcept { return scratcher; }
 
     void paint (juce::Graphics&) override;

@@ -103,6 +103,8 @@ void WaveformViewer::setPlayer (SamplePlayer* newPlayer)
     resized();
 }
 
+SamplePlayer* WaveformViewer::getPlayer() const noexcept { return player.get(); }
+
 SamplePlayer* WaveformViewer::playerWithClip() const
 {
     auto* p = player.get();
@@ -147,7 +149,8 @@ void WaveformViewer::updateFromPlayer()
     loadButton.setToggleState (p->hasClip(), dontSendNotification);
     title = WaveformViewerMaths::clipTitle (p->getCurrentPresetTree().getProperty ("title").toString(),
                                             p->getClipFile().getFileNameWithoutExtension());
-    if (p->hasClip())
+    // A refusal stays in view until the next drag or until another clip has loaded.
+    if (dropMessage.isNotEmpty() && p->getClipFile() != clipAtRefusal)
         dropMessage = {};
 
     resized();
@@ -458,8 +461,37 @@ void WaveformViewer::paintDropHighlight (Graphics& g)
 }
 
 //==============================================================================
+PopupMenu WaveformViewer::presetInfoMenu (const ValueTree& preset)
+{
+    auto entries = [] (const ValueTree& tree, PopupMenu& menu)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            menu.addItem (name.toString() + ": " + tree[name].toString(), false, false, nullptr);
+        }
+    };
+
+    PopupMenu menu;
+    for (const auto& child : preset)
+    {
+        PopupMenu sub;
+        entries (child, sub);
+        menu.addSubMenu (child.getType().toString(), sub);
+    }
+    entries (preset, menu);
+    return menu;
+}
+
 void WaveformViewer::mouseDown (const MouseEvent& e)
 {
+    // Staff look at the current preset's record with a right press; the entries only show it.
+    if (auto* any = player.get(); any != nullptr && e.mods.isPopupMenu() && services->isStaffUser())
+    {
+        presetInfoMenu (any->getCurrentPresetTree()).showMenuAsync (PopupMenu::Options().withTargetComponent (this));
+        return;
+    }
+
     auto* p = playerWithClip();
     if (p == nullptr)
         return;
@@ -630,6 +662,8 @@ void WaveformViewer::endDrag()
 void WaveformViewer::refuseDrop (const String& reason)
 {
     dropMessage = reason;
+    auto* p = player.get();
+    clipAtRefusal = p != nullptr ? p->getClipFile() : File();
     repaint();
 }
 

@@ -51,7 +51,7 @@ public:
         viewer listens to it instead. The current player changes nothing. */
     void setPlayer (SamplePlayer* player);
     /** The attached player; null when none is attached or it has been deleted. */
-    SamplePlayer* getPlayer() const noexcept { return player.get(); }
+    SamplePlayer* getPlayer() const noexcept;
 
     /** The refresh after a change of the player: zoom strip, visible window, load button, title,
         layout. */
@@ -74,6 +74,10 @@ public:
     juce::Button& getLoadButton() noexcept { return loadButton; }
     /** Why the last drop was refused, while the view shows it; empty otherwise. */
     const juce::String& getDropMessage() const noexcept { return dropMessage; }
+
+    /** The information menu of a preset tree that staff open with a right press: a submenu per child
+        tree and an entry per property ("name: value"); the entries do nothing. */
+    static juce::PopupMenu presetInfoMenu (const juce::ValueTree& preset);
 
     /** Starts dragging the clip's file out of the program (a copy). The framework's external drag by
         default; tests put their own in. */
@@ -154,6 +158,7 @@ protected:
     bool pictureDirty = true, coloursChanged = false, pictureRed = false;
     float pictureScale = 1.0f, pictureMeasures = 0.0f;
     juce::String dropMessage;
+    juce::File clipAtRefusal; // the clip when the drop message was set
     ShowingTimer showingTimer{*this, *this, intervalMs};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (WaveformViewer)

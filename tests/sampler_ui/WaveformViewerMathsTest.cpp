@@ -1,4 +1,5 @@
 #include "sampler_ui/WaveformViewerMaths.h"
+#include "sampler_ui/WaveformViewer.h"
 
 #include <gtest/gtest.h>
 
@@ -106,4 +107,23 @@ TEST (WaveformViewerMaths, LoadButtonAndTitle)
     EXPECT_EQ (clipTitle ("", "Loop_p"), "Loop");
     EXPECT_EQ (clipTitle ("", "my_pad"), "my_pad") << "only a name ending in _p is a preview copy";
     EXPECT_EQ (clipTitle ("Night Drive", "nd_p"), "Night Drive");
+}
+
+TEST (WaveformViewerMaths, TheStaffInformationMenuListsThePresetRecord)
+{
+    juce::ValueTree preset ("meta");
+    preset.setProperty ("title", "Night Drive", nullptr);
+    preset.setProperty ("bpm", 120, nullptr);
+    juce::ValueTree asset ("asset");
+    asset.setProperty ("id", 42, nullptr);
+    preset.appendChild (asset, nullptr);
+
+    const auto menu = WaveformViewer::presetInfoMenu (preset);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        texts.add (items.getItem().text);
+    EXPECT_EQ (texts, juce::StringArray ({"asset", "id: 42", "title: Night Drive", "bpm: 120"}));
+
+    for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
+        EXPECT_FALSE (items.getItem().isEnabled && items.getItem().subMenu == nullptr) << "entries only show";
 }
