@@ -57,6 +57,13 @@ SearchCols::~SearchCols()
 
 SearchQuery& SearchCols::storedSearch() { return webClient->getSearchQuery(); }
 
+int SearchCols::selectedPackId (int fallback) const
+{
+    // A search pass may be filling in the pack's details on its own thread.
+    const juce::ScopedLock sl (BrowserResults::getBrowserLock());
+    return packColumn->selectedPack.getProperty ("id", fallback);
+}
+
 //==============================================================================
 void SearchCols::setResultsTree (juce::ValueTree results)
 {
@@ -246,7 +253,7 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
         presetColumn->setSelectedPreset ({});
         presetViewport.setViewPosition (0, 0);
 
-        const int id = pack.getProperty ("id", -1);
+        const auto id = selectedPackId (-1);
         presetColumn->moreButton.setVisible (
             shouldShowMoreButton (id, storedSearch(), presetViewport.getVerticalScrollBar().isVisible()));
 
@@ -328,14 +335,14 @@ void SearchCols::scrollBarMoved (juce::ScrollBar* bar, double)
         return;
 
     if (packColumn->selectedPack.isValid())
-        storedSearch().packId = packColumn->selectedPack.getProperty ("id", 0);
+        storedSearch().packId = selectedPackId (0);
 
     webClient->nextSearchPage();
 }
 
 void SearchCols::moreClicked()
 {
-    const int id = packColumn->selectedPack.getProperty ("id", -1);
+    const auto id = selectedPackId (-1);
     const auto& query = storedSearch();
 
     if (id == -1 && query.search.isNotEmpty())

@@ -87,6 +87,7 @@ private:
     void showResultsOf (juce::ValueTree results); // browser lock held
     void takePackIdFromLibrary (juce::ValueTree row);
     SearchQuery& storedSearch();
+    int selectedPackId (int fallback) const;
 
     InternalPlugin* owner;
     std::shared_ptr<LibraryServices> services;

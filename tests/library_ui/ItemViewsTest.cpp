@@ -115,6 +115,17 @@ TEST_F (ItemTest, CoversAreDrawnAtHalfOpacityAndABrokenOneIsFetchedAgain)
 
     third->refreshImage();
     ASSERT_TRUE (pumpUntil ([&] { return third->getImage().isValid(); }, 10000)) << "shown once its download finished";
+
+    // A cover link may map outside the download folder (a sample bank's file is named by the link
+    // itself): such a file is the user's, and is never deleted for not being a picture.
+    const auto bank = roots.user ("SampleBanks/bank.png");
+    bank.getParentDirectory().createDirectory();
+    bank.replaceWithText ("a sample bank, not a picture");
+    const auto bankLink = address ("presets/download_preset/?preset_name=bank.png&product_name=SFZ");
+    ASSERT_EQ (localFileOfLink (juce::URL (bankLink)), bank);
+    auto fourth = tile (juce::ValueTree ("pack", {{"id", 6}, {"name", "Bank"}, {"image_link", bankLink}}), true);
+    EXPECT_FALSE (fourth->getImage().isValid());
+    EXPECT_TRUE (bank.existsAsFile());
 }
 
 TEST_F (ItemTest, AStaffCoverDropGoesToThePacksEndpoint)

@@ -39,12 +39,13 @@ TEST_F (TableTest, OpeningKeepsTheOrderAndTheSameColumnTwiceReverses)
     for (auto [index, pack] : {std::pair (0, "p1"), std::pair (1, "p2"), std::pair (2, "p3")})
         rows.getChild (index).setProperty ("pack", pack, nullptr);
 
+    // Made over rows, the table heads its columns with their properties and marks the first sorted.
     ValueTreeTable table (rows);
-    table.setColumns ({"name", "user_name", "pack"});
     table.setBounds (0, 0, 300, 200);
     pumpMessages (100);
-
     EXPECT_EQ (ValueTreeTableTest::namesOf (rows), "b,c,a") << "opening a table sorts nothing";
+
+    table.setColumns ({"name", "user_name", "pack"});
 
     // Column 1 is the last sort column from the start: choosing it reverses the direction.
     table.sortOrderChanged (1, true);
