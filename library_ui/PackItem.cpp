@@ -54,8 +54,8 @@ PackItem::~PackItem() { webClient->removeChangeListener (this); }
 
 void PackItem::takeSnapshot()
 {
-    shown = pack.createCopy();
-    shown.removeAllChildren (nullptr);
+    shown = juce::ValueTree (pack.getType());
+    shown.copyPropertiesFrom (pack, nullptr);
     rowCount = pack.getChildWithName ("presets").getNumChildren();
     updateButtons();
     repaint();

@@ -172,7 +172,8 @@ void SearchCols::applyTreeChanges()
     }
 
     const auto packs = resultsTree.getChildWithName ("packs");
-    bool packsChanged = false;
+    bool packsChanged = false, rowsAdded = false;
+    juce::Array<PackColumn::PackItem*> grownTiles;
 
     for (auto& [parent, child] : changes.added)
     {
@@ -181,14 +182,24 @@ void SearchCols::applyTreeChanges()
         if (packs.isValid() && parent == packs)
             packsChanged = true;
         else if (packColumn->selectedPack.isValid() && pack == packColumn->selectedPack)
-            presetColumn->addPresetItem (child);
+            rowsAdded = presetColumn->insertPresetItem (child) || rowsAdded;
         else if (pack.hasType ("pack") && pack["name"] == child["pack"]
                  && (int) child.getProperty ("pack_id", -1) != (int) pack.getProperty ("id", -1))
             takePackIdFromLibrary (child);
 
         if (auto* tile = packColumn->getTileOf (pack))
-            tile->takeSnapshot();
+            grownTiles.addIfNotAlreadyThere (tile);
     }
+
+    // A pass files many rows at once: the column is laid out and each tile read once for all of them.
+    if (rowsAdded)
+    {
+        presetColumn->resized();
+        presetColumn->repaint();
+    }
+
+    for (auto* tile : grownTiles)
+        tile->takeSnapshot();
 
     for (const auto& tree : changes.changed)
         if (auto* tile = packColumn->getTileOf (tree))
@@ -541,18 +552,25 @@ void SearchCols::PresetColumn::setPresetList (juce::ValueTree list)
 
 void SearchCols::PresetColumn::addPresetItem (juce::ValueTree row)
 {
+    if (!insertPresetItem (row))
+        return;
+
+    resized();
+    repaint();
+}
+
+bool SearchCols::PresetColumn::insertPresetItem (juce::ValueTree row)
+{
     const auto parent = row.getParent();
     if (!parent.isValid())
-        return;
+        return false;
 
     auto* item = new PresetItem (row);
     addAndMakeVisible (item);
 
     const auto index = parent.indexOf (row);
     rows.insert (index < 0 ? rows.size() : index, item);
-
-    resized();
-    repaint();
+    return true;
 }
 
 void SearchCols::PresetColumn::setSelectedPreset (juce::ValueTree row)

@@ -167,6 +167,9 @@ public:
     /** Inserts a row for a tree at its index among its parent's children. Browser lock held. */
     void addPresetItem (juce::ValueTree row);
 
+    /** addPresetItem without the new layout, for many rows at once; false when the tree has no parent. */
+    bool insertPresetItem (juce::ValueTree row);
+
     /** Marks the row whose tree is that tree as selected. */
     void setSelectedPreset (juce::ValueTree row);
 
