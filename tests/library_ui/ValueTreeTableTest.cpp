@@ -140,7 +140,7 @@ TEST_F (TableTest, AnEmptyTreeTakesItsColumnsFromTheFirstRowAddedOnAnyThread)
     EXPECT_EQ (table.getNumRows(), 1);
 }
 
-TEST_F (TableTest, TheBottomOfTheListAsksForThenextPageOnlyWhenTheClientIsIdle)
+TEST_F (TableTest, TheBottomOfTheListAsksForTheNextPageOnlyWhenTheClientIsIdle)
 {
     auto& query = libraryClient().getSearchQuery();
     query.kind = SearchQuery::presets;
