@@ -4,11 +4,11 @@
 #include "tests/app/MainProcessorFixture.h"
 
 #include <atomic>
+namespace MainProcessorStateTests
+{
 
 using namespace gravik::test;
 
-namespace
-{
 /** A sine whose frequency rises from 200 Hz by 20 Hz per second: every stretch of it is unique, and
     played backwards its pitch falls. */
 juce::AudioBuffer<float> chirp (int length, double rate)
@@ -53,7 +53,6 @@ double bestCorrelation (const juce::AudioBuffer<float>& source, const juce::Audi
     }
     return best;
 }
-} // namespace
 
 class MainProcessorState : public MainProcessorFixture
 {
@@ -202,8 +201,6 @@ TEST_F (MainProcessorState, APlayedTrackComesOutForwardsAndScratchedBackwards)
     EXPECT_GT (bestCorrelation (source, chunk, position, true), 0.97) << "the clip at Out, reversed";
 }
 
-namespace MainProcessorStateTests
-{
 /** Counts changes to a tree made by a thread that neither is the message thread nor holds its lock. */
 struct OffThreadChanges : juce::ValueTree::Listener
 {
@@ -224,7 +221,6 @@ struct OffThreadChanges : juce::ValueTree::Listener
     juce::ValueTree tree;
     std::atomic<int> count{0}, total{0};
 };
-} // namespace MainProcessorStateTests
 
 // The players' restores take their presets into the library's shared lists and the preset index,
 // which belong to the message thread: the host restore does that under the message thread's lock,
@@ -247,8 +243,7 @@ TEST_F (MainProcessorState, PlayersRestoreUnderTheMessageThreadsLockAndLeaveTheG
 
     auto restored = makeProcessor();
     // The players' shared preset list, from the library in force.
-    MainProcessorStateTests::OffThreadChanges library (
-        PresetLibrary::getShared()->getPresetListFor (restored->getPlayer (0).getName()));
+    OffThreadChanges library (PresetLibrary::getShared()->getPresetListFor (restored->getPlayer (0).getName()));
 
     restored->setStateInformation (stored.getData(), (int) stored.getSize());
     settle (*restored);
@@ -269,3 +264,4 @@ TEST_F (MainProcessorState, PlayersRestoreUnderTheMessageThreadsLockAndLeaveTheG
     EXPECT_FALSE (restored->getStateTree().getChildWithName ("gravik").isValid());
     EXPECT_EQ (library.count.load(), 0);
 }
+} // namespace MainProcessorStateTests

@@ -5,8 +5,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace PackInstallerTests
 {
+
 /** Writes an archive whose entries carry exactly the given stored names. */
 void writeArchive (const juce::File& archive, const juce::StringArray& entryNames)
 {
@@ -49,7 +50,6 @@ protected:
     const juce::File target = folders.root.getChildFile ("data").getChildFile ("inner");
     const juce::File settingsFile = target.getChildFile ("Settings").getChildFile ("user");
 };
-} // namespace
 
 TEST_F (PackInstallerTest, GoodArchiveIsUnpackedIntoTheFolderAndDeleted)
 {
@@ -182,8 +182,6 @@ TEST_F (PackInstallerTest, EntryTargetsStayInsideTheFolder)
     }
 }
 
-namespace
-{
 using Zip = gravik::test::ZipFixture;
 
 /** The folder holds only the program's settings file and the failed archive. */
@@ -191,7 +189,6 @@ void expectOnlyTheFailedArchive (const juce::File& root)
 {
     EXPECT_EQ (filesBelow (root), juce::StringArray ("data/inner/Settings/user", "data/inner/pack.zip.failed"));
 }
-} // namespace
 
 TEST_F (PackInstallerTest, EntryNamesThatAreNotUtf8FailTheArchiveAtOnce)
 {
@@ -311,3 +308,5 @@ TEST_F (PackInstallerTest, NothingIsWrittenThroughALinkInTheDataFolder)
         target.getChildFile ("pack.zip.failed").deleteFile();
     }
 }
+
+} // namespace PackInstallerTests

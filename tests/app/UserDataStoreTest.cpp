@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace UserDataStoreTests
 {
+
 /** A log-in answer as the web service sends it, with secrets that must never be kept. */
 juce::ValueTree loginAnswer()
 {
@@ -33,7 +34,6 @@ int countChildren (const juce::ValueTree& tree, const juce::Identifier& type)
         n += child.hasType (type) ? 1 : 0;
     return n;
 }
-} // namespace
 
 TEST (UserDataStore, MergeTakesEveryPropertyButSecrets)
 {
@@ -309,3 +309,4 @@ TEST (UserDataStore, AccountIdsBeyondTheIntRangeAreHeldAtItsEnd)
         EXPECT_EQ (store.getUserId(), c.expected) << c.stored.toString();
     }
 }
+} // namespace UserDataStoreTests

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-using gravik::test::DamagedAudioHeaders;
-
 namespace SafeAudioReaderTests
 {
+using gravik::test::DamagedAudioHeaders;
+
 class SafeAudioReaderTest : public ::testing::Test
 {
 protected:
@@ -48,9 +48,6 @@ protected:
     const juce::File folder =
         juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("SafeAudioReader", {});
 };
-} // namespace SafeAudioReaderTests
-
-using namespace SafeAudioReaderTests;
 
 TEST_F (SafeAudioReaderTest, DamagedHeadersAreRefusedBeforeAnythingTrustsThem)
 {
@@ -183,3 +180,5 @@ TEST_F (SafeAudioReaderTest, ReadsFillBothChannelsFromMonoAndStopWhenAsked)
     EXPECT_NE (audio.getSample (0, SafeAudioReader::passFrames - 1), 0.0f);
     EXPECT_EQ (audio.getMagnitude (SafeAudioReader::passFrames, 50000 - SafeAudioReader::passFrames), 0.0f);
 }
+
+} // namespace SafeAudioReaderTests

@@ -4,8 +4,9 @@
 
 #include <initializer_list>
 
-namespace
+namespace SafeValueTreeReaderTests
 {
+
 juce::MemoryBlock streamOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -52,7 +53,6 @@ juce::ValueTree nested (int depth)
     }
     return root;
 }
-} // namespace
 
 // Everything the framework's writer can put in a stream comes back as the framework's own reader
 // gives it back (both written out again give the same bytes), and bytes after the tree are ignored.
@@ -275,3 +275,4 @@ TEST (SafeValueTreeReader, TreesWithMorePropertiesThanTheLimitAreRefused)
     EXPECT_TRUE (SafeValueTreeReader::read (three.getData(), three.getSize(), few).isValid());
     EXPECT_FALSE (SafeValueTreeReader::read (four.getData(), four.getSize(), few).isValid());
 }
+} // namespace SafeValueTreeReaderTests

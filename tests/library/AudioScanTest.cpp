@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+namespace AudioScanTests
+{
 
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 8000.0;
 
 class AudioScan : public ::testing::Test
@@ -58,7 +58,6 @@ protected:
     StandInWebService service;
     std::unique_ptr<LibraryManager> library;
 };
-} // namespace
 
 TEST_F (AudioScan, SortsFilesIntoSamplesAndTracksBySixtySecondsAndSkipsPreviewsAndSynthFolder)
 {
@@ -223,3 +222,4 @@ TEST_F (AudioScan, LinksToFoldersAreFollowedWithoutCycles)
     EXPECT_EQ (library->getSection ("Samples").getNumChildren(), 3);
     EXPECT_EQ (sectionOf (music.getChildFile ("Sub/away/c.wav")), "Samples") << "a link out of the folder is followed";
 }
+} // namespace AudioScanTests

@@ -14,11 +14,11 @@
 #include <limits>
 #include <map>
 #include <set>
+namespace LibraryManagerTests
+{
 
 using namespace gravik::test;
 
-namespace
-{
 class LibraryManagerTest : public ::testing::Test
 {
 protected:
@@ -55,8 +55,6 @@ protected:
     TempDataRoot roots;
     StandInWebService service;
 };
-
-} // namespace
 
 TEST_F (LibraryManagerTest, SaveAndReloadKeepEverySectionInOrderWithTheUidCounter)
 {
@@ -401,3 +399,4 @@ TEST_F (LibraryManagerTest, AStoredRecordNumberAtTheTopOfTheRangeIsRenumbered)
         for (juce::PopupMenu::MenuItemIterator item (*group.getItem().subMenu); item.next();)
             EXPECT_GT (item.getItem().itemID, LibraryManager::menuIdOffset);
 }
+} // namespace LibraryManagerTests

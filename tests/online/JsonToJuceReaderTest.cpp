@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace JsonToJuceReaderTests
 {
+
 /** The tree written out with its property order and value types, so one text compares shape,
     order and types at once: type{name=value:kind ...}[children...]. */
 juce::String describe (const juce::ValueTree& tree)
@@ -71,7 +72,6 @@ const Case cases[] = {
     {R"({"packs": [{"id": 4,, "name": )", false, "response{}"},
     {R"({"a": 1)", false, "response{}"},
 };
-} // namespace
 
 TEST (JsonToJuceReader, ConvertsAnswersIntoTreesOfTheExpectedShape)
 {
@@ -150,8 +150,6 @@ TEST (JsonToJuceReader, RefusesNestingBeyondItsLimitWithoutRunningTheStackOut)
     EXPECT_EQ (depth, JsonToJuceReader::maximumDepth - 1);
 }
 
-namespace
-{
 /** A text holding the bytes exactly as given, even where they are not UTF-8 (as a text taken over
     from raw bytes without decoding is). */
 juce::String rawText (const std::string& bytes)
@@ -167,7 +165,6 @@ std::string repeated (const std::string& unit, int times)
         text += unit;
     return text;
 }
-} // namespace
 
 TEST (JsonToJuceReader, DepthGuardReadsTextsAsTheParserDoes)
 {
@@ -334,3 +331,5 @@ TEST (JsonToJuceReader, AnswersBeyondWhatTheFilesReadBackAreRefused)
         }
     }
 }
+
+} // namespace JsonToJuceReaderTests

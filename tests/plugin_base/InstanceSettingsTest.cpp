@@ -7,10 +7,11 @@
 
 #include <atomic>
 
+namespace InstanceSettingsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class InstanceSettingsTest : public ::testing::Test
 {
 protected:
@@ -31,7 +32,6 @@ protected:
 
     TempDataRoot roots;
 };
-} // namespace
 
 TEST_F (InstanceSettingsTest, WithoutAFileTheyStartFreshAndTheNextSaveWritesOneNamedAfterTheProcessor)
 {
@@ -169,3 +169,4 @@ TEST_F (InstanceSettingsTest, AnInstanceDeletedWhileTheyLoadLeavesTheFileAsItWas
     EXPECT_EQ (next.getLiveParam().getPlainValue(), 1.0f);
     EXPECT_TRUE (next.param (0).isInverted());
 }
+} // namespace InstanceSettingsTests

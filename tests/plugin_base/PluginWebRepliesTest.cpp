@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PluginWebRepliesTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PluginWebRepliesTest : public PresetFixture
 {
 protected:
@@ -13,7 +14,6 @@ protected:
         processor.getWebClient().handleResponse (ApiSettings::endpoint (path), json);
     }
 };
-} // namespace
 
 TEST_F (PluginWebRepliesTest, PackAnswersWithAndWithoutAnId)
 {
@@ -153,3 +153,4 @@ TEST_F (PluginWebRepliesTest, IdsBeyondTheIntRangeNeverPassForAnother)
     processor.processWebResults();
     EXPECT_EQ (processor.getAsset()["title"].toString(), "Kick");
 }
+} // namespace PluginWebRepliesTests

@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PresetMetadataTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 using Properties = std::vector<std::pair<const char*, juce::var>>;
 
 juce::ValueTree treeOf (const char* type, const Properties& properties)
@@ -21,7 +22,6 @@ protected:
 
     juce::String link (const juce::String& path) const { return service.getBaseAddress() + path; }
 };
-} // namespace
 
 TEST_F (PresetMetadataTest, MergeFollowsItsRulesOnProductIdAndVersion)
 {
@@ -258,3 +258,5 @@ TEST_F (PresetMetadataTest, AHostStateHandOverSendsNothingBeforeItReturns)
 
     ASSERT_TRUE (pumpUntil ([this] { return requestsTo ("clips/kick.wav") == 1; }, 3000));
 }
+
+} // namespace PresetMetadataTests

@@ -15,14 +15,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace gravik::test;
-
 // Every reader of outside audio against the damaged headers found by fuzzing them (a few dozen bytes
 // each): each must answer within its bound and without reserving what a header claims (the sanitized
 // build ends the process on any single allocation above a gigabyte), and keep at most what the bytes
 // can carry.
 namespace AudioHeaderFuzzTests
 {
+using namespace gravik::test;
+
 constexpr int hangBoundMs = 20000;
 constexpr double playbackRate = 44100.0;
 /** Every shape is smaller than 5 kB: no reader may make more than a few seconds of audio of one. */
@@ -52,9 +52,6 @@ protected:
     HangWatchdog watchdog{hangBoundMs};
     juce::File folder = roots.user ("Damaged Audio");
 };
-} // namespace AudioHeaderFuzzTests
-
-using namespace AudioHeaderFuzzTests;
 
 TEST_F (AudioHeaderFuzz, TheClipLoaderRefusesOrLoadsAShortClip)
 {
@@ -163,3 +160,5 @@ TEST_F (AudioHeaderFuzz, TheLibraryScanAddsNoTrackOfADamagedHeader)
         if (record["path"].toString().startsWith (folder.getFullPathName()))
             EXPECT_LE ((double) record["length"], 10.0) << record["path"].toString();
 }
+
+} // namespace AudioHeaderFuzzTests

@@ -3,6 +3,8 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 
 #include <limits>
+namespace SamplePlayerStateTests
+{
 
 using namespace gravik::test;
 namespace Keys = SamplePlayerStateKeys;
@@ -158,3 +160,4 @@ TEST_F (SamplePlayerState, StoredNumbersBeyondEveryRangeAreHeldAtItsEnds)
         EXPECT_EQ (other->getCuePosition (3), huge > 0 ? 1.0f : -1.0f);
     }
 }
+} // namespace SamplePlayerStateTests

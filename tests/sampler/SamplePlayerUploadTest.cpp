@@ -6,11 +6,11 @@
 #include "tests/support/StandInWebService.h"
 
 #include <iostream>
+namespace SamplePlayerUploadTests
+{
 
 using namespace gravik::test;
 
-namespace
-{
 /** A sample player with the stand-in service, a staff user logged in and one loop on the desktop. */
 class SamplePlayerUpload : public SamplePlayerFixture
 {
@@ -68,7 +68,6 @@ juce::MemoryBlock contentOf (const juce::File& file)
     file.loadFileAsData (bytes);
     return bytes;
 }
-} // namespace
 
 TEST_F (SamplePlayerUpload, PassUploadsTheClipThenThePresetTheSaveWroteNamingTheClip)
 {
@@ -190,3 +189,4 @@ TEST_F (SamplePlayerUpload, DeletingThePlayerDuringAnUploadCancelsIt)
     EXPECT_LT (waitedMs, 5000.0) << "the answer would have come after 30 s";
     EXPECT_TRUE (service.getRequestsTo ("presets/upload_preset/").empty()) << "the pass ended with the upload";
 }
+} // namespace SamplePlayerUploadTests

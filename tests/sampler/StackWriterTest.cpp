@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace StackWriterTests
 {
+
 juce::AudioBuffer<float> filled (int length, float value)
 {
     juce::AudioBuffer<float> audio (2, length);
@@ -11,7 +12,6 @@ juce::AudioBuffer<float> filled (int length, float value)
         juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, length);
     return audio;
 }
-} // namespace
 
 TEST (StackWriter, DecaySumsKeepsAFifthOrReplacesOnceFadedIn)
 {
@@ -107,3 +107,4 @@ TEST (StackWriter, PositionsOutsideTheClipWrapIntoItBeforeWriting)
         EXPECT_EQ (clip.getSample (1, (c.firstWritten + length - 1) % length), 0.0f);
     }
 }
+} // namespace StackWriterTests

@@ -10,11 +10,12 @@
 
 #include <cmath>
 
+namespace GoniometerTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** Where the trace lies in a picture: the lit pixels (those that differ clearly from a reference
     picture of the scope that drew nothing), their count, spread and the correlation of their x and
     y positions (+1 a line from the upper left to the lower right, -1 the other diagonal, near 0 a
@@ -79,7 +80,6 @@ protected:
     TempDataRoot dataRoot;
     SampleFifo left, right;
 };
-} // namespace
 
 TEST_F (GoniometerTest, MonoOutOfPhaseAndNoiseDrawTheirShapes)
 {
@@ -226,3 +226,4 @@ TEST_F (GoniometerTest, SamplesFarBeyondFullScaleLieOffThePicture)
         EXPECT_EQ (lit, 0);
     }
 }
+} // namespace GoniometerTests

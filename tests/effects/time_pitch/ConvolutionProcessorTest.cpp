@@ -6,10 +6,11 @@
 #include <limits>
 #include <thread>
 
+namespace ConvolutionProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The engine scales every impulse to 0.125 / sqrt (energy of its loudest channel) (its normalising
     step), so measured outputs are compared with the impulse scaled alike. */
 double engineGain (const juce::AudioBuffer<float>& ir)
@@ -24,7 +25,6 @@ double engineGain (const juce::AudioBuffer<float>& ir)
     }
     return 0.125 / std::sqrt (loudest);
 }
-} // namespace
 
 using ConvolutionTest = ImpulseTest;
 
@@ -343,3 +343,4 @@ TEST_F (ConvolutionTest, ImpulsesLoadedDuringPlaybackReachTheEngineBetweenItsBlo
     for (int i = 0; i < input.getNumSamples(); ++i)
         ASSERT_NEAR (output.getSample (1, i), 0.125f * input.getSample (1, i), 1.0e-5f) << i;
 }
+} // namespace ConvolutionProcessorTests
