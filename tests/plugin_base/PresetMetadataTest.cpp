@@ -120,6 +120,26 @@ TEST_F (PresetMetadataTest, MergeFollowsItsRulesOnProductIdAndVersion)
          {{"tags", "t"}},
          {"group", "userEmail", "presetGroup", "pluginVersion", "vendorio_asset_id"},
          false},
+        // Stored and web numbers beyond what an int or a float holds: 2^32 + 12 must not wrap round
+        // to the indexed 12, and a version beyond a float's range is no version (no newer one to fetch).
+        {"id beyond the int range",
+         {{"id", 12}, {"pack", "User"}, {"tags", "old"}},
+         "Preset",
+         {{"name", "Lead"},
+          {"product_name", "Delay"},
+          {"id", (juce::int64) 4294967308LL},
+          {"pack", "Drums"},
+          {"tags", "new"}},
+         {{"tags", "old"}, {"id", 12}},
+         {},
+         false},
+        {"version beyond the float range",
+         {{"id", 7}, {"product_version", "8.1"}, {"tags", "old"}},
+         "Preset",
+         {{"name", "Lead"}, {"product_name", "Delay"}, {"id", 7}, {"product_version", 1.0e300}, {"tags", "new"}},
+         {{"tags", "old"}, {"product_version", "8.1"}},
+         {},
+         false},
     };
 
     const auto localFile = writePreset (folderOf().getChildFile ("User/Lead.fx"), "Lead", {0.5f, 0.5f, 0.5f});
