@@ -720,7 +720,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     // A preset's loader checks the preset file's version itself (with its own threshold).
     if (fromHost && isTopLevelProcessor())
     {
-        const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
+        const auto version = StoredValue::toFiniteFloat (tree.getProperty ("product_version", 0.0), 0.0f);
         if (!(version == SharedConstants::productVersion))
             requestPresetByName (false);
     }
@@ -880,6 +880,10 @@ void InternalPlugin::loadInstanceSettings()
 
 void InternalPlugin::saveInstanceSettings()
 {
+    // Settings whose load never ended hold defaults where the file holds the user's: the file stays.
+    if (!areInstanceSettingsLoaded())
+        return;
+
     auto settings = getSettingsTree();
 
     for (int i = 0; i < numFavorites; ++i)
@@ -892,7 +896,6 @@ void InternalPlugin::saveInstanceSettings()
         if (auto* parameter = getParamAt (i))
             parameter->writeSmallState (settings);
 
-    // Only settings that were loaded are written back: a file that was never read stays as it is.
     if (settings.hasProperty ("pluginName"))
         InstanceSettingsFile::save (settings, settings["pluginName"].toString());
 }

@@ -373,6 +373,9 @@ public:
     juce::ValueTree getCurrentPresetTree() const;
     juce::ValueTree getStateTree() const;
     juce::ValueTree getSettingsTree() const;
+    /** True once the per-instance settings were loaded to the end: only those are saved back, so an
+        instance destroyed while they still load never writes its defaults over them. */
+    bool areInstanceSettingsLoaded() const noexcept { return instanceSettingsLoaded.load(); }
 
     //==============================================================================
     // Frame pieces that other processors call for their inner ones.
@@ -513,6 +516,7 @@ private:
     std::atomic<int> appliedStateGeneration{0}; // the load-save thread writes; host threads read
     int parametersTakenGeneration = 0;          // under treeLock: the host state whose parameters were taken at once
     juce::ValueTree settingsTree{"settings"};
+    std::atomic<bool> instanceSettingsLoaded{false}; // the load-save thread sets; saves (any thread) read
 
     juce::StringArray favorites;              // message thread
     std::atomic<bool> stateReceived{false};   // host, message and audio threads

@@ -3,6 +3,7 @@
 #include "core/LocalWebFiles.h"
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
+#include "core/StoredValue.h"
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "online/ApiSettings.h"
@@ -1933,8 +1934,8 @@ void SamplePlayer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 
     // An online preset's clip: loaded when it is on disk, else downloaded.
     if (tree.getType() != juce::Identifier ("asset") || property != juce::Identifier ("id")
-        || (int) tree.getProperty ("id", -1) == -1 || tree.getParent() != getCurrentPresetTree() || hasClip()
-        || isBusy())
+        || StoredValue::toIntClamped (tree.getProperty ("id", -1), -1) == -1
+        || tree.getParent() != getCurrentPresetTree() || hasClip() || isBusy())
         return;
 
     loadClipRecord (tree);

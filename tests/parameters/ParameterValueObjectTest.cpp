@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace ParameterValueObjectTests
 {
+
 struct CountingListener : ParameterValueObject::Listener
 {
     void valueObjectChanged (ParameterValueObject& changed) override
@@ -29,7 +30,6 @@ std::vector<float> fill (ParameterValueObject& object, int numSamples, int sampl
     const auto* values = object.fillBlockValues (numSamples, sampleRate);
     return {values, values + numSamples};
 }
-} // namespace
 
 TEST (ParameterValueObject, RampStartsOnTheTargetsSampleAndLandsOnItsRampLengthSample)
 {
@@ -321,3 +321,5 @@ TEST (ParameterValueObject, AudioThreadPathAllocatesNothingOnceWarmedUp)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_EQ (listener.calls, 50);
 }
+
+} // namespace ParameterValueObjectTests

@@ -1,6 +1,9 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace SamplePlayerMidiAdaptorTests
+{
+
 using namespace gravik::test;
 
 using SamplePlayerMidiAdaptorTest = SamplePlayerFixture;
@@ -110,3 +113,5 @@ TEST_F (SamplePlayerMidiAdaptorTest, SyncedLengthChangeRelaunchesTheLoopInPhase)
     EXPECT_EQ (player->getSyncedRestartPosition(), (double) samplesPerMeasure());
     EXPECT_EQ (player->getParameter (SamplePlayer::tempoIndex).getPlainValue(), 1.0f);
 }
+
+} // namespace SamplePlayerMidiAdaptorTests

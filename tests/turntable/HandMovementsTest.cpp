@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+namespace HandMovementsTests
+{
+
 using gravik::test::DecodedRun;
 using gravik::test::TimecodeSignalGenerator;
 namespace moves = gravik::test::HandMovements;
 
-namespace
-{
 constexpr double rate = 44100.0;
 
 /** The true speed of a profile, sample by sample, as a run that decoded it perfectly. */
@@ -26,7 +27,6 @@ DecodedRun perfectRun (const TimecodeSignalGenerator::Profile& profile)
 
     return run;
 }
-} // namespace
 
 TEST (HandMovements, BabyScratchesTurnQuicklyAtTheirPeakSpeed)
 {
@@ -120,3 +120,5 @@ TEST (DecodedRun, FiguresOfALateAndInexactDecoder)
     EXPECT_NEAR (stopped.belowAfter (0.512, 0.01), 0.007, 2e-4);
     EXPECT_NEAR (stopped.belowAfter (0.512, 0.002), stopped.length() - 0.512, 1.0 / rate); // 0.002 stays
 }
+
+} // namespace HandMovementsTests

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <vector>
 
-namespace
+namespace TimecodeCrossingDetectorTests
 {
+
 constexpr double twoPi = 6.283185307179586476925;
 
 struct Flip
@@ -35,7 +36,6 @@ std::vector<Flip> flipsOf (TimecodeCrossingDetector& detector, Signal x, int fro
 
     return flips;
 }
-} // namespace
 
 TEST (TimecodeCrossingDetector, DatesCrossingsWhereTheSignalPassedItsAverage)
 {
@@ -93,3 +93,5 @@ TEST (TimecodeCrossingDetector, HysteresisFollowsTheChannelsAmplitude)
 
     EXPECT_TRUE (flipsOf (detector, quiet, 0, 44100, 0.01f, 0.04f).empty());
 }
+
+} // namespace TimecodeCrossingDetectorTests

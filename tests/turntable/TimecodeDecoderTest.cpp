@@ -9,10 +9,11 @@
 #include <functional>
 #include <limits>
 
+namespace TimecodeDecoderTests
+{
+
 using gravik::test::TimecodeSignalGenerator;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr double tolerance = 0.005; // "within 0.5 %"
@@ -129,7 +130,6 @@ void prepareForType (TimecodeDecoder& decoder, int type, double sampleRate = rat
     decoder.prepare (sampleRate, block);
     decoder.setVinylType (type);
 }
-} // namespace
 
 //==============================================================================
 // Every record type at the decoder's own settings (gate −30 dB, 10 Hz speed filter), from just above
@@ -681,3 +681,5 @@ TEST (TimecodeDecoder, NonFiniteOrAbsurdInputNeitherReachesTheSpeedsNorStopsTheD
         EXPECT_NEAR (after.back(), 1.0f, tolerance);
     }
 }
+
+} // namespace TimecodeDecoderTests

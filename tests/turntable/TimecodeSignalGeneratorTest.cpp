@@ -5,11 +5,12 @@
 
 #include <cmath>
 
+namespace TimecodeSignalGeneratorTests
+{
+
 using gravik::test::TimecodeSignalGenerator;
 namespace measure = gravik::test::measure;
 
-namespace
-{
 constexpr double rate = 44100.0;
 
 juce::AudioBuffer<float> render (TimecodeSignalGenerator& record, int numSamples, int numChannels = 2,
@@ -31,7 +32,6 @@ int zeroCrossings (const juce::AudioBuffer<float>& buffer, int channel)
 
     return count;
 }
-} // namespace
 
 TEST (TimecodeSignalGenerator, PlaysAQuadratureCarrierAtTheRecordSpeed)
 {
@@ -179,8 +179,6 @@ TEST (TimecodeSignalGenerator, StreamsIntoAnyChannelPair)
     }
 }
 
-namespace
-{
 /** The peak of each half cycle of a channel, between its zero crossings. */
 std::vector<double> lobePeaks (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -202,7 +200,6 @@ std::vector<double> lobePeaks (const juce::AudioBuffer<float>& buffer, int chann
 
     return peaks;
 }
-} // namespace
 
 TEST (TimecodeSignalGenerator, BitsChangeTheLevelOfOneChannelCycleByCycle)
 {
@@ -356,3 +353,5 @@ TEST (TimecodeSignalGenerator, RumbleClicksImbalanceAndPhaseError)
     const auto correlation = product / pair.getNumSamples() / (0.5 * measure::peak (pair, 0) * measure::peak (pair, 1));
     EXPECT_NEAR (correlation, -std::sin (juce::degreesToRadians (10.0)), 0.005);
 }
+
+} // namespace TimecodeSignalGeneratorTests

@@ -4,10 +4,11 @@
 
 #include <vector>
 
+namespace TimecodeSpeedEstimatorTests
+{
+
 using Result = TimecodeSpeedEstimator::Result;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr double carrier = 1200.0;
 constexpr double quarter = rate / (4.0 * carrier); // samples
@@ -36,7 +37,6 @@ struct Record
     double time = 1000.0;
     size_t next = 0;
 };
-} // namespace
 
 TEST (TimecodeSpeedEstimator, LocksOnAWholeCycleAndCancelsUnevenQuarters)
 {
@@ -146,3 +146,5 @@ TEST (TimecodeSpeedEstimator, FollowsASpeedChangeWithinCyclesAndSmoothsSteadyPla
     EXPECT_TRUE (estimator.isSteady());
     EXPECT_NEAR (estimator.getSpeed(), 1.2, 0.001);
 }
+
+} // namespace TimecodeSpeedEstimatorTests

@@ -8,10 +8,11 @@
 
 #include <cmath>
 
+namespace CrossoverEqTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The measured level at 20 frequencies against the level of the design's complex response. */
 template <typename Processor>
 void expectResponseMatchesDesign (Processor& eq, double sampleRate)
@@ -23,8 +24,6 @@ void expectResponseMatchesDesign (Processor& eq, double sampleRate)
         EXPECT_NEAR (measured, expected, 0.1) << f << " Hz";
     }
 }
-
-} // namespace
 
 using MultiBandEQTest = EffectTest;
 using GraphicEQTest = EffectTest;
@@ -248,3 +247,5 @@ TEST_F (GraphicEQTest, BandsAtTheBottomAreSilentAndARaisedBandRampsFromZero)
     for (int i = 512; i < tone.getNumSamples(); ++i)
         ASSERT_NEAR (raised.getSample (0, i), reference.getSample (0, i), 1.0e-6) << i;
 }
+
+} // namespace CrossoverEqTests
