@@ -32,6 +32,16 @@ TimecodeBiquad::Coefficients TimecodeBiquad::highPass (double sampleRate, double
     return Dsp::CookbookCoefficients::highPass (twoPi * frequency / sampleRate, q);
 }
 
+double TimecodeBiquad::phaseAt (const Coefficients& c, double omega) noexcept
+{
+    // (b0 + b1 z⁻¹ + b2 z⁻²) / (1 + a1 z⁻¹ + a2 z⁻²) at z = e^{jω}.
+    const auto c1 = std::cos (omega), s1 = std::sin (omega);
+    const auto c2 = std::cos (2.0 * omega), s2 = std::sin (2.0 * omega);
+    const auto numerator = std::atan2 (-c.b1 * s1 - c.b2 * s2, c.b0 + c.b1 * c1 + c.b2 * c2);
+    const auto denominator = std::atan2 (-c.a1 * s1 - c.a2 * s2, 1.0 + c.a1 * c1 + c.a2 * c2);
+    return std::remainder (numerator - denominator, 2.0 * 3.14159265358979323846);
+}
+
 void TimecodeBiquad::reset() noexcept
 {
     s1 = 0.0;

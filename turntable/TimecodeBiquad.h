@@ -26,6 +26,9 @@ public:
     /** The cookbook high-pass, with the same rules. */
     static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
 
+    /** The phase (radians, positive where the output leads) of a section at omega radians a sample. */
+    static double phaseAt (const Coefficients& coefficients, double omega) noexcept;
+
     void setCoefficients (const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 

@@ -89,6 +89,9 @@ public:
 
     bool isAbove() const noexcept { return above; }
 
+    /** The channel's amplitude (signal units) as of its last flip. */
+    float getAmplitude() const noexcept { return amplitude; }
+
 private:
     // The hysteresis is 30 % to half of the amplitude: a spike is 2.5 to 4 times the amplitude.
     static constexpr float spikeOverHysteresis = 8.0f;

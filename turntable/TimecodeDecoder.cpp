@@ -21,6 +21,9 @@ constexpr float maxInputGainDb = 60.0f;
 // that bound, and below stoppedBelow the record stands.
 constexpr double missingCrossings = 2.0;
 constexpr double stoppedBelow = 0.002;
+// Where the carrier cannot be heard over the noise (a record this slow plays its carrier too low and
+// too quiet for it), the record stands once that bound is below this.
+constexpr double stoppedWhenQuiet = 0.02;
 // Crossings taken for clicks or noise, or a restart of the stream, suspend that inference this long.
 constexpr double graceSeconds = 0.015;
 constexpr double settleSeconds = 0.01; // after a restart of the stream
@@ -33,6 +36,22 @@ constexpr float hysteresisPerGate = 0.3f * 1.4142135f;
 constexpr double gateClosingPower = 0.25; // −6 dB
 // How fast a channel's amplitude fades while it does not cross: to a third in 20 ms.
 constexpr double amplitudeFadeSeconds = 0.02;
+
+// Noise against the carrier. A crossing counts as the carrier's only where the power of the pair at
+// that moment (one channel crossing, the other near its peak) is within noiseMargin of the carrier's
+// at nominal speed, as far as the cartridge lets the carrier fall at the speed decoded. The carrier's
+// power is learnt while locked; it may fall only slowly, so a record held still leaves it standing.
+constexpr double noiseMargin = 0.01;          // −20 dB
+constexpr double memoryFallPerSecond = 0.01;  // −20 dB a second
+constexpr double slowestModelledSpeed = 0.05; // the cartridge's fall is counted down to this speed
+constexpr double quadratureShare = 0.3;       // the other channel's power against its amplitude's square
+constexpr double amplitudeMismatch = 2.5;     // the most one channel's amplitude may exceed the other's
+
+// The band's lower limit follows the speed down in eighths of an octave, retuned between chunks.
+constexpr int chunkSamples = 32;
+constexpr double stepHysteresis = 0.7; // in steps
+constexpr double bandHoldSeconds = 0.05;
+constexpr double bandOctaveSeconds = 0.02;
 
 float decibelsToGainOrZero (float decibels) noexcept
 {
@@ -164,6 +183,23 @@ void TimecodeDecoder::updateFilters()
     band.lowPass = TimecodeBiquad::lowPass (rate, upper, bandQ);
     band.highPass = TimecodeBiquad::highPass (rate, lower, bandQ);
 
+    // A slower record plays its carrier lower: the lower limit follows it, keeping the carrier as far
+    // above it as at nominal speed, down to the least the band ever passes.
+    const auto lowest = (double) (rate / 1000);
+    band.highPassSteps[0] = band.highPass;
+    band.numHighPassSteps = 1;
+
+    for (int j = 1; j < NoiseBand::maximumSteps; ++j)
+    {
+        const auto corner = (double) lower * std::pow (2.0, -(double) j / NoiseBand::stepsPerOctave);
+
+        if (corner < lowest * 0.999)
+            break;
+
+        band.highPassSteps[(size_t) j] = TimecodeBiquad::highPass (rate, corner, bandQ);
+        band.numHighPassSteps = j + 1;
+    }
+
     noiseBand = band;
     noiseBandMailbox.post (band);
 }
@@ -187,18 +223,21 @@ void TimecodeDecoder::resetDecodingState() noexcept
     clickEnd = 0.0;
     afterClick = false;
     decodedLastCall = false;
+    carrierMemory = 0.0;
+    bandSpeed = 1.0;
+    bandHoldLeft = 0;
 }
 
 void TimecodeDecoder::takeNewFilters() noexcept
 {
-    NoiseBand band;
-
-    if (noiseBandMailbox.tryTake (band))
+    if (noiseBandMailbox.tryTake (bandInUse))
     {
+        highPassStep = 0;
+
         for (int ch = 0; ch < 2; ++ch)
         {
-            bandLowPass[ch].setCoefficients (band.lowPass);
-            bandHighPass[ch].setCoefficients (band.highPass);
+            bandLowPass[ch].setCoefficients (bandInUse.lowPass);
+            bandHighPass[ch].setCoefficients (bandInUse.highPass);
             bandLowPass[ch].reset();
             bandHighPass[ch].reset();
         }
@@ -280,7 +319,44 @@ void TimecodeDecoder::clickHeard() noexcept
     clickEnd = clock + clickSeconds * sampleRate.load();
 }
 
-void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) noexcept
+double TimecodeDecoder::carrierPowerAt (double speedNow) const noexcept
+{
+    // A moving-magnet cartridge gives a level in proportion to the stylus speed, and the phono stage
+    // equalises it (time constants 3180, 318 and 75 µs): at a tenth of the speed a 1 kHz carrier
+    // plays 7 dB down, not 20. Relative to nominal speed, as a power.
+    const auto equalised = [] (double hz)
+    {
+        const auto x1 = hz * (2.0 * juce::MathConstants<double>::pi * 3180e-6);
+        const auto x2 = hz * (2.0 * juce::MathConstants<double>::pi * 318e-6);
+        const auto x3 = hz * (2.0 * juce::MathConstants<double>::pi * 75e-6);
+        return (1.0 + x2 * x2) / ((1.0 + x1 * x1) * (1.0 + x3 * x3));
+    };
+
+    const auto v = std::max (std::abs (speedNow), slowestModelledSpeed);
+    const auto carrier = (double) std::abs (estimatorCarrier);
+    return v * v * equalised (v * carrier) / equalised (carrier);
+}
+
+int TimecodeDecoder::highPassStepFor (double speedNow) const noexcept
+{
+    const auto last = bandInUse.numHighPassSteps - 1;
+    const auto v = std::abs (speedNow);
+
+    if (last == 0 || v >= 1.0)
+        return 0;
+
+    if (v <= 0.0)
+        return last;
+
+    const auto wanted = -NoiseBand::stepsPerOctave * std::log2 (v);
+
+    if (std::abs (wanted - highPassStep) <= stepHysteresis)
+        return highPassStep;
+
+    return juce::jlimit (0, last, (int) std::lround (wanted));
+}
+
+void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk, double power, bool inQuadrature) noexcept
 {
     // The two sides make a Gray code of the quarter the record is in: one channel crossing moves it
     // one quarter on or back.
@@ -306,12 +382,20 @@ void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) 
     const auto after = quarterOf (sideOf[0], sideOf[1]);
     const auto direction = ((after - before) & 3) == 1 ? polarity : -polarity;
     const auto time = clock - (double) age;
+    const bool trusted = carrierMemory > 0.0 && power >= noiseMargin * carrierMemory;
+    const bool wasLocked = estimator.isLocked();
 
-    switch (estimator.addCrossing (time, (int) direction, levelOk))
+    switch (estimator.addCrossing (time, (int) direction, levelOk, trusted, inQuadrature))
     {
         case TimecodeSpeedEstimator::Result::estimate:
+        {
             takeEstimate();
+            // What the carrier's power would be at nominal speed: the carrier as heard now when the
+            // lock came from the pattern alone, otherwise the loudest the carrier has been lately.
+            const auto nominal = power / carrierPowerAt (target);
+            carrierMemory = !wasLocked && estimator.lockedOnPattern() ? nominal : std::max (carrierMemory, nominal);
             break;
+        }
         case TimecodeSpeedEstimator::Result::disturbed:
             holdThroughDisturbance();
             break;
@@ -337,7 +421,8 @@ forcedinline float TimecodeDecoder::nextSpeed() noexcept
 
         if (std::abs (speed) > bound)
         {
-            speed = bound < stoppedBelow ? 0.0 : std::copysign (bound, speed);
+            const bool quiet = powerSum < quietBelow;
+            speed = bound < (quiet ? stoppedWhenQuiet : stoppedBelow) ? 0.0 : std::copysign (bound, speed);
             target = speed;
             rampLeft = 0;
             steadyPlay = false;
@@ -393,6 +478,11 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
         for (auto& detector : detectors)
             detector.setFade (fade);
+
+        memoryFallPerChunk = std::pow (memoryFallPerSecond, (double) chunkSamples / rate);
+        bandHoldChunks = (int) std::ceil (bandHoldSeconds * rate / chunkSamples);
+        bandFallPerChunk = std::pow (0.5, (double) chunkSamples / (bandOctaveSeconds * rate));
+        carrierMemory = 0.0;
     }
 
     auto* left = channels[0];
@@ -402,14 +492,9 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     const bool noiseFilterOn = useNoiseFilter.load();
 
-    if (noiseFilterOn)
-    {
-        if (!noiseFilterWasOn)
-            for (auto* filter : {&bandLowPass[0], &bandLowPass[1], &bandHighPass[0], &bandHighPass[1]})
-                filter->reset();
-
-        TimecodeBiquad::processInSeries (bandLowPass, bandHighPass, left, right, numSamples);
-    }
+    if (noiseFilterOn && !noiseFilterWasOn)
+        for (auto* filter : {&bandLowPass[0], &bandLowPass[1], &bandHighPass[0], &bandHighPass[1]})
+            filter->reset();
 
     noiseFilterWasOn = noiseFilterOn;
 
@@ -418,12 +503,6 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     const auto gate = decibelsToGainOrZero (gateDb.load());
     const auto gain = decibelsToGainOrZero (juce::jmin (maxInputGainDb, inputGainDb.load()));
-    const auto hysteresis = threshold.load();
-    const auto hysteresisFloor = hysteresisPerGate * gate;
-    const auto gatePower = (double) gate * gate * ringLength; // powerSum above this: the level is above the gate
-    const auto t = (float) juce::jmax (1, avgSize.load());
-    const auto keep = (t - 1.0f) / t; // the running average: ((t − 1) × average + x) / t
-    const auto take = 1.0f / t;
     useControlFilterNow = useControlFilter.load();
 
     if (!decodedLastCall)
@@ -434,13 +513,82 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     speeds.resize ((size_t) numSamples);
 
+    for (int start = 0; start < numSamples; start += chunkSamples)
+    {
+        const auto n = std::min (chunkSamples, numSamples - start);
+
+        if (noiseFilterOn)
+        {
+            // The band's lower limit follows the record's speed.
+            // The band follows the fastest the record has turned lately: it comes down only once the
+            // record has stayed slow a while, so that a turn through 0 in a scratch keeps it where it is.
+            if (std::abs (target) >= bandSpeed)
+            {
+                bandSpeed = std::abs (target);
+                bandHoldLeft = bandHoldChunks;
+            }
+            else if (bandHoldLeft > 0)
+            {
+                --bandHoldLeft;
+            }
+            else
+            {
+                bandSpeed = std::max (std::abs (target), bandSpeed * bandFallPerChunk);
+            }
+
+            if (const auto step = highPassStepFor (bandSpeed); step != highPassStep)
+            {
+                // The carrier now leads by a different phase: later crossings are dated as if it did
+                // not, so that no interval stretches or shrinks across the retuning.
+                const auto& before = bandInUse.highPassSteps[(size_t) highPassStep];
+                const auto& after = bandInUse.highPassSteps[(size_t) step];
+                const auto omega = juce::MathConstants<double>::twoPi * std::abs (target * carrier) / rate;
+
+                if (omega > 0.0)
+                    estimator.shiftTimes ((TimecodeBiquad::phaseAt (after, omega) - TimecodeBiquad::phaseAt (before, omega))
+                                          / omega);
+
+                highPassStep = step;
+                bandHighPass[0].setCoefficients (after);
+                bandHighPass[1].setCoefficients (after);
+            }
+
+            TimecodeBiquad::processInSeries (bandLowPass, bandHighPass, left + start, right + start, n);
+        }
+
+        if (estimator.isLocked())
+            carrierMemory *= memoryFallPerChunk;
+
+        decodeChunk (left, right, start, n, gain, gate);
+    }
+
+    // A silent input lets the averages decay towards the slow denormal range.
+    avgLeft = std::abs (avgLeft) < 1.0e-15f ? 0.0f : avgLeft;
+    avgRight = std::abs (avgRight) < 1.0e-15f ? 0.0f : avgRight;
+
+    const auto rms = (float) std::sqrt (powerSum / ringLength);
+    levelLeft.store (rms);
+    levelRight.store (rms);
+}
+
+void TimecodeDecoder::decodeChunk (const float* left, const float* right, int start, int numSamples, float gain,
+                                   float gate) noexcept
+{
+    const auto hysteresis = threshold.load();
+    const auto hysteresisFloor = hysteresisPerGate * gate;
+    const auto gatePower = (double) gate * gate * ringLength; // powerSum above this: the level is above the gate
+    const auto t = (float) juce::jmax (1, avgSize.load());
+    const auto keep = (t - 1.0f) / t; // the running average: ((t − 1) × average + x) / t
+    const auto take = 1.0f / t;
+    quietBelow = std::max (gatePower, noiseMargin * carrierMemory * ringLength);
+
     // The running sums live in registers through the loop; nothing the loop calls reads them.
     auto sum = powerSum;
     auto writeIndex = powerWriteIndex;
     auto averageLeft = avgLeft, averageRight = avgRight;
     auto leftDetector = detectors[0], rightDetector = detectors[1];
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = start; i < start + numSamples; ++i)
     {
         clock += 1.0;
         const auto l = gain * left[i];
@@ -460,6 +608,8 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
         if (++writeIndex >= ringLength)
             writeIndex = 0;
 
+        powerSum = sum;
+
         averageLeft = keep * averageLeft + take * l;
         averageRight = keep * averageRight + take * r;
 
@@ -477,34 +627,38 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
             const bool levelOk = sum > (estimator.isLocked() ? gateClosingPower * gatePower : gatePower);
             const auto leftAge = leftDetector.crossingAge(), rightAge = rightDetector.crossingAge();
 
+            // The pair's power now: as one channel crosses, the other of a carrier stands at its peak.
+            const auto dl = l - averageLeft, dr = r - averageRight;
+            const auto pairPower = 0.5 * ((double) dl * dl + (double) dr * dr);
+            const auto amplitudeLeft = leftDetector.getAmplitude(), amplitudeRight = rightDetector.getAmplitude();
+            const bool matched = amplitudeLeft < amplitudeMismatch * amplitudeRight
+                                 && amplitudeRight < amplitudeMismatch * amplitudeLeft;
+            const bool leftInQuadrature =
+                matched && dr * dr >= quadratureShare * amplitudeRight * amplitudeRight; // left crossing
+            const bool rightInQuadrature = matched && dl * dl >= quadratureShare * amplitudeLeft * amplitudeLeft;
+
             // Both in one sample: the earlier crossing first.
             if (flipLeft != 0 && flipRight != 0 && rightAge > leftAge)
             {
-                crossing (1, flipRight, rightAge, levelOk);
-                crossing (0, flipLeft, leftAge, levelOk);
+                crossing (1, flipRight, rightAge, levelOk, pairPower, rightInQuadrature);
+                crossing (0, flipLeft, leftAge, levelOk, pairPower, leftInQuadrature);
             }
             else
             {
                 if (flipLeft != 0)
-                    crossing (0, flipLeft, leftAge, levelOk);
+                    crossing (0, flipLeft, leftAge, levelOk, pairPower, leftInQuadrature);
 
                 if (flipRight != 0)
-                    crossing (1, flipRight, rightAge, levelOk);
+                    crossing (1, flipRight, rightAge, levelOk, pairPower, rightInQuadrature);
             }
         }
 
         speeds[(size_t) i] = nextSpeed();
     }
 
-    // A silent input lets the averages decay towards the slow denormal range.
-    powerSum = sum;
     powerWriteIndex = writeIndex;
     detectors[0] = leftDetector;
     detectors[1] = rightDetector;
-    avgLeft = std::abs (averageLeft) < 1.0e-15f ? 0.0f : averageLeft;
-    avgRight = std::abs (averageRight) < 1.0e-15f ? 0.0f : averageRight;
-
-    const auto rms = (float) std::sqrt (powerSum / ringLength);
-    levelLeft.store (rms);
-    levelRight.store (rms);
+    avgLeft = averageLeft;
+    avgRight = averageRight;
 }

@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -90,11 +91,18 @@ public:
     /** The speeds of the last decoded block. Audio thread. */
     const std::vector<float>& getSpeeds() const noexcept { return speeds; }
 
-    /** The band the noise filter passes, as last designed (both 0 while there is none). */
+    /** The band the noise filter passes, as last designed (both 0 while there is none). The lower
+        limit follows the record down as it slows: highPassSteps[j] puts it j eighths of an octave
+        below lowerHz (the limit at nominal speed and above), down to a thousandth of the rate. */
     struct NoiseBand
     {
+        static constexpr int stepsPerOctave = 8;
+        static constexpr int maximumSteps = 64;
+
         double lowerHz = 0.0, upperHz = 0.0;
         TimecodeBiquad::Coefficients lowPass, highPass;
+        std::array<TimecodeBiquad::Coefficients, maximumSteps> highPassSteps{};
+        int numHighPassSteps = 1;
     };
     NoiseBand getNoiseBand() const { return noiseBand; }
 
@@ -123,7 +131,10 @@ private:
     void takeNewFilters() noexcept;
     void restartLevelWindow (int newLength) noexcept;
     void restartStream (float left, float right) noexcept;
-    void crossing (int channel, int flip, float age, bool levelOk) noexcept;
+    void crossing (int channel, int flip, float age, bool levelOk, double power, bool inQuadrature) noexcept;
+    double carrierPowerAt (double speed) const noexcept;
+    int highPassStepFor (double speed) const noexcept;
+    void decodeChunk (const float* left, const float* right, int start, int numSamples, float gain, float gate) noexcept;
     void takeEstimate() noexcept;
     void holdThroughDisturbance() noexcept;
     void clickHeard() noexcept;
@@ -147,7 +158,19 @@ private:
     bool filterEngaged = false; // the speed filter is running (steady play)
     bool useControlFilterNow = true;
     TimecodeBiquad bandLowPass[2], bandHighPass[2];
+    NoiseBand bandInUse;  // as taken from the mailbox
+    int highPassStep = 0; // of bandInUse.highPassSteps, in use
+    double bandSpeed = 0.0;     // the speed the band is tuned for: the fastest lately
+    int bandHoldLeft = 0;       // chunks before it may come down
+    int bandHoldChunks = 1;
+    double bandFallPerChunk = 1.0;
     TimecodeBiquad controlFilter;
+
+    // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings
+    // far below it are noise. It falls at most memoryFallPerChunk from chunk to chunk while locked.
+    double carrierMemory = 0.0;
+    double memoryFallPerChunk = 1.0;
+    double quietBelow = 0.0; // powerSum below this: no carrier is heard
 
     // The speed between crossings, audio thread only.
     double speed = 0.0;        // the current value

@@ -61,8 +61,13 @@ public:
         (0 when it already did; 0.1 s when it does not within that). */
     std::vector<double> reversalDelays() const;
 
-    /** How long after from the decoded speed's size has stayed below limit for good. */
-    double belowAfter (double from, double limit) const;
+    /** How long after from the decoded speed's size has stayed below limit for good, or up to to
+        (when it is not negative). */
+    double belowAfter (double from, double limit, double to = -1.0) const;
+
+    /** The stretches in which the record stands still (true speed exactly 0) for at least
+        minimumSeconds: {start, end}. */
+    std::vector<std::pair<double, double>> standstills (double minimumSeconds = 0.05) const;
 
     /** The first moment at or after from that the true speed is exactly 0. */
     double trueStopAfter (double from) const;
