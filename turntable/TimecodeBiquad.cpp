@@ -3,6 +3,7 @@
 #include "filter_design/CookbookCoefficients.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -48,14 +49,17 @@ void TimecodeBiquad::reset() noexcept
     s2 = 0.0;
 }
 
+std::pair<double, double> TimecodeBiquad::settledState (const Coefficients& c, double value) noexcept
+{
+    const auto denominator = 1.0 + c.a1 + c.a2;
+    const auto gain = std::abs (denominator) > 1.0e-300 ? (c.b0 + c.b1 + c.b2) / denominator : 0.0;
+    const auto out = gain * value;
+    return {out - c.b0 * value, c.b2 * value - c.a2 * out};
+}
+
 void TimecodeBiquad::settleAt (double value) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    const auto denominator = 1.0 + a1 + a2;
-    const auto gain = std::abs (denominator) > 1.0e-300 ? (b0 + b1 + b2) / denominator : 0.0;
-    const auto out = gain * value;
-    s1 = out - b0 * value;
-    s2 = b2 * value - a2 * out;
+    std::tie (s1, s2) = settledState (coefficients, value);
 }
 
 void TimecodeBiquad::processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left,

@@ -2,6 +2,8 @@
 
 #include "filter_design/Biquad.h"
 
+#include <utility>
+
 /** A second-order IIR section in double precision, with the low- and high-pass designs of the
     Audio EQ Cookbook.
 
@@ -38,6 +40,17 @@ public:
     /** Sets the memory to where a constant input of value would have left it, so that the output
         continues from there without a jump. */
     void settleAt (double value) noexcept;
+
+    /** The memory where a constant input of value would have left a section, as settleAt sets it. */
+    static std::pair<double, double> settledState (const Coefficients& coefficients, double value) noexcept;
+
+    /** The memory, for a caller that runs the section's recursion itself. */
+    std::pair<double, double> getState() const noexcept { return {s1, s2}; }
+    void setState (double first, double second) noexcept
+    {
+        s1 = first;
+        s2 = second;
+    }
 
     /** Filters one value. Audio thread. */
     double processSample (double in) noexcept
