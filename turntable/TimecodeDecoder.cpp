@@ -42,7 +42,7 @@ constexpr double amplitudeFadeSeconds = 0.02;
 // at nominal speed, as far as the cartridge lets the carrier fall at the speed decoded. The carrier's
 // power is learnt while locked; it may fall only slowly, so a record held still leaves it standing.
 constexpr double noiseMargin = 0.01;          // −20 dB
-constexpr double memoryFallPerSecond = 0.01;  // −20 dB a second
+constexpr double memoryFollow = 0.05;         // a chunk's share in the memory, on the carrier's pattern
 constexpr double slowestModelledSpeed = 0.05; // the cartridge's fall is counted down to this speed
 constexpr double quadratureShare = 0.3;       // the other channel's power against its amplitude's square
 constexpr double amplitudeMismatch = 2.5;     // the most one channel's amplitude may exceed the other's
@@ -394,6 +394,7 @@ void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk, 
             {
                 loudestPower = power;
                 loudestSpeed = target;
+                loudestOnPattern = estimator.onCarrierPattern();
             }
 
             break;
@@ -549,7 +550,6 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
         for (auto& detector : detectors)
             detector.setFade (fade);
 
-        memoryFallPerChunk = std::pow (memoryFallPerSecond, (double) chunkSamples / rate);
         longestRamp = longestRampSeconds * rate;
         bandHoldChunks = (int) std::ceil (bandHoldSeconds * rate / chunkSamples);
         bandFallPerChunk = std::pow (0.5, (double) chunkSamples / (bandOctaveSeconds * rate));
@@ -632,14 +632,16 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
             restartStream (gain * first[0], gain * first[1]);
         }
 
-        if (estimator.isLocked())
-            carrierMemory *= memoryFallPerChunk;
-
         decodeChunk (left, right, start, n, gain, gate, noiseFilterOn ? &bandFilter : nullptr);
 
         if (loudestPower > 0.0)
         {
-            carrierMemory = std::max (carrierMemory, loudestPower / carrierPowerAt (loudestSpeed));
+            // While the crossings keep the carrier's pattern (noise does not) the memory follows the
+            // carrier both ways, so that it comes down after the input gain does; otherwise it only
+            // rises.
+            const auto nominal = loudestPower / carrierPowerAt (loudestSpeed);
+            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollow * (nominal - carrierMemory)
+                                             : std::max (carrierMemory, nominal);
             loudestPower = 0.0;
         }
     }

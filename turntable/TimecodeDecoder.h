@@ -192,11 +192,11 @@ private:
     double bandFallPerChunk = 1.0;
     TimecodeSpeedFilter speedFilter;
 
-    // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings
-    // far below it are noise. It falls at most memoryFallPerChunk from chunk to chunk while locked.
+    // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings far
+    // below it are noise.
     double carrierMemory = 0.0;
-    double memoryFallPerChunk = 1.0;
     double loudestPower = 0.0, loudestSpeed = 0.0; // of the chunk's estimates, taken into the memory at its end
+    bool loudestOnPattern = false;
     double longestRamp = 1.0;                      // samples
     double quietBelow = 0.0; // powerSum below this: no carrier is heard
 

@@ -80,9 +80,18 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
     }
 
     // Locked, a crossing at the level of noise is passed over; the chain starts afresh after it, so
-    // that no interval spans a crossing missed. The record slowing through a turn keeps its lock.
+    // that no interval spans a crossing missed. The record slowing through a turn keeps its lock, and
+    // a faint crossing the other way may still be where it turned: a loud one after it confirms that.
     if (locked && !trusted)
     {
+        if (direction != chainDirection && !pending)
+        {
+            pending = true;
+            pendingTrusted = false;
+            pendingTime = time;
+            return Result::nothing;
+        }
+
         resync();
         return Result::nothing;
     }
@@ -99,21 +108,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
 
         push (time);
         trustedRun = trusted ? trustedRun + 1 : 0;
-
-        if (!inQuadrature)
-        {
-            patternRun = 0;
-        }
-        else if (patternRun > 0 && count >= 3)
-        {
-            const auto gap = at (count - 1) - at (count - 2);
-            const auto before = at (count - 2) - at (count - 3);
-            patternRun = gap < patternGapRatio * before && before < patternGapRatio * gap ? patternRun + 1 : 1;
-        }
-        else
-        {
-            patternRun += 1;
-        }
+        followPattern (inQuadrature);
 
         // Under the gate the chain grows but does not lock: as the level window fills after a
         // silence, the crossings it held back count.
@@ -140,9 +135,16 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
     {
         pending = false;
 
-        // The channel that crossed the other way crossed back: a click or noise, not a turn.
+        // The channel that crossed the other way crossed back: a click or noise, not a turn (a faint
+        // crossing is simply dropped).
         if (direction == chainDirection)
-            return Result::disturbed;
+        {
+            if (pendingTrusted)
+                return Result::disturbed;
+
+            resync();
+            return Result::nothing;
+        }
 
         if (time - pendingTime < fastest)
         {
@@ -152,6 +154,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
 
         startChain (pendingTime, direction);
         push (time);
+        patternRun = 0;
         estimate();
         return Result::estimate;
     }
@@ -159,6 +162,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
     if (direction != chainDirection)
     {
         pending = true;
+        pendingTrusted = true;
         pendingTime = time;
         return Result::nothing;
     }
@@ -177,6 +181,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
     }
 
     push (time);
+    followPattern (inQuadrature);
 
     if (count < 2)
         return Result::nothing;
@@ -185,6 +190,24 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
     // the speed changes.
     estimate (inQuadrature || !steady);
     return Result::estimate;
+}
+
+void TimecodeSpeedEstimator::followPattern (bool inQuadrature) noexcept
+{
+    if (!inQuadrature)
+    {
+        patternRun = 0;
+    }
+    else if (patternRun > 0 && count >= 3)
+    {
+        const auto gap = at (count - 1) - at (count - 2);
+        const auto before = at (count - 2) - at (count - 3);
+        patternRun = gap < patternGapRatio * before && before < patternGapRatio * gap ? patternRun + 1 : 1;
+    }
+    else
+    {
+        patternRun += 1;
+    }
 }
 
 void TimecodeSpeedEstimator::shiftTimes (double samples) noexcept
@@ -197,6 +220,7 @@ void TimecodeSpeedEstimator::shiftTimes (double samples) noexcept
 
 void TimecodeSpeedEstimator::resync() noexcept
 {
+    patternRun = 0;
     timeShift = 0.0;
     count = 0;
     windowStart = firstSettled = 0;

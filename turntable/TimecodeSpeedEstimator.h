@@ -67,6 +67,9 @@ public:
     /** Whether the latest lock came from the crossings' pattern alone (none of them trusted). */
     bool lockedOnPattern() const noexcept { return patternLock; }
 
+    /** Whether the latest crossings keep the carrier's pattern (as a lock on the pattern needs). */
+    bool onCarrierPattern() const noexcept { return patternRun >= patternLockCrossings; }
+
     /** The latest estimate, signed, in units of nominal speed. */
     double getSpeed() const noexcept { return speed; }
 
@@ -90,6 +93,7 @@ private:
     double at (std::int64_t index) const noexcept { return times[(size_t) (index & (capacity - 1))]; }
     void startChain (double time, int direction) noexcept;
     void push (double time) noexcept;
+    void followPattern (bool inQuadrature) noexcept;
     bool evenlySpaced() const noexcept;
     double cyclesOver (std::int64_t cycles) const noexcept;
     void estimate (bool wellPlaced = true) noexcept;
@@ -104,6 +108,7 @@ private:
     int trustedRun = 0; // trusted crossings at the end of the chain
     int patternRun = 0; // crossings at the end of the chain in quadrature and evenly following each other
     bool pending = false; // a crossing the other way, held back
+    bool pendingTrusted = false;
     double pendingTime = 0.0;
     double speed = 0.0;
     bool steady = false;

@@ -5,6 +5,18 @@
 
 namespace gravik::test
 {
+DecodedRun::Recording::Recording (TimecodeSignalGenerator& record, double seconds)
+    : audio (2, (int) std::lround (seconds * record.getSampleRate())), sampleRate (record.getSampleRate())
+{
+    const auto start = record.getPosition();
+    truth.reserve ((size_t) audio.getNumSamples());
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        truth.push_back (record.speedAt ((double) (start + i) / sampleRate));
+
+    record.render (audio, 0, audio.getNumSamples());
+}
+
 size_t DecodedRun::indexOf (double seconds) const
 {
     if (seconds < 0.0)
