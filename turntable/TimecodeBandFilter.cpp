@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-
 void TimecodeBandFilter::setLanes (int first, const TimecodeBiquad::Coefficients& c) noexcept
 {
     for (int lane = first; lane < first + 2; ++lane)
@@ -49,7 +48,8 @@ void TimecodeBandFilter::process (float* left, float* right, int numSamples) noe
 #else
     float out[4]{lowPassed[0], lowPassed[1], 0.0f, 0.0f};
 
-    const auto sane = [] (float x) { return std::isfinite (x) ? (x < -maxInput ? -maxInput : (x > maxInput ? maxInput : x)) : 0.0f; };
+    const auto sane = [] (float x)
+    { return std::isfinite (x) ? (x < -maxInput ? -maxInput : (x > maxInput ? maxInput : x)) : 0.0f; };
 
     for (int i = 0; i < numSamples; ++i)
     {

@@ -3,10 +3,10 @@
 #include "turntable/TimecodeBiquad.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
- #define GRAVIK_TIMECODE_SSE 1
+#include <emmintrin.h>
+#define GRAVIK_TIMECODE_SSE 1
 #else
- #define GRAVIK_TIMECODE_SSE 0
+#define GRAVIK_TIMECODE_SSE 0
 #endif
 
 /** The noise band of the timecode decoder: a low-pass and then a high-pass on each channel of a
@@ -75,7 +75,8 @@ public:
             auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
             // x − x is 0 exactly for every finite x.
             const auto finite = _mm_cmpeq_ps (_mm_sub_ps (fresh, fresh), _mm_setzero_ps());
-            fresh = _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+            fresh =
+                _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
 
             if (band == nullptr)
             {

@@ -57,10 +57,7 @@ std::pair<double, double> TimecodeBiquad::settledState (const Coefficients& c, d
     return {out - c.b0 * value, c.b2 * value - c.a2 * out};
 }
 
-void TimecodeBiquad::settleAt (double value) noexcept
-{
-    std::tie (s1, s2) = settledState (coefficients, value);
-}
+void TimecodeBiquad::settleAt (double value) noexcept { std::tie (s1, s2) = settledState (coefficients, value); }
 
 void TimecodeBiquad::processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left,
                                       float* right, int numSamples) noexcept

@@ -1,6 +1,5 @@
 #include "turntable/TimecodeCrossingDetector.h"
 
-
 namespace
 {
 /** Where the line from before (one sample earlier) to at meets 0: the crossing's distance back from

@@ -25,10 +25,10 @@ public:
     /** A flip of the comparator, or a spike, at a sample of a block. */
     struct Flip
     {
-        int index = 0;       // the sample
-        int direction = 0;   // +1 up, −1 down, 0 for a spike alone
-        float age = 0.0f;    // how far back the crossing lies, samples (fractional)
-        bool spike = false;  // the sample stands far above the channel's amplitude (a click)
+        int index = 0;          // the sample
+        int direction = 0;      // +1 up, −1 down, 0 for a spike alone
+        float age = 0.0f;       // how far back the crossing lies, samples (fractional)
+        bool spike = false;     // the sample stands far above the channel's amplitude (a click)
         float amplitude = 0.0f; // the channel's amplitude after the flip
     };
 
@@ -185,9 +185,9 @@ private:
         return user > lower ? user : lower;
     }
 
-    float previous = 0.0f;       // the last distance
+    float previous = 0.0f;          // the last distance
     float before = 0.0f, at = 0.0f; // the distances either side of the last sign change
-    int sinceCrossing = 0;       // samples since that change, as of the end of the last block
+    int sinceCrossing = 0;          // samples since that change, as of the end of the last block
     float lastAge = 0.0f;
     bool wasRawAbove = false;
     bool above = false;

@@ -347,7 +347,8 @@ int TimecodeDecoder::highPassStepFor (double speedNow) const noexcept
     return juce::jlimit (0, last, (int) std::lround (wanted));
 }
 
-void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk, double power, bool inQuadrature) noexcept
+void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk, double power,
+                                bool inQuadrature) noexcept
 {
     // The two sides make a Gray code of the quarter the record is in: one channel crossing moves it
     // one quarter on or back.
@@ -609,13 +610,12 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
                 const auto omega = juce::MathConstants<double>::twoPi * std::abs (target * carrier) / rate;
 
                 if (omega > 0.0)
-                    estimator.shiftTimes ((TimecodeBiquad::phaseAt (after, omega) - TimecodeBiquad::phaseAt (before, omega))
-                                          / omega);
+                    estimator.shiftTimes (
+                        (TimecodeBiquad::phaseAt (after, omega) - TimecodeBiquad::phaseAt (before, omega)) / omega);
 
                 highPassStep = step;
                 bandFilter.setHighPass (after);
             }
-
         }
 
         if (restarting && start == 0)
@@ -627,7 +627,8 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
                 bandFilter.nextOutput (first[0], first[1]);
 
             for (auto& x : first)
-                x = std::isfinite (x) ? juce::jlimit (-TimecodeBandFilter::maxInput, TimecodeBandFilter::maxInput, x) : 0.0f;
+                x = std::isfinite (x) ? juce::jlimit (-TimecodeBandFilter::maxInput, TimecodeBandFilter::maxInput, x)
+                                      : 0.0f;
 
             restartStream (gain * first[0], gain * first[1]);
         }
@@ -731,7 +732,6 @@ int TimecodeDecoder::detect (float* left, float* right, int numSamples, float ga
     }
 
     powerWriteIndex = writeIndex;
-
 
     // The level window's sum runs on to each event's sample, then to the end.
     auto sum = powerSum;

@@ -152,7 +152,7 @@ private:
         int index = 0; // within the chunk
         int flipLeft = 0, flipRight = 0;
         bool spike = false;
-        float ageLeft = 0.0f, ageRight = 0.0f; // how far back the crossings lie, samples
+        float ageLeft = 0.0f, ageRight = 0.0f;           // how far back the crossings lie, samples
         float distanceLeft = 0.0f, distanceRight = 0.0f; // from the running averages
         float amplitudeLeft = 0.0f, amplitudeRight = 0.0f;
         double levelSum = 0.0; // of the level window
@@ -173,8 +173,8 @@ private:
     double clock = 0.0; // samples decoded since prepare
     TimecodeSpeedEstimator estimator;
     std::array<Event, chunkSamples> events{};
-    std::array<float, 2 * chunkSamples> pairDistances{};        // from the running averages: left, right, left ...
-    std::array<double, chunkSamples> changes{};                 // of the level window's sum at each sample
+    std::array<float, 2 * chunkSamples> pairDistances{}; // from the running averages: left, right, left ...
+    std::array<double, chunkSamples> changes{};          // of the level window's sum at each sample
     std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples>, 2> flips{};
     float amplitudeOf[2]{}; // each channel's amplitude as of its last flip
     float estimatorCarrier = 0.0f;
@@ -184,10 +184,10 @@ private:
     bool filterEngaged = false; // the speed filter is running (steady play)
     bool useControlFilterNow = true;
     TimecodeBandFilter bandFilter;
-    NoiseBand bandInUse;  // as taken from the mailbox
-    int highPassStep = 0; // of bandInUse.highPassSteps, in use
-    double bandSpeed = 0.0;     // the speed the band is tuned for: the fastest lately
-    int bandHoldLeft = 0;       // chunks before it may come down
+    NoiseBand bandInUse;    // as taken from the mailbox
+    int highPassStep = 0;   // of bandInUse.highPassSteps, in use
+    double bandSpeed = 0.0; // the speed the band is tuned for: the fastest lately
+    int bandHoldLeft = 0;   // chunks before it may come down
     int bandHoldChunks = 1;
     double bandFallPerChunk = 1.0;
     TimecodeSpeedFilter speedFilter;
@@ -197,8 +197,8 @@ private:
     double carrierMemory = 0.0;
     double loudestPower = 0.0, loudestSpeed = 0.0; // of the chunk's estimates, taken into the memory at its end
     bool loudestOnPattern = false;
-    double longestRamp = 1.0;                      // samples
-    double quietBelow = 0.0; // powerSum below this: no carrier is heard
+    double longestRamp = 1.0; // samples
+    double quietBelow = 0.0;  // powerSum below this: no carrier is heard
 
     // The speed between crossings, audio thread only.
     double speed = 0.0;        // the current value

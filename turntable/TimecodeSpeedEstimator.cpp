@@ -245,7 +245,8 @@ void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
     if (newest - firstSettled < 4)
     {
         // Not yet a whole cycle (just after a turn): the quarters so far.
-        speed = chainDirection * (double) (newest - firstSettled) * quarter / std::max (shortest, now - at (firstSettled));
+        speed =
+            chainDirection * (double) (newest - firstSettled) * quarter / std::max (shortest, now - at (firstSettled));
         return;
     }
 

@@ -22,10 +22,10 @@
     lock then takes three whole cycles in which every crossing came where the carrier puts it (the
     other channel near its peak) and each interval is within a factor of two of the one before;
     noise, whose crossings fall at random, does not keep that up. Once locked, a crossing the decoder
-    does not trust is passed over and the chain starts afresh after it. Once locked, a crossing in the other direction is held back: the next one either turns the record
-    (a second crossing that way) or shows the first was a click (the same channel flipping back),
-    which is then dropped. A crossing far too early for the speed (a click moved it) restarts the
-    chain without unlocking.
+    does not trust is passed over and the chain starts afresh after it. Once locked, a crossing in the other direction
+   is held back: the next one either turns the record (a second crossing that way) or shows the first was a click (the
+   same channel flipping back), which is then dropped. A crossing far too early for the speed (a click moved it)
+   restarts the chain without unlocking.
 
     Times are in samples on the decoder's own clock. The timecode decoder owns one. Audio thread
     only; no allocation.
@@ -60,7 +60,8 @@ public:
         while the signal is at or below the gate. trusted tells that the crossing came at the level
         of the carrier (not of noise); inQuadrature that the other channel stood near its peak, as a
         carrier's does when one channel crosses. */
-    Result addCrossing (double time, int direction, bool levelOk, bool trusted = true, bool inQuadrature = true) noexcept;
+    Result addCrossing (double time, int direction, bool levelOk, bool trusted = true,
+                        bool inQuadrature = true) noexcept;
 
     bool isLocked() const noexcept { return locked; }
 
@@ -99,14 +100,14 @@ private:
     void estimate (bool wellPlaced = true) noexcept;
 
     std::array<double, capacity> times{};
-    std::int64_t count = 0;       // crossings in the chain
-    std::int64_t windowStart = 0; // the oldest crossing the window reaches
+    std::int64_t count = 0;        // crossings in the chain
+    std::int64_t windowStart = 0;  // the oldest crossing the window reaches
     std::int64_t firstSettled = 0; // the first crossing of the chain the estimates may use
     int chainDirection = 0;
     bool locked = false;
     bool patternLock = false;
-    int trustedRun = 0; // trusted crossings at the end of the chain
-    int patternRun = 0; // crossings at the end of the chain in quadrature and evenly following each other
+    int trustedRun = 0;   // trusted crossings at the end of the chain
+    int patternRun = 0;   // crossings at the end of the chain in quadrature and evenly following each other
     bool pending = false; // a crossing the other way, held back
     bool pendingTrusted = false;
     double pendingTime = 0.0;

@@ -65,7 +65,7 @@ void steadyPlay (benchmark::State& state)
         steadyFigures (state, record, type, 6.0);
     }
 
-    state.SetLabel ("errorPercent: target <= 0.05 (RMS once locked)");
+    state.SetLabel ("errorPercent: target <= 0.05 (RMS once locked); lockMs: target <= 15");
 }
 
 /** A clean record with bits at nominal speed. Arg: type. */
@@ -120,8 +120,8 @@ void babyScratches (benchmark::State& state)
         scratchFigures (state, decoding, type, (double) state.range (1), 3.0);
     }
 
-    state.SetLabel ("reversal*Ms: target <= 15; errorRms: target < 0.15 (nominal speed, +-20 ms around reversals "
-                    "skipped)");
+    state.SetLabel ("reversal*Ms: target <= 12 (512-sample blocks); errorRms: target <= 0.05 (nominal speed, "
+                    "+-20 ms around reversals skipped)");
 }
 
 /** A hand stops a record playing at nominal speed. Args: type, block size. */
@@ -145,7 +145,7 @@ void deadStop (benchmark::State& state)
         state.counters["heldLargest"] = run.largestSpeed (stop + 0.2);
     }
 
-    state.SetLabel ("stopMs: target <= 100 (below 0.01); heldLargest: target < 0.05");
+    state.SetLabel ("stopMs: target <= 50 (below 0.01); heldLargest: target < 0.05");
 }
 
 /** A record stopped and held still, the carrier's level at nominal speed just above the gate. Args:
@@ -186,7 +186,7 @@ void needleDrop (benchmark::State& state)
         state.counters["lockMs"] = 1000.0 * run.settledAfter (0.3, 0.005);
     }
 
-    state.SetLabel ("lockMs: target <= 100 (within 0.5 % for good)");
+    state.SetLabel ("lockMs: target <= 15 (within 0.5 % for good)");
 }
 
 /** Steady play at 20 dB SNR. Args: type, speed in per cent. At nominal speed the target is the
@@ -296,9 +296,8 @@ struct FloorArgs
 
     explicit FloorArgs (const benchmark::State& state)
         : type ((int) state.range (0)), sampleRate ((int) state.range (1)), block ((int) state.range (2)),
-          floorDb ((double) state.range (3)),
-          shape (state.range (4) != 0 ? TimecodeSignalGenerator::NoiseShape::phono
-                                      : TimecodeSignalGenerator::NoiseShape::white),
+          floorDb ((double) state.range (3)), shape (state.range (4) != 0 ? TimecodeSignalGenerator::NoiseShape::phono
+                                                                          : TimecodeSignalGenerator::NoiseShape::white),
           gateDb ((float) state.range (5))
     {
     }
@@ -488,9 +487,11 @@ BENCHMARK (stabsUnderAFloor)
     ->ArgsProduct ({types, rates, blocks, {40}, shapes, gates})
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
+// A drag at 0.2 plays its carrier about 7 dB below the playing level, at the decoder's own gate of
+// −30 dB: there the gate, not the decoder, decides. The input's gate ("Cutoff") is −50 dB by default.
 BENCHMARK (slowDragUnderAFloor)
     ->ArgNames ({"type", "rate", "block", "floorDb", "phono", "gate", "speed"})
-    ->ArgsProduct ({types, rates, blocks, {40}, shapes, gates, {5, 10, 20}})
+    ->ArgsProduct ({types, rates, blocks, {40}, shapes, {-50, -80}, {5, 10, 20}})
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (motorUnderAFloor)

@@ -70,20 +70,17 @@ void decodeEverywhere (const Profile& profile, std::initializer_list<NoiseFloor>
 }
 
 Profile playFor (double seconds, double speed = 1.0) { return {{0.0, speed}, {seconds, speed}}; }
-} // namespace TimecodeDecoderNoiseFloorTests
-
-namespace floorTests = TimecodeDecoderNoiseFloorTests;
 
 // It used to read up to 8 times nominal speed while held (RMS error 1.3).
 TEST (TimecodeDecoderUnderANoiseFloor, AHeldRecordReadsZeroWithinFiftyMilliseconds)
 {
-    auto profile = floorTests::playFor (0.4);
-    floorTests::moves::deadStop (profile);
+    auto profile = playFor (0.4);
+    moves::deadStop (profile);
     const auto stop = profile.back().first;
-    floorTests::moves::hold (profile, 1.0);
+    moves::hold (profile, 1.0);
 
-    floorTests::decodeEverywhere (profile, {floorTests::whiteAt40, floorTests::phonoAt30},
-                      [stop] (const floorTests::DecodedRun& run)
+    decodeEverywhere (profile, {whiteAt40, phonoAt30},
+                      [stop] (const DecodedRun& run)
                       {
                           EXPECT_LE (run.exactlyFrom (0.0f), stop + 0.05);
                           EXPECT_LE (run.rmsError (stop), 0.03);
@@ -93,13 +90,13 @@ TEST (TimecodeDecoderUnderANoiseFloor, AHeldRecordReadsZeroWithinFiftyMillisecon
 // Most holds used to read up to 7 times nominal speed and never came to a stop.
 TEST (TimecodeDecoderUnderANoiseFloor, StabsComeToAStopInEveryHold)
 {
-    auto profile = floorTests::playFor (0.4);
+    auto profile = playFor (0.4);
     const auto start = profile.back().first;
-    floorTests::moves::pushesAndPulls (profile, 2, 1.0, 0.1, 0.25); // by hand: hold, push, hold, pull back
-    floorTests::moves::stabs (profile, 2, 0.1, 0.25);               // released to the motor and stopped again
+    moves::pushesAndPulls (profile, 2, 1.0, 0.1, 0.25); // by hand: hold, push, hold, pull back
+    moves::stabs (profile, 2, 0.1, 0.25);               // released to the motor and stopped again
 
-    floorTests::decodeEverywhere (profile, {floorTests::whiteAt40, floorTests::phonoAt30},
-                      [start] (const floorTests::DecodedRun& run)
+    decodeEverywhere (profile, {whiteAt40, phonoAt30},
+                      [start] (const DecodedRun& run)
                       {
                           const auto holds = run.standstills (0.2);
                           ASSERT_EQ (holds.size(), 7u);
@@ -118,13 +115,13 @@ TEST (TimecodeDecoderUnderANoiseFloor, SlowDragsAreFollowedThroughTheirTurn)
     for (const auto speed : {0.05, 0.1, 0.2})
     {
         SCOPED_TRACE ("drag at " + juce::String (speed));
-        auto profile = floorTests::playFor (0.2, 0.0);
+        auto profile = playFor (0.2, 0.0);
         const auto start = profile.back().first;
-        floorTests::moves::slowDragAndBack (profile, speed, 1.2);
-        floorTests::moves::hold (profile, 0.2);
+        moves::slowDragAndBack (profile, speed, 1.2);
+        moves::hold (profile, 0.2);
 
-        floorTests::decodeEverywhere (profile, {floorTests::phonoAt30},
-                          [start] (const floorTests::DecodedRun& run)
+        decodeEverywhere (profile, {phonoAt30},
+                          [start] (const DecodedRun& run)
                           {
                               const auto turns = run.reversalDelays();
                               ASSERT_EQ (turns.size(), 1u);
@@ -138,15 +135,15 @@ TEST (TimecodeDecoderUnderANoiseFloor, SlowDragsAreFollowedThroughTheirTurn)
 // nominal speed at the standstills.
 TEST (TimecodeDecoderUnderANoiseFloor, TheMotorStartsAndStopsFromAndToZero)
 {
-    auto profile = floorTests::playFor (0.3, 0.0);
-    floorTests::moves::motorStart (profile);
-    floorTests::moves::hold (profile, 0.5);
-    floorTests::moves::motorStop (profile);
+    auto profile = playFor (0.3, 0.0);
+    moves::motorStart (profile);
+    moves::hold (profile, 0.5);
+    moves::motorStop (profile);
     const auto stop = profile.back().first;
-    floorTests::moves::hold (profile, 0.4);
+    moves::hold (profile, 0.4);
 
-    floorTests::decodeEverywhere (profile, {floorTests::whiteAt40, floorTests::phonoAt30},
-                      [stop] (const floorTests::DecodedRun& run)
+    decodeEverywhere (profile, {whiteAt40, phonoAt30},
+                      [stop] (const DecodedRun& run)
                       {
                           EXPECT_EQ (run.largestSpeed (0.0, 0.3), 0.0) << "before the start";
                           EXPECT_LE (run.exactlyFrom (0.0f), stop + 0.05) << "after the stop";
@@ -158,9 +155,9 @@ TEST (TimecodeDecoderUnderANoiseFloor, TheMotorStartsAndStopsFromAndToZero)
 // used to be about eight times the target.
 TEST (TimecodeDecoderUnderANoiseFloor, SlowPlayKeepsItsSpeedThroughCrackle)
 {
-    floorTests::decodeEverywhere (
-        floorTests::playFor (1.5, 0.1), {floorTests::whiteAt40, floorTests::phonoAt30},
-        [] (const floorTests::DecodedRun& run) { EXPECT_LE (run.rmsError (0.5), 0.01); }, 20.0);
+    decodeEverywhere (
+        playFor (1.5, 0.1), {whiteAt40, phonoAt30},
+        [] (const DecodedRun& run) { EXPECT_LE (run.rmsError (0.5), 0.01); }, 20.0);
 }
 
 // The input gain is turned down 26 dB while the record plays, noise floor and all: the carrier falls
@@ -172,14 +169,15 @@ TEST (TimecodeDecoderUnderANoiseFloor, FollowsTheCarrierWhenTheInputIsTurnedDown
     for (const auto type : {5, 2})
     {
         SCOPED_TRACE ("type " + juce::String (type));
-        auto record = floorTests::TimecodeSignalGenerator::realistic (type, 40.0);
+        auto record = TimecodeSignalGenerator::realistic (type, 40.0);
         record.setLevel ({{0.0, 0.1}, {0.5, 0.1}, {0.5, 0.005}});
         TimecodeDecoder decoder;
         decoder.prepare (44100.0, 512);
         decoder.setVinylType (type);
-        decoder.gateDb = floorTests::gateOpen;
-        const auto run = floorTests::DecodedRun::of (decoder, record, 1.5, 512);
+        decoder.gateDb = gateOpen;
+        const auto run = DecodedRun::of (decoder, record, 1.5, 512);
         const auto [decoded, truth] = run.means (0.6);
         EXPECT_NEAR (decoded / truth, 1.0, 0.002);
     }
 }
+} // namespace TimecodeDecoderNoiseFloorTests

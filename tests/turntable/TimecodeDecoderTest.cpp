@@ -504,16 +504,20 @@ TEST (TimecodeDecoder, NoiseFilterShapesBothChannelsInPlaceAroundTheCarrier)
         for (const auto frequency : probes)
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < length; ++i)
-                    buffer.addSample (ch, i, 0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate + ch));
+                    buffer.addSample (
+                        ch, i,
+                        0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate + ch));
 
         decoder.processSamples (buffer.getArrayOfWritePointers(), length);
 
         for (const auto frequency : probes)
         {
-            const auto expected = 0.002 * lowPass.magnitudeAt (rate, frequency) * highPass.magnitudeAt (rate, frequency);
+            const auto expected =
+                0.002 * lowPass.magnitudeAt (rate, frequency) * highPass.magnitudeAt (rate, frequency);
 
             for (int ch = 0; ch < 2; ++ch)
-                EXPECT_NEAR (amplitudeAt (buffer, ch, frequency), expected, 0.01 * expected + 1e-6) << frequency << " Hz";
+                EXPECT_NEAR (amplitudeAt (buffer, ch, frequency), expected, 0.01 * expected + 1e-6)
+                    << frequency << " Hz";
         }
     }
 }

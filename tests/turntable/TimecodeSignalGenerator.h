@@ -129,7 +129,7 @@ private:
     Profile speedProfile{{0.0, 1.0}};
     Profile levelProfile{{0.0, 0.1}};
     double dcOffset = 0.0;
-    double noiseScale = 0.0;                         // noise RMS per unit of carrier RMS
+    double noiseScale = 0.0; // noise RMS per unit of carrier RMS
     NoiseShape noiseShape = NoiseShape::white;
     double phonoCoefficients[5]{}; // the playback equalisation: b0, b1, a1 of its shelf, b0 (= b1), a1 of its pole
     double phonoScale = 1.0;       // to unit RMS
