@@ -236,11 +236,17 @@ void SamplePlayer::buildParameters()
     colour (*syncLock, gold);
     add (syncLockIndex, std::move (syncLock));
 
-    // Triggers are events: their writes queue timed values that the block reads one by one.
-    for (auto index : {launchIndex, playIndex})
+    // Triggers are events: their writes queue timed values that the block reads one by one, every
+    // one of them, also a release and a press on one sample.
+    auto queueEvents = [this] (int index)
+    {
         getParameter (index).getValueObject()->setQueueEnabled (true);
+        getParameter (index).getValueObject()->setQueueKeepsEveryEvent (true);
+    };
+    for (auto index : {launchIndex, playIndex})
+        queueEvents (index);
     for (int i = 0; i < numCues; ++i)
-        getParameter (firstCueIndex + i).getValueObject()->setQueueEnabled (true);
+        queueEvents (firstCueIndex + i);
 }
 
 //==============================================================================
