@@ -3,10 +3,10 @@
 
 #include <vector>
 
-using namespace gravik::test;
-
 namespace MainProcessorTriggersTests
 {
+using namespace gravik::test;
+
 class TriggerRig;
 
 /** One trigger parameter driven by a MIDI note: what it is, how its players are set up, and what
@@ -197,6 +197,26 @@ const TriggerRow rows[] = {
      },
      nullptr},
 
+    {"PlayerRecordOnAClip",
+     [] (TriggerRig& r) -> MidiParam& { return r.player (1).getParameter (SamplePlayer::recordIndex); }, 127,
+     [] (TriggerRig& r)
+     {
+         r.loadClip (1, 2.0);
+         r.heardParameter = &r.player (1).getParameter (SamplePlayer::stackIndex);
+         r.heardParameter->addListener (&r.heard);
+     },
+     [] (TriggerRig& r) { ASSERT_FALSE (r.player (1).isStacking()); },
+     [] (TriggerRig& r, const juce::AudioBuffer<float>&)
+     {
+         EXPECT_FALSE (r.player (1).isStacking()) << "the release ended the stack the press began";
+         EXPECT_FALSE (r.player (1).isRecording());
+     },
+     [] (TriggerRig& r)
+     {
+         // On a clip, Record mirrors onto Stack: the press stacks, the release stops stacking.
+         EXPECT_EQ (r.heard.values, (std::vector<float>{1.0f, 0.0f}));
+     }},
+
     {"PlayerResync", [] (TriggerRig& r) -> MidiParam& { return r.player (3).getParameter (SamplePlayer::resyncIndex); },
      100,
      [] (TriggerRig& r)
@@ -228,9 +248,6 @@ const TriggerRow rows[] = {
      },
      nullptr},
 };
-} // namespace MainProcessorTriggersTests
-
-using namespace MainProcessorTriggersTests;
 
 TEST_P (TriggerRig, APressAndItsReleaseInOneBlockActAsAPressThenARelease)
 {
@@ -282,3 +299,5 @@ TEST_F (MainProcessorStripLearning, TheMainPlayersStripMappingsApplyOncePerBlock
 
     EXPECT_EQ (mute.getPlainValue(), 1.0f);
 }
+
+} // namespace MainProcessorTriggersTests

@@ -13,9 +13,6 @@ struct Stamp
     int writer = -1;
     int sequence = -1;
 };
-} // namespace MultiWriterQueueTests
-
-using namespace MultiWriterQueueTests;
 
 TEST (MultiWriterQueue, KeepsOrderRefusesWhenFullAndTakesAgainOnceRead)
 {
@@ -90,3 +87,5 @@ TEST (MultiWriterQueue, ConcurrentWritersLoseNothingTheyWereToldWasTakenAndKeepT
     for (int w = 0; w < writers; ++w)
         EXPECT_EQ (lastSeen[(size_t) w], perWriter - 1);
 }
+
+} // namespace MultiWriterQueueTests

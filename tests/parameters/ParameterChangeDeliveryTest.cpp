@@ -59,9 +59,6 @@ struct OwnedParameter
     HostEventRecorder host;
     MidiParam* parameter = nullptr;
 };
-} // namespace ParameterChangeDeliveryTests
-
-using namespace ParameterChangeDeliveryTests;
 
 TEST (ParameterChanges, APressAndItsReleaseInOneBlockActAtOnceInOrderAtTheirSamplesAndReachTheHostInOrder)
 {
@@ -169,3 +166,5 @@ TEST (ParameterChanges, ChangesMadeOffTheAudioThreadReachTheOwnerInOrderOnTheMes
     MessageThreadRequests::dispatchNow();
     EXPECT_EQ (owner.heard.size(), 2u) << "a parameter without owner tells nobody";
 }
+
+} // namespace ParameterChangeDeliveryTests

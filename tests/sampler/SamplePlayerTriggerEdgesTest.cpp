@@ -1,5 +1,7 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 
+namespace SamplePlayerTriggerEdgesTests
+{
 using namespace gravik::test;
 
 using SamplePlayerTriggerEdges = SamplePlayerFixture;
@@ -21,3 +23,5 @@ TEST_F (SamplePlayerTriggerEdges, AReleaseAndTheNextPressOnOneSampleBothAct)
     EXPECT_NEAR (player->getRenderPosition(), (double) (blockSize - 200), 2.0)
         << "the second hit restarts the clip at its sample";
 }
+
+} // namespace SamplePlayerTriggerEdgesTests

@@ -60,9 +60,6 @@ float differenceInBlock (const juce::AudioBuffer<float>& a, const juce::AudioBuf
             largest = juce::jmax (largest, std::abs (a.getSample (c, i) - b.getSample (c, i)));
     return largest;
 }
-} // namespace OfflineAutomationTests
-
-using namespace OfflineAutomationTests;
 
 class OfflineAutomation : public gravik::test::EffectTest
 {
@@ -96,3 +93,5 @@ TEST_F (OfflineAutomation, SoundShapingValuesChangeTheOutputInTheBlockTheHostAut
             << "the automated value sounds in its own block";
     }
 }
+
+} // namespace OfflineAutomationTests
