@@ -1,5 +1,6 @@
 #include "sampler/SamplePlayer.h"
 
+#include "core/AudioThreadMark.h"
 #include "core/LocalWebFiles.h"
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
@@ -236,11 +237,17 @@ void SamplePlayer::buildParameters()
     colour (*syncLock, gold);
     add (syncLockIndex, std::move (syncLock));
 
-    // Triggers are events: their writes queue timed values that the block reads one by one.
-    for (auto index : {launchIndex, playIndex})
+    // Triggers are events: their writes queue timed values that the block reads one by one, every
+    // one of them, also a release and a press on one sample.
+    auto queueEvents = [this] (int index)
+    {
         getParameter (index).getValueObject()->setQueueEnabled (true);
+        getParameter (index).getValueObject()->setQueueKeepsEveryEvent (true);
+    };
+    for (auto index : {launchIndex, playIndex})
+        queueEvents (index);
     for (int i = 0; i < numCues; ++i)
-        getParameter (firstCueIndex + i).getValueObject()->setQueueEnabled (true);
+        queueEvents (firstCueIndex + i);
 }
 
 //==============================================================================
@@ -252,11 +259,7 @@ juce::uint32 SamplePlayer::now() noexcept
     return clock != nullptr ? clock() : juce::Time::getMillisecondCounter();
 }
 
-bool SamplePlayer::onAudioThread() const noexcept
-{
-    const auto id = audioThreadId.load (std::memory_order_relaxed);
-    return id != nullptr && id == juce::Thread::getCurrentThreadId();
-}
+bool SamplePlayer::onAudioThread() const noexcept { return AudioThreadMark::isAudioThread(); }
 
 void SamplePlayer::raise (juce::uint32 bits) noexcept
 {
@@ -405,17 +408,6 @@ void SamplePlayer::mixInto (juce::AudioBuffer<float>& buffer) noexcept
 //==============================================================================
 void SamplePlayer::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
-    // Marks the block's thread, so that the commands it runs know to act at once.
-    struct AudioThreadMark
-    {
-        explicit AudioThreadMark (std::atomic<juce::Thread::ThreadID>& id) : marked (id)
-        {
-            marked.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-        }
-        ~AudioThreadMark() { marked.store (nullptr, std::memory_order_relaxed); }
-        std::atomic<juce::Thread::ThreadID>& marked;
-    } mark (audioThreadId);
-
     const auto numSamples = block.getNumSamples();
     auto& own = getAudioNode().getOwnBuffer();
 
@@ -1913,6 +1905,12 @@ void SamplePlayer::takeUpLoadedClip()
 }
 
 //==============================================================================
+void SamplePlayer::parameterChangedNow (int parameterIndex, float newValue, double)
+{
+    if (adaptor != nullptr)
+        adaptor->reactNow (parameterIndex, newValue);
+}
+
 void SamplePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     InternalPlugin::changeListenerCallback (source);

@@ -322,4 +322,23 @@ TEST (ParameterValueObject, AudioThreadPathAllocatesNothingOnceWarmedUp)
     EXPECT_EQ (listener.calls, 50);
 }
 
+TEST (ParameterValueObject, AnEventQueueKeepsEveryTargetOfOneTimeInTheOrderQueued)
+{
+    // A sequencer's note-off and the next note-on on one sample: both are events of their own.
+    ParameterValueObject object;
+    object.setQueueEnabled (true);
+    object.setQueueKeepsEveryEvent (true);
+    object.addTimedValue (1.0f, 10.0);
+    object.addTimedValue (0.0f, 100.0);
+    object.addTimedValue (1.0f, 100.0);
+
+    ParameterValueObject::TimedValue taken[8];
+    ASSERT_EQ (object.takeTimedValues (taken, 8), 3);
+    EXPECT_EQ (taken[0].value, 1.0f);
+    EXPECT_EQ (taken[1].value, 0.0f);
+    EXPECT_EQ (taken[1].time, 100.0);
+    EXPECT_EQ (taken[2].value, 1.0f);
+    EXPECT_EQ (taken[2].time, 100.0);
+    EXPECT_EQ (object.getValue(), 1.0f) << "the value is the last one queued";
+}
 } // namespace ParameterValueObjectTests

@@ -58,6 +58,24 @@ TEST_F (SamplePlayerMidiAdaptorTest, RecordStartsARecordingOnAnEmptyPlayerAndPre
     EXPECT_FALSE (player->isRecording());
 }
 
+TEST_F (SamplePlayerMidiAdaptorTest, RecordOnALoadedClipStacksOntoItAndItsReleaseEndsTheStack)
+{
+    loadClip (writeClip ("loop.wav", sineClip (samplesPerMeasure(), sampleRate())));
+    auto& record = player->getParameter (SamplePlayer::recordIndex);
+    auto& stack = player->getParameter (SamplePlayer::stackIndex);
+
+    record.setPlainValue (1.0f);
+    dispatch();
+    EXPECT_TRUE (player->isStacking()) << "Record mirrors onto Stack";
+    EXPECT_EQ (stack.getPlainValue(), 1.0f);
+    EXPECT_FALSE (player->isRecording());
+
+    record.setPlainValue (0.0f);
+    dispatch();
+    EXPECT_FALSE (player->isStacking());
+    EXPECT_EQ (stack.getPlainValue(), 0.0f);
+}
+
 TEST_F (SamplePlayerMidiAdaptorTest, StackStopAndResyncReachThePlayer)
 {
     loadClip (writeClip ("loop.wav", sineClip (samplesPerMeasure(), sampleRate())));

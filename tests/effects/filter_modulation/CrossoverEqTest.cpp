@@ -190,7 +190,7 @@ TEST_F (GraphicEQTest, BandParametersAreKeyedTestAndShownByTheirFrequency)
     }
 }
 
-TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheListenerHandsOver)
+TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheNextBlockTakesUp)
 {
     GraphicEQProcessor eq;
     for (int k = 0; k < GraphicEQProcessor::bandCount; ++k)
@@ -198,12 +198,10 @@ TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheListenerHandsOve
     prepare (eq, 48000.0);
     EXPECT_NEAR (eq.getAppliedQ(), 0.70710677f, 1.0e-6f);
 
-    // A Q change reaches the filters only through the listener on the message thread.
+    // A Q change reaches the filters at the start of the next block, with no message-thread pass;
+    // nothing is redesigned between blocks.
     eq.getParamAt (GraphicEQProcessor::qParam)->setPlainValue (2.5f);
-    run (eq, signals::noise (2048, 2, 0.1f), {512});
     EXPECT_NEAR (eq.getAppliedQ(), 0.70710677f, 1.0e-6f);
-
-    pumpMessages (40);
     run (eq, signals::noise (512, 2, 0.1f), {512});
     EXPECT_FLOAT_EQ (eq.getAppliedQ(), 2.5f);
 
