@@ -2,6 +2,7 @@
 
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
+#include "effects/filter_modulation/PieceMidi.h"
 #include "effects/filter_modulation/WaveGenProcessor.h"
 #include "widgets/FilterChartSource.h"
 
@@ -135,4 +136,5 @@ private:
     // Audio thread only.
     juce::AudioBuffer<float> workBuffer{2, 512}; // sized in prepare
     float lastCutoff = 0.0f;
+    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

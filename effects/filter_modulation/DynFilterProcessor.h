@@ -2,6 +2,7 @@
 
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
+#include "effects/filter_modulation/PieceMidi.h"
 
 #include <atomic>
 #include <complex>
@@ -126,4 +127,5 @@ private:
     std::atomic<bool> feedSpectrum{true};             // owner sets; the audio thread reads
     int transitionSamples = defaultTransitionSamples; // message thread
     juce::CriticalSection designLock;                 // serialises design choices and mapping; never the audio thread
+    PieceMidi pieceMidi;                              // the inner processors' MIDI; audio thread, reserved in prepare
 };
