@@ -11,6 +11,7 @@
 #include "effect_chain/PluginListWindow.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
+#include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "turntable/ControllerLights.h"
@@ -61,6 +62,17 @@ void MySharedData::installAsSharedSource()
             auto shared = getInstance();
             auto* library = shared->getPresetLibrary();
             return library != nullptr ? std::shared_ptr<PresetLibrary> (shared, library) : nullptr;
+        });
+
+    LibraryServices::setSharedSource (
+        []
+        {
+            auto shared = getInstance();
+            auto& library = shared->getLibraryManager();
+            auto& player = shared->getAudioPlayer();
+            auto* state = shared.get();
+            return std::make_shared<LibraryServices> (std::move (shared), library, player,
+                                                      [state] { return state->isStaffUser(); });
         });
     ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
 }

@@ -255,6 +255,9 @@ public:
     float getVelocityGain() const noexcept { return velocityGain.load(); }
     int getRecordStart() const noexcept { return recordStart.load(); }
     double getRenderPosition() const noexcept { return shifter.getPosition(); }
+    /** Where a recording or stacking pass writes next, in samples (the views' play head while
+        recording). */
+    double getRecordPosition() const noexcept { return writePosition.load(); }
     double getSyncedRestartPosition() const noexcept { return syncedRestartPosition.load(); }
 
     /** The pad colours of the look that the pad colour starts from. */

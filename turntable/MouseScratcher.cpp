@@ -6,14 +6,19 @@ MouseScratcher::MouseScratcher (Turntable* deckToDrive) : deck (deckToDrive) { s
 
 MouseScratcher::~MouseScratcher() { stopTimer(); }
 
+void MouseScratcher::setDeck (Turntable* deckToDrive) { deck = deckToDrive; }
+
+Turntable* MouseScratcher::getDeck() const noexcept { return static_cast<Turntable*> (deck.get()); }
+
 void MouseScratcher::startScratch (double x)
 {
-    if (deck == nullptr)
+    auto* target = getDeck();
+    if (target == nullptr)
         return;
 
     previousPosition = 0.0;
     position = x;
-    deck->setMouseTouch (true);
+    target->setMouseTouch (true);
     active = true;
     idleTicks = 0;
     step = (position - previousPosition) / unitsPerSpeed;
@@ -32,17 +37,18 @@ void MouseScratcher::moveTo (double x)
 
 void MouseScratcher::stopScratch()
 {
-    if (deck != nullptr)
-        deck->setMouseTouch (false);
+    if (auto* target = getDeck())
+        target->setMouseTouch (false);
     active = false;
 }
 
 void MouseScratcher::tick()
 {
-    if (deck == nullptr || !active)
+    auto* target = active ? getDeck() : nullptr;
+    if (target == nullptr)
         return;
 
-    deck->getParameter (Turntable::scratchIndex).setPlainValue ((float) step);
+    target->getParameter (Turntable::scratchIndex).setPlainValue ((float) step);
 
     if (++idleTicks > idleTicksToStop)
         step = 0.0;

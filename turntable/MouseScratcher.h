@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin_base/InternalPlugin.h"
+
 #include <juce_events/juce_events.h>
 
 class Turntable;
@@ -13,7 +15,8 @@ class Turntable;
     than 50 ticks without a new position the speed written falls to 0: the record stops under a
     mouse that stands still.
 
-    Message thread only (the mouse handlers and the timer).
+    Message thread only (the mouse handlers and the timer). The deck is held weakly: a scratcher whose
+    deck has been deleted writes nothing.
 */
 class MouseScratcher : private juce::Timer
 {
@@ -28,8 +31,9 @@ public:
     ~MouseScratcher() override;
 
     /** The deck driven; the owning view may replace it or set none at any time. */
-    void setDeck (Turntable* deckToDrive) noexcept { deck = deckToDrive; }
-    Turntable* getDeck() const noexcept { return deck; }
+    void setDeck (Turntable* deckToDrive);
+    /** The deck driven; null when none is set or it has been deleted. */
+    Turntable* getDeck() const noexcept;
 
     /** Mouse press at drag distance x (0 at the press): the deck is held and the gesture on its
         "Scratch" begins. Needs a deck. */
@@ -50,7 +54,7 @@ public:
 private:
     void timerCallback() override { tick(); }
 
-    Turntable* deck = nullptr;
+    juce::WeakReference<InternalPlugin> deck;
     bool active = false;
     double position = 0.0;
     double previousPosition = 0.0;

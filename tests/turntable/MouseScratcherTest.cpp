@@ -50,3 +50,20 @@ TEST_F (MouseScratching, AScratcherWithoutADeckWritesNothing)
     EXPECT_FALSE (scratcher.isActive());
     EXPECT_EQ (param (Turntable::scratchIndex).getPlainValue(), 1.0f);
 }
+
+TEST_F (MouseScratching, AScratcherWhoseDeckIsDeletedWritesNothing)
+{
+    // A view's scratcher may outlive the deck it was given; it must not touch the freed deck.
+    auto doomed = std::make_unique<Turntable> (nullptr);
+    MouseScratcher scratcher (doomed.get());
+    scratcher.startScratch (0.0);
+    scratcher.moveTo (40.0);
+    doomed.reset();
+
+    EXPECT_EQ (scratcher.getDeck(), nullptr);
+    scratcher.tick();
+    scratcher.moveTo (80.0);
+    scratcher.stopScratch();
+    scratcher.startScratch (10.0);
+    EXPECT_FALSE (scratcher.isActive());
+}

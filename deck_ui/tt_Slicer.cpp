@@ -1,0 +1,63 @@
+#include "deck_ui/tt_Slicer.h"
+
+#include "turntable/Turntable.h"
+
+using namespace juce;
+
+namespace
+{
+MidiParam* deckParameter (Turntable* deck, int index)
+{
+    return deck != nullptr && index < deck->getNumParams() ? &deck->getParameter (index) : nullptr;
+}
+} // namespace
+
+tt_Slicer::tt_Slicer (Turntable* deck)
+    : stutterSlider (deckParameter (deck, Turntable::sliceLengthIndex)),
+      pitchSlider (deckParameter (deck, Turntable::playSpeedIndex)), loopWaveform (deck)
+{
+    DeckModule::setUp (*this, "Slicer", deck);
+
+    stutterSlider.setName ("Stutter");
+    stutterSlider.showNameLabel();
+    addAndMakeVisible (stutterSlider);
+    pitchSlider.setName ("Pitch");
+    pitchSlider.showNameLabel();
+    addAndMakeVisible (pitchSlider);
+    addAndMakeVisible (loopWaveform);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        auto& button = sliceButtons[(size_t) i];
+        button = std::make_unique<KW_Button> (deckParameter (deck, Turntable::firstSliceIndex + i));
+        button->getMidiParam();
+        button->setSquare (3);
+        addAndMakeVisible (*button);
+    }
+
+    setSize (350, 200);
+}
+
+tt_Slicer::~tt_Slicer() = default;
+
+tt_Slicer::Layout tt_Slicer::layoutFor (int w, int h) noexcept
+{
+    Layout layout;
+    for (int i = 0; i < 8; ++i)
+        layout.slices[(size_t) i] = {i * (w / 8), 0, w / 8, 22};
+    layout.waveform = {0, 22, w, 55};
+    const auto a = 77, e = h - a;
+    layout.stutter = {0, a, e, e};
+    layout.pitch = {e, a, e, e};
+    return layout;
+}
+
+void tt_Slicer::resized()
+{
+    const auto layout = layoutFor (getWidth(), getHeight());
+    for (int i = 0; i < 8; ++i)
+        sliceButtons[(size_t) i]->setBounds (layout.slices[(size_t) i]);
+    loopWaveform.setBounds (layout.waveform);
+    stutterSlider.setBounds (layout.stutter);
+    pitchSlider.setBounds (layout.pitch);
+}
