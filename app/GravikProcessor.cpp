@@ -4,6 +4,7 @@
 #include "core/DisplayMessage.h"
 #include "dsp/SoftClip.h"
 #include "effect_chain/EffectsHost.h"
+#include "library/LibraryManager.h"
 #include "plugin_base/PlugLoadSave.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/Turntable.h"
@@ -59,6 +60,11 @@ GravikProcessor::GravikProcessor() : InternalPlugin (mainBuses())
             const auto library = shared->getPlayerLibrary();
             for (auto& player : players)
                 player->getLoadCommands().setLibrary (library);
+
+            // The deck's drops: downloads from the web service and folders for the library's scan.
+            auto& content = shared->getLibraryManager();
+            deck.setLibrary ({[&content] (const juce::URL& address) { content.downloadFile (address); },
+                              [&content] (const juce::String& path) { content.addDirectory (path); }});
         }
 
     workingMidi.ensureSize (reservedMidiBytes);
@@ -127,6 +133,8 @@ void GravikProcessor::buildParameters()
                                 r.fullRange = juce::NormalisableRange<float> (-16.0f, 16.0f, 0.0f, 0.33f, true);
                                 r.currentRange = r.fullRange;
                             });
+    // The host's default is where the control starts: the motor's own speed.
+    scratch->setDefaultValue (scratch->getPlainValue(), false);
     scratch->setMeta (true);
     addParam (std::move (scratch));
 
@@ -136,6 +144,17 @@ void GravikProcessor::buildParameters()
         auto play = std::make_unique<MidiParam> ("Play " + juce::String (i + 1), launch);
         play->setName ("Play " + juce::String (i + 1));
         play->setMeta (true);
+
+        // "Play 1" is a switch; the others carry a velocity, so their shared value takes fractions.
+        if (i > 0)
+            if (auto* object = play->getValueObject())
+                object->editRecord (object->getActiveMode(),
+                                    [] (ParameterValueObject::ModeRecord& r)
+                                    {
+                                        r.fullRange = juce::NormalisableRange<float> (0.0f, 1.0f);
+                                        r.currentRange = r.fullRange;
+                                    });
+
         addParam (std::move (play));
     }
 }
@@ -223,8 +242,8 @@ void GravikProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer
     if (numSamples <= 0 || getSampleRate() <= 0.0)
         return;
 
-    // Hosts may send a longer block than promised: the live buffer grows (keeping its content), as
-    // the frame's own buffers do.
+    // The frame runs a host block longer than promised in pieces of the prepared size; only a call
+    // from elsewhere could bring a longer one, and the live buffer then grows (keeping its content).
     if (liveBuffer.getNumSamples() != numSamples)
         liveBuffer.setSize (2, numSamples, true, false, true);
 
@@ -350,20 +369,23 @@ int GravikProcessor::getVinylType() const { return deckManager->getDeck (0)->get
 int GravikProcessor::getVinylInputPair() const { return deckManager->getDeck (0)->getVinylAdaptor().getChannel() / 2; }
 
 //==============================================================================
-bool GravikProcessor::loadAudioFile (const juce::String& path)
+bool GravikProcessor::loadAudioFile (const juce::String& path) { return loadAudioFileIntoPlayer (path) >= 0; }
+
+int GravikProcessor::loadAudioFileIntoPlayer (const juce::String& path)
 {
-    for (auto& player : players)
+    for (size_t i = 0; i < players.size(); ++i)
     {
-        if (!player->hasClip())
+        // A player still loading the previous file of a drop is taken.
+        if (auto& player = *players[i]; !player.isOccupied())
         {
-            player->loadFile (path);
-            player->focus();
-            return true;
+            player.loadFile (path);
+            player.focus();
+            return (int) i;
         }
     }
 
     showDisplayMessage ("No Empty Players");
-    return false;
+    return -1;
 }
 
 void GravikProcessor::saveInstanceSettings()
@@ -415,7 +437,7 @@ void GravikProcessor::saveExtraState (juce::ValueTree tree)
         child.removeAllChildren (nullptr);
 
         if (staff && pack != "User" && player.getPackName() == "User")
-            player.getCurrentPresetTree().setProperty ("pack", pack, nullptr);
+            player.setPackName (pack);
 
         InternalPlugin::copyStateTo (player, child);
     }

@@ -68,6 +68,8 @@ public:
     /** Puts the file into the first player that holds no clip and focuses it; "No Empty Players" for
         the user when every player holds one. False when nothing was loaded. Message thread. */
     bool loadAudioFile (const juce::String& path);
+    /** The same, answering the index of the player that took the file, or -1. */
+    int loadAudioFileIntoPlayer (const juce::String& path);
     void loadFile (const juce::String& path) override { loadAudioFile (path); }
 
     void loadInstanceSettings() override;

@@ -7,6 +7,7 @@
 #include "core/SafeValueTreeReader.h"
 #include "core/SafeXmlReader.h"
 #include "core/SharedConstants.h"
+#include "core/StoppableMessageLock.h"
 #include "effect_chain/PluginListWindow.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
@@ -51,6 +52,18 @@ void MySharedData::installAsSharedSource()
 {
     ProcessorServices::setSharedSource ([] { return std::shared_ptr<ProcessorServices> (getInstance()); });
     ParameterContext::setSharedSource ([] { return std::shared_ptr<ParameterContext> (getInstance()); });
+
+    // The processors' preset and pack lists are the library's, so the service's pack list reaches
+    // them and the library's "Presets" and "Packs" files keep them. The pointer keeps the shared
+    // object, which owns the library, alive.
+    PresetLibrary::setSharedSource (
+        []() -> std::shared_ptr<PresetLibrary>
+        {
+            auto shared = getInstance();
+            auto* library = shared->getPresetLibrary();
+            return library != nullptr ? std::shared_ptr<PresetLibrary> (shared, library) : nullptr;
+        });
+
     LibraryServices::setSharedSource (
         []
         {
@@ -391,6 +404,19 @@ LibraryManager& MySharedData::getLibraryManager()
     if (libraryManager == nullptr)
         libraryManager = std::make_unique<LibraryManager>();
     return *libraryManager;
+}
+
+LibraryManager* MySharedData::getPresetLibrary()
+{
+    {
+        const juce::ScopedLock sl (libraryLock);
+        if (libraryManager != nullptr)
+            return libraryManager.get();
+    }
+
+    // The library is a message-thread object: a worker makes it holding that thread's lock.
+    const StoppableMessageLock lock;
+    return lock.lockWasGained() ? &getLibraryManager() : nullptr;
 }
 
 SamplePlayerLoadCommands::Library MySharedData::getPlayerLibrary()

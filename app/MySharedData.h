@@ -55,8 +55,9 @@ public:
     static std::shared_ptr<MySharedData> getInstance();
 
     /** Makes the shared object (made on demand through getInstance) the source of the processors'
-        services and the parameters' context. Idempotent; called by the program's entry points before
-        they construct a processor. */
+        services and the parameters' context, and its content library the source of their preset and
+        pack lists. Idempotent; called by the program's entry points before they construct a
+        processor. */
     static void installAsSharedSource();
 
     ~MySharedData() override;
@@ -260,6 +261,10 @@ public:
     LibraryManager& getLibraryManager();
     /** The library's functions as a sample player's browse menu and state use them. Message thread. */
     SamplePlayerLoadCommands::Library getPlayerLibrary();
+    /** The library as the processors' preset and pack lists (the source `installAsSharedSource`
+        installs). Any thread: the library is made under the message thread's lock when it does not
+        exist yet; null when a worker thread asked to stop could not take that lock. */
+    LibraryManager* getPresetLibrary();
 
     //==============================================================================
     // Crash log ("crashLog" in the data folder; the web client sends it at the next start).

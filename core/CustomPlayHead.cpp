@@ -79,6 +79,24 @@ void CustomPlayHead::advance (int numSamples, float sampleRate)
         timeInSeconds.set ((double) newSamples / rate);
 }
 
+void CustomPlayHead::moveOn (int numSamples, float sampleRate)
+{
+    const auto rate = (double) sampleRate;
+    if (numSamples <= 0 || !playing.load (std::memory_order_relaxed) || !(std::isfinite (rate) && rate > 0.0))
+        return;
+
+    auto tempo = bpm.get().orFallback (defaultBpm);
+    if (!isUsableTempo (tempo))
+        tempo = defaultBpm;
+
+    if (const auto ppq = ppqPosition.get())
+        ppqPosition.set (*ppq + (double) numSamples * tempo / 60.0 / rate);
+    if (const auto samples = timeInSamples.get())
+        timeInSamples.set (*samples + numSamples);
+    if (const auto seconds = timeInSeconds.get())
+        timeInSeconds.set (*seconds + (double) numSamples / rate);
+}
+
 void CustomPlayHead::updateFrom (const juce::AudioPlayHead* source)
 {
     if (source == nullptr)

@@ -42,6 +42,12 @@ public:
         Audio thread (the top-level processor's); no allocation, no lock. */
     void advance (int numSamples, float sampleRate);
 
+    /** Moves the position on by samples while the transport plays, as the next block would find it:
+        the ppq position, the time in samples and the time in seconds; the transport flags stay as
+        they are. A stopped play head, or a rate that is not positive, stays where it stands. Audio
+        thread (the top-level processor's, for the later pieces of a block longer than prepared). */
+    void moveOn (int numSamples, float sampleRate);
+
     /** Copies the position of another play head (the host's) for this block; keeps its own tempo,
         time signature and ppq where the host gives none. Does nothing for a null play head or one
         without a position. Audio thread (the top-level processor's). */

@@ -73,6 +73,7 @@ void EffectsHost::prepare (double sampleRate, int blockSize, int numChannels)
         dryBuffer.setSize (numChannels, blockSize);
     dryBuffer.clear();
 
+    inputMidi.ensureSize (midiReserveBytes);
     slotMidi.ensureSize (midiReserveBytes);
     mergedMidi.ensureSize (midiReserveBytes);
 }
@@ -87,7 +88,8 @@ void EffectsHost::applyMidiLearn (const juce::MidiBuffer& midi, juce::MidiBuffer
             slot->getProxy (i)->handleMidi (midi, context, {}, -1.0f);
 }
 
-void EffectsHost::processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::MidiBuffer& learnOutput)
+void EffectsHost::processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi,
+                                  juce::MidiBuffer& learnOutput)
 {
     applyMidiLearn (midi, learnOutput);
     process (block, midi);
@@ -101,8 +103,32 @@ void EffectsHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
     if (numSamples == 0 || (!enabled && mixRamp.getCurrent() == 0.0f))
         return;
 
-    // Grows only for a block beyond the prepared size or channel count.
-    dryBuffer.makeCopyOf (buffer, true);
+    // A block beyond the prepared size runs in pieces of that size, so nothing grows here (an
+    // unprepared chain takes the block whole).
+    const auto prepared = preparedBlockSize.load();
+    const auto pieceLength =
+        prepared > 0 ? juce::jlimit (1, juce::jmax (1, dryBuffer.getNumSamples()), prepared) : numSamples;
+    const auto target = enabled ? mixParam->getNormalisedValue() : 0.0f;
+
+    inputMidi.clear();
+    inputMidi.addEvents (midi, 0, numSamples, 0);
+    midi.clear();
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto length = juce::jmin (pieceLength, numSamples - start);
+        juce::AudioBuffer<float> piece (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        processPiece (piece, start, target);
+        midi.addEvents (mergedMidi, 0, length, start);
+    }
+}
+
+void EffectsHost::processPiece (juce::AudioBuffer<float>& piece, int start, float target)
+{
+    const auto numSamples = piece.getNumSamples();
+
+    // Within the prepared size and channel count this copies without growing.
+    dryBuffer.makeCopyOf (piece, true);
     mergedMidi.clear();
 
     for (auto& slot : slots.read())
@@ -111,23 +137,20 @@ void EffectsHost::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& m
         if (!effect.hasProcessor())
             continue;
 
-        // Every slot hears the block's input MIDI, not what the slot before it put out.
+        // Every slot hears the piece's input MIDI, not what the slot before it put out.
         slotMidi.clear();
-        slotMidi.addEvents (midi, 0, numSamples, 0);
-        effect.process (buffer, slotMidi);
+        slotMidi.addEvents (inputMidi, start, numSamples, -start);
+        effect.process (piece, slotMidi);
         mergedMidi.addEvents (slotMidi, 0, numSamples, 0);
     }
 
-    mixRamp.mixIntoWet (buffer, dryBuffer, numSamples, enabled ? mixParam->getNormalisedValue() : 0.0f);
+    mixRamp.mixIntoWet (piece, dryBuffer, numSamples, target);
 
     // From here on every block moves the wet gain within itself. The next block starts where this
     // one ended, so even the first block after prepare, whose ramp is longer than a block, joins the
     // next one without a step.
     mixRamp.setRampLength (0);
     mixRamp.setCurrentAndTarget (mixRamp.getCurrent());
-
-    midi.clear();
-    midi.addEvents (mergedMidi, 0, numSamples, 0);
 }
 
 void EffectsHost::setPlayHead (juce::AudioPlayHead* newPlayHead)

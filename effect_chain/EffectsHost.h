@@ -78,7 +78,8 @@ public:
     void applyMidiLearn (const juce::MidiBuffer& midi, juce::MidiBuffer& context);
 
     /** Runs the chain on the block in place; the MIDI buffer becomes the slots' merged MIDI output.
-        Audio thread: no allocation for blocks within the prepared size, no waiting. */
+        Audio thread: no allocation, no waiting; a block beyond the prepared size runs in pieces of
+        that size. */
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     /** Hands the play head to the processor of every occupied slot; processors swapped in later get
@@ -200,7 +201,8 @@ public:
     // What a processor's frame asks of its chain.
 
     /** applyMidiLearn, then process. Audio thread. */
-    void processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, juce::MidiBuffer& learnOutput) override;
+    void processInFrame (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi,
+                         juce::MidiBuffer& learnOutput) override;
     void setUp (const juce::String& chainName, const juce::String& ownerLabel, int numSlots) override;
     bool addToFirstEmptySlot (const juce::PluginDescription& description) override;
     juce::String getNameOfEffectShowing (const MidiParam& parameter, int numSlots) const override;
@@ -212,6 +214,10 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
 private:
+    /** The chain on one piece (at most the prepared size) starting at start within the block, with
+        the dry/wet crossfade; mergedMidi holds the slots' output afterwards. Audio thread. */
+    void processPiece (juce::AudioBuffer<float>& piece, int start, float target);
+
     using SlotList = std::vector<PluginReferencer::Ptr>;
 
     /** Adds slots until there are count (stops when the calling thread is asked to exit); false when
@@ -226,7 +232,7 @@ private:
 
     DryWetRamp mixRamp;                 // audio thread (prepare resets it while processing is stopped)
     juce::AudioBuffer<float> dryBuffer; // audio thread; sized in prepare
-    juce::MidiBuffer inputMidi;         // audio thread; reserved in prepare
+    juce::MidiBuffer inputMidi;         // audio thread; reserved in prepare: the block's events
     juce::MidiBuffer slotMidi;          // audio thread; reserved in prepare
     juce::MidiBuffer mergedMidi;        // audio thread; reserved in prepare
 

@@ -99,7 +99,9 @@ PluginEffect::PluginEffect (EffectsHost& owner) : chain (&owner), sharedData (Pr
     getSetup (sampleRate, blockSize);
     strip.prepareToPlay (sampleRate, blockSize, 2);
     sizeWorkBuffer (2, blockSize);
+    pieceSize = blockSize;
     midiCopy.ensureSize (midiReserveBytes);
+    pieceMidi.ensureSize (midiReserveBytes);
 }
 
 PluginEffect::~PluginEffect()
@@ -155,7 +157,9 @@ void PluginEffect::prepare (double sampleRate, int blockSize)
     strip.prepareToPlay (sampleRate, blockSize, numChannels);
     mixRamp.setCurrentAndTarget (mixRamp.getTarget());
     sizeWorkBuffer (numChannels, blockSize);
+    pieceSize = blockSize;
     midiCopy.ensureSize (midiReserveBytes);
+    pieceMidi.ensureSize (midiReserveBytes);
 }
 
 void PluginEffect::setPlayHead (juce::AudioPlayHead* playHead)
@@ -222,33 +226,47 @@ void PluginEffect::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& 
 
     updateLiveSwitch();
 
-    // A block longer than the prepared size breaks the owner's own contract; growing once beats
-    // dropping the effect.
-    sizeWorkBuffer (workBuffer.getNumChannels(), numSamples);
+    auto target = mixParam->getNormalisedValue();
+    if (!isOn (*enabledParam) || (builtIn != nullptr && builtIn->isBusyLoading()))
+        target = 0.0f;
 
+    // The processor was prepared for the work buffer's length: a longer block (a host that sends
+    // more than it promised) runs through it in pieces of that length, each with its own events, so
+    // nothing grows on this thread.
+    const auto pieceLength = juce::jlimit (1, juce::jmax (1, workBuffer.getNumSamples()), pieceSize);
+    for (int start = 0; start < numSamples; start += pieceLength)
+    {
+        const auto length = juce::jmin (pieceLength, numSamples - start);
+        juce::AudioBuffer<float> dry (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+
+        pieceMidi.clear();
+        pieceMidi.addEvents (midiCopy, start, length, -start);
+        processPiece (dry, pieceMidi, target);
+        midi.addEvents (pieceMidi, 0, length, start);
+    }
+}
+
+void PluginEffect::processPiece (juce::AudioBuffer<float>& dry, juce::MidiBuffer& pieceEvents, float target) noexcept
+{
+    const auto numSamples = dry.getNumSamples();
     const auto numWorkChannels = workBuffer.getNumChannels();
     for (int channel = 0; channel < numWorkChannels; ++channel)
     {
-        if (channel < buffer.getNumChannels())
-            workBuffer.copyFrom (channel, 0, buffer, channel, 0, numSamples);
+        if (channel < dry.getNumChannels())
+            workBuffer.copyFrom (channel, 0, dry, channel, 0, numSamples);
         else
             workBuffer.clear (channel, 0, numSamples);
     }
 
     juce::AudioBuffer<float> wet (workBuffer.getArrayOfWritePointers(), numWorkChannels, numSamples);
 
+    // What the processor leaves in the events is the slot's MIDI output.
     if (processor != nullptr)
-    {
-        processor->processBlock (wet, midiCopy);
-        midi.addEvents (midiCopy, 0, numSamples, 0);
-    }
+        processor->processBlock (wet, pieceEvents);
+    else
+        pieceEvents.clear();
 
-    auto target = mixParam->getNormalisedValue();
-    if (!isOn (*enabledParam) || (builtIn != nullptr && builtIn->isBusyLoading()))
-        target = 0.0f;
-
-    mixRamp.mixIntoDry (buffer, wet, juce::jmin (2, buffer.getNumChannels(), numWorkChannels), numSamples, target);
-
+    mixRamp.mixIntoDry (dry, wet, juce::jmin (2, dry.getNumChannels(), numWorkChannels), numSamples, target);
     strip.meterOutput (wet);
 }
 
@@ -281,6 +299,12 @@ PluginEffect::setBuiltInProcessor (std::unique_ptr<InternalPlugin> newBuiltIn)
     auto* owner = chain.get();
     auto* playHead = owner != nullptr ? owner->getPlayHead() : nullptr;
     newBuiltIn->setPlayHead (playHead != nullptr ? playHead : &sharedData->getPlayHead());
+
+    // A chain carries one stereo pair: a built-in's further inputs (the compressor's sidechain)
+    // would only ever hear the silence this slot fills them with, so they are switched off.
+    for (int bus = 1; bus < newBuiltIn->getBusCount (true); ++bus)
+        newBuiltIn->getBus (true, bus)->enable (false);
+
     newBuiltIn->prepareToPlay (sampleRate, blockSize);
 
     auto* incoming = newBuiltIn.get();
@@ -345,6 +369,7 @@ PluginEffect::exchangeProcessor (std::unique_ptr<juce::AudioPluginInstance> inco
         builtIn = incomingBuiltIn;
         identifier = newIdentifier;
         sizeWorkBuffer (numChannels, blockSize);
+        pieceSize = blockSize;
     }
 
     hostedProcessor = incomingBuiltIn == nullptr ? instance : nullptr;

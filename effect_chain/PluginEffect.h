@@ -194,6 +194,8 @@ private:
     void sizeWorkBuffer (int numChannels, int blockSize);
     juce::String identifierFor (juce::AudioPluginInstance& instance) const;
     void updateLiveSwitch() noexcept;
+    /** Runs the processor on a copy of one piece (at most the work buffer long) and crossfades it in. */
+    void processPiece (juce::AudioBuffer<float>& dry, juce::MidiBuffer& pieceEvents, float target) noexcept;
 
     juce::WeakReference<EffectsHost> chain;
     std::shared_ptr<ProcessorServices> sharedData;
@@ -228,6 +230,8 @@ private:
 
     juce::AudioBuffer<float> workBuffer; // audio thread, under processLock; sized under it elsewhere
     juce::MidiBuffer midiCopy;           // audio thread, under processLock
+    juce::MidiBuffer pieceMidi;          // audio thread, under processLock: one piece's events
+    int pieceSize = fallbackBlockSize;   // the processor's prepared block; set under processLock
 
     static constexpr int midiReserveBytes = 4096;
     static constexpr int fallbackBlockSize = 512;

@@ -396,6 +396,8 @@ void InternalPlugin::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     localMidi.ensureSize (midiReserveBytes);
     learnOutput.ensureSize (midiReserveBytes);
+    hostMidi.ensureSize (midiReserveBytes);
+    pieceMidi.ensureSize (midiReserveBytes);
     audioNode.prepareToPlay (sampleRate, maximumBlockSize, channels);
     mixRamp.setRampLength (0);
     chainMidi.ensureSize (midiReserveBytes);
@@ -429,6 +431,12 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
     if (getSampleRate() <= 0.0 || numSamples == 0)
         return;
 
+    if (getTopLevelFrame() != nullptr && numSamples > getBlockSize() && getBlockSize() > 0)
+    {
+        processInPieces (block, midi);
+        return;
+    }
+
     const auto startTicks = juce::Time::getHighResolutionTicks();
     audioNode.meterInput (block);
 
@@ -449,7 +457,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
     {
         frame->collectDeviceMidi (localMidi, numSamples);
         requestDefaultPresetOnFirstBlock();
-        frame->moveSharedPlayHead (*playHead, numSamples, getSampleRate());
+        frame->moveSharedPlayHead (*playHead, numSamples, getSampleRate(), pieceOffset);
     }
 
     if (!runsMidiAndAutomationItself())
@@ -494,6 +502,33 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - startTicks);
     if (numSamples > timingThresholdSamples)
         cpuLoad.store ((float) (elapsedSeconds / ((double) numSamples / getSampleRate())), std::memory_order_relaxed);
+}
+
+void InternalPlugin::processInPieces (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
+{
+    // Everything below was prepared for the promised size: the decks, players, chains and their
+    // buffers. A longer block runs as the host's promised blocks would have run, each piece finding
+    // the play head where that block would have found it, so it sounds the same and allocates nothing.
+    const auto numSamples = block.getNumSamples();
+    const auto piece = getBlockSize();
+
+    hostMidi.clear();
+    hostMidi.addEvents (midi, 0, numSamples, 0);
+    midi.clear();
+
+    for (int start = 0; start < numSamples; start += piece)
+    {
+        const auto length = juce::jmin (piece, numSamples - start);
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), start, length);
+
+        pieceMidi.clear();
+        pieceMidi.addEvents (hostMidi, start, length, -start);
+        pieceOffset = start;
+        processBlock (view, pieceMidi);
+        midi.addEvents (pieceMidi, 0, length, start);
+    }
+
+    pieceOffset = 0;
 }
 
 void InternalPlugin::requestDefaultPresetOnFirstBlock() noexcept
@@ -1157,6 +1192,13 @@ juce::String InternalPlugin::getPackName() const
 {
     const auto meta = getCurrentPresetTree();
     return meta.hasProperty ("pack") ? meta["pack"].toString() : juce::String ("User");
+}
+
+void InternalPlugin::setPackName (const juce::String& name)
+{
+    auto meta = getCurrentPresetTree();
+    if (meta.isValid())
+        meta.setProperty ("pack", name, nullptr);
 }
 
 void InternalPlugin::setFavorite (int index, const juce::String& name)

@@ -301,6 +301,8 @@ public:
     juce::String getDownloadLink();
     /** The current preset's "pack"; "User" without one. */
     juce::String getPackName() const;
+    /** Puts the current preset into a pack: its "pack" becomes the name. Message thread. */
+    void setPackName (const juce::String& name);
 
     /** The name the last load asked for, until it was loaded from a download. */
     const juce::String& getPendingPresetName() const noexcept { return pendingPresetName; }
@@ -494,6 +496,9 @@ private:
     void copyToDryBuffer (const juce::AudioBuffer<float>& block) noexcept;
     /** Top-level only: asks the message thread once for the default preset. Audio thread. */
     void requestDefaultPresetOnFirstBlock() noexcept;
+    /** A top-level block longer than prepared, run as pieces of the prepared size through the whole
+        frame, as if the host had sent them one by one. Audio thread. */
+    void processInPieces (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
     /** Reads the stored parameters ("Enabled" for an inner processor, the array by save class and,
         when asked, the meta-parameters' stored values); false when the calling thread was asked to
         stop. */
@@ -571,6 +576,11 @@ private:
     juce::MidiBuffer localMidi;         // audio thread; reserved in prepare
     juce::MidiBuffer learnOutput;       // audio thread; receives nothing
     MidiLearnBlock learnBlock;          // audio thread: the block's learnable messages, picked out once
+
+    // A host block longer than prepared (audio thread): its events, each piece's events (both
+    // reserved in prepare), and where the piece being run starts in the host's block.
+    juce::MidiBuffer hostMidi, pieceMidi;
+    int pieceOffset = 0;
 
     // The registered parameters, published for the audio thread when finishConstruction adds some.
     PublishedSnapshot<std::vector<MidiParam*>> hostParams;

@@ -41,12 +41,18 @@ void takeDownload (InternalPlugin& processor, const ApiResult& result)
 
     PresetMetadata::sampleBankDownloadEnded (processor, result);
 
+    // The file carries the name's legal form ("Lead #2" arrives as "Lead 2.fx"): it is the awaited
+    // preset when the index's keys match.
+    const auto awaited = processor.getPendingPresetName();
+    const bool isAwaited = file.getFileExtension() == PresetFile::extension && awaited.isNotEmpty()
+                           && PresetIndex::keyOf (baseName) == PresetIndex::keyOf (awaited);
+
     if (!result.isFinishedDownload())
     {
         // A failed download of the awaited preset frees its name, so asking again asks the service again.
-        if (file.getFileExtension() == PresetFile::extension && baseName == processor.getPendingPresetName())
+        if (isAwaited)
         {
-            PresetWebRequests::releasePresetDownload (processor.getName(), baseName);
+            PresetWebRequests::releasePresetDownload (processor.getName(), awaited);
             processor.clearPendingPresetName();
         }
         return;
@@ -56,11 +62,11 @@ void takeDownload (InternalPlugin& processor, const ApiResult& result)
     {
         processor.indexPresetFile (file);
 
-        if (processor.getPendingPresetName() == baseName)
+        if (isAwaited)
         {
             processor.clearPendingPresetName();
-            if (processor.getPresetFile (baseName).existsAsFile())
-                processor.loadPreset (baseName);
+            if (processor.getPresetFile (awaited).existsAsFile())
+                processor.loadPreset (awaited);
         }
     }
 

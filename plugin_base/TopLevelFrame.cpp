@@ -64,17 +64,22 @@ void TopLevelFrame::collectDeviceMidi (juce::MidiBuffer& blockMidi, int numSampl
     blockMidi.addEvents (deviceMidi, 0, -1, 0);
 }
 
-void TopLevelFrame::moveSharedPlayHead (juce::AudioPlayHead& processorPlayHead, int numSamples,
-                                        double sampleRate) noexcept
+void TopLevelFrame::moveSharedPlayHead (juce::AudioPlayHead& processorPlayHead, int numSamples, double sampleRate,
+                                        int offset) noexcept
 {
     auto& shared = services.getPlayHead();
 
     // In the standalone program the shared play head is the processor's own, and nothing else moves
-    // it; in a plug-in it mirrors the host's.
+    // it; in a plug-in it mirrors the host's, which stands at the start of the host's block.
     if (&processorPlayHead == &shared)
+    {
         shared.advance (numSamples, (float) sampleRate);
+    }
     else
+    {
         shared.updateFrom (&processorPlayHead);
+        shared.moveOn (offset, (float) sampleRate);
+    }
 }
 
 int TopLevelFrame::readMidi (const juce::MidiBuffer& blockMidi) noexcept

@@ -47,8 +47,10 @@ public:
     void collectDeviceMidi (juce::MidiBuffer& blockMidi, int numSamples) noexcept;
 
     /** The shared play head follows the processor's: moved on when it is the processor's own (the
-        standalone program), copied from the host's otherwise. Audio thread. */
-    void moveSharedPlayHead (juce::AudioPlayHead& processorPlayHead, int numSamples, double sampleRate) noexcept;
+        standalone program), copied from the host's otherwise, and then moved on by offset samples
+        (where a piece of a longer host block starts within it). Audio thread. */
+    void moveSharedPlayHead (juce::AudioPlayHead& processorPlayHead, int numSamples, double sampleRate,
+                             int offset = 0) noexcept;
 
     /** Reads the block's program changes and keeps its short messages for the monitor. Returns the
         net preset steps asked for (+1 next, -1 previous per change). Audio thread. */

@@ -401,7 +401,18 @@ bool AudioClip::writeToFile (const juce::File& target)
         return false;
     }
 
-    const juce::ScopedLock sl (lock);
+    // A copy taken under the lock is written without it: a long recording takes a while to write
+    // (inside a host's state save, say), and the views and the player ask the clip for its file and
+    // state all along.
+    juce::AudioBuffer<float> snapshot;
+    const juce::AudioBuffer<float>* copied = nullptr;
+    juce::uint64 serialOfCopy = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        snapshot.makeCopyOf (*audio);
+        copied = audio.get();
+        serialOfCopy = loadSerial;
+    }
 
     // The old file is replaced only once the new one is complete; a failure leaves it as it was
     // and deletes the temporary file (its destructor).
@@ -410,7 +421,7 @@ bool AudioClip::writeToFile (const juce::File& target)
 
     if (stream == nullptr)
     {
-        lastError = "Cannot write \"" + target.getFullPathName() + "\".";
+        setError ("Cannot write \"" + target.getFullPathName() + "\".");
         return false;
     }
 
@@ -419,21 +430,21 @@ bool AudioClip::writeToFile (const juce::File& target)
 
     if (writer == nullptr)
     {
-        lastError = "Cannot write \"" + target.getFileName() + "\" in this format.";
+        setError ("Cannot write \"" + target.getFileName() + "\" in this format.");
         return false;
     }
 
     stream.release(); // the writer owns it now
 
     const bool onLoader = juce::Thread::getCurrentThread() == this;
-    const int total = audio->getNumSamples();
+    const int total = snapshot.getNumSamples();
 
     for (int position = 0; position < total; position += writeBlockSize)
     {
         if ((onLoader && threadShouldExit())
-            || !writer->writeFromAudioSampleBuffer (*audio, position, std::min (writeBlockSize, total - position)))
+            || !writer->writeFromAudioSampleBuffer (snapshot, position, std::min (writeBlockSize, total - position)))
         {
-            lastError = "Writing \"" + target.getFileName() + "\" did not finish.";
+            setError ("Writing \"" + target.getFileName() + "\" did not finish.");
             return false;
         }
     }
@@ -442,12 +453,17 @@ bool AudioClip::writeToFile (const juce::File& target)
 
     if (!temporary.overwriteTargetFileWithTemporary())
     {
-        lastError = "Cannot replace \"" + target.getFullPathName() + "\".";
+        setError ("Cannot replace \"" + target.getFullPathName() + "\".");
         return false;
     }
 
-    file = target;
-    lastError = {};
+    // The clip names the file only when it still holds the audio that was written.
+    const juce::ScopedLock sl (lock);
+    if (audio.get() == copied && loadSerial == serialOfCopy)
+    {
+        file = target;
+        lastError = {};
+    }
     return true;
 }
 

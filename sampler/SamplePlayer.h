@@ -217,6 +217,8 @@ public:
     /** Recording, or a loaded clip; while the clip loads, false. On the message thread a clip that
         names an existing file counts too. */
     bool hasClip() const;
+    /** Holds a clip or is loading one: a player a new file must not be given to. */
+    bool isOccupied() const { return hasClip() || clip->isLoading(); }
     /** The clip's samples (while recording: the measures made so far); 0 while it loads. */
     int getClipLengthInSamples() const noexcept;
     /** The clip's file; empty when it has none or it is a folder. Not the audio thread. */

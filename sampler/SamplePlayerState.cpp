@@ -155,6 +155,13 @@ void SamplePlayer::loadExtraState (juce::ValueTree tree)
         return;
 
     clip->readState (child);
+
+    // A state that names no clip takes its preset's own clip when a copy of it is already on disk.
+    // Only what is local: a state load sends nothing to the web service.
+    if (!clip->isLoading() && clip->getLengthInSamples() == 0 && getClipFile() == juce::File())
+        if (const juce::File local (getDownloadLink()); local.existsAsFile())
+            clip->setFile (local);
+
     raise (broadcastRequest);
 }
 

@@ -5,6 +5,7 @@
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "look/IconPosition.h"
+#include "online/ApiSettings.h"
 #include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/TurntableManager.h"
@@ -322,7 +323,7 @@ bool Turntable::loadTrack (const juce::String& path)
     for (int i = 0; i < numPlayers.load(); ++i)
     {
         auto* player = players[(size_t) i].load();
-        if (player == nullptr || !isLinked (*player) || player->hasClip())
+        if (player == nullptr || !isLinked (*player) || player->isOccupied())
             continue;
 
         player->setLinkedDeck (this);
@@ -333,6 +334,40 @@ bool Turntable::loadTrack (const juce::String& path)
 
     showDisplayMessage ("No Empty Players");
     return false;
+}
+
+bool Turntable::downloadTrack (const juce::URL& address)
+{
+    // Downloads come from the program's own web service only, over https.
+    if (!address.getScheme().equalsIgnoreCase ("https") || !ApiSettings::isServiceAddress (address))
+    {
+        showDisplayMessage ("Not downloaded: only tracks from the web service can be fetched");
+        return false;
+    }
+
+    if (!library.downloadFile)
+        return false;
+
+    library.downloadFile (address);
+    return true;
+}
+
+bool Turntable::addLibraryFolder (const juce::String& path)
+{
+    if (!juce::File::isAbsolutePath (path) || !juce::File (path).isDirectory())
+    {
+        showDisplayMessage ("Not added to the library: \"" + path + "\" is not a folder");
+        return false;
+    }
+
+    if (!library.addDirectory)
+    {
+        showDisplayMessage ("Not added to the library: there is no library here");
+        return false;
+    }
+
+    library.addDirectory (juce::File (path).getFullPathName());
+    return true;
 }
 
 void Turntable::focusEffects()
@@ -432,7 +467,7 @@ bool Turntable::canResync()
     const bool neutral = isOne (freqShift->getPlainValue()) && plain (playSpeedIndex) == 0.0f
                          && isOne (plain (tempoShiftIndex)) && isOne (plain (pitchShiftIndex))
                          && plain (sliceTriggerIndex) == 0.0f
-                         && std::abs (platterPhase.load() - getMasterBarPhase()) < 1.0e-4f;
+                         && std::abs (getPlatterPhase() - getMasterBarPhase()) < 1.0e-4f;
     if (!neutral)
         return false;
 
@@ -464,7 +499,7 @@ void Turntable::jumpToSlice (float fraction)
         player->getShifter().requestSeek ((double) target);
     }
 
-    platterPhase.store (fraction);
+    requestedPhase.store (fraction);
 }
 
 void Turntable::resync()
@@ -484,7 +519,7 @@ void Turntable::resync()
     setNotifying (pitchShiftIndex, 1.0f);
     setNotifying (tempoShiftIndex, 1.0f);
     setNotifying (playSpeedIndex, 0.0f);
-    platterPhase.store (getMasterBarPhase());
+    requestedPhase.store (getMasterBarPhase());
     setNotifying (sliceTriggerIndex, 0.0f);
 }
 
@@ -536,8 +571,8 @@ void Turntable::parameterChangedNow (int i, float x, double time)
         loopLength.store (length);
 
         if (const auto whole = (juce::int64) length; i == sliceTriggerIndex && whole > 0)
-            loopPosition.store (
-                (double) ((juce::int64) (plain (sliceOffsetIndex) * bar + platterPhase.load() * bar) % whole));
+            requestedLoopPosition.store (
+                (double) ((juce::int64) (plain (sliceOffsetIndex) * bar + getPlatterPhase() * bar) % whole));
 
         setNotifying (syncTriggerIndex, 0.0f);
     }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -110,6 +111,24 @@ public:
         for an empty path, a folder, a missing or unreadable file. */
     bool loadTrack (const juce::String& path);
 
+    /** What the deck hands the content library, which lives above this floor: whoever builds the
+        deck fills it in (the main processor, from the shared state). Either may be left empty. */
+    struct Library
+    {
+        std::function<void (const juce::URL&)> downloadFile;    // fetches into the library's folders
+        std::function<void (const juce::String&)> addDirectory; // adds a folder and scans it
+    };
+    void setLibrary (Library newLibrary) { library = std::move (newLibrary); }
+
+    /** Hands a web address dropped on the deck to the content library for download. Only an https
+        address on the configured web service goes; anything else is refused (false), with a message
+        for the user. */
+    bool downloadTrack (const juce::URL& address);
+
+    /** Adds a folder dropped on the deck to the content library's scan folders. False, with a
+        message for the user, for a path that is not an existing folder or when there is no library. */
+    bool addLibraryFolder (const juce::String& path);
+
     /** Points the manager's two referencers at the deck's chain. */
     void focusEffects();
 
@@ -136,9 +155,20 @@ public:
     bool canResync();
 
     float getCurrentSpeed() const noexcept { return speedValue.load(); }
-    float getPlatterPhase() const noexcept { return platterPhase.load(); }
+    /** Where the platter stands in the bar, or where a slice press or resync has just asked it to
+        stand (the audio thread takes that up at its next block). */
+    float getPlatterPhase() const noexcept
+    {
+        const auto requested = requestedPhase.load();
+        return requested >= 0.0f ? requested : platterPhase.load();
+    }
     double getLoopLength() const noexcept { return loopLength.load(); }
-    double getLoopPosition() const noexcept { return loopPosition.load(); }
+    /** The position in the slicer loop, or where a slice press has just asked it to start. */
+    double getLoopPosition() const noexcept
+    {
+        const auto requested = requestedLoopPosition.load();
+        return requested >= 0.0 ? requested : loopPosition.load();
+    }
     const DeckSpeedHistory& getSpeedHistory() const noexcept { return speedHistory; }
     MidiParam& getFreqShift() noexcept { return *freqShift; }
     MidiParam& getParameter (int index) const noexcept { return *parameters[(size_t) index]; }
@@ -236,6 +266,7 @@ private:
     std::unique_ptr<VinylAdaptor> vinylAdaptor;
     std::unique_ptr<TurntableMidiAdaptor> midiAdaptor;
     juce::ReferenceCountedObjectPtr<EffectsReferencer> focusedItemRef; // message thread
+    Library library;                                                   // message thread
 
     // Players: the message thread publishes, the audio thread reads.
     std::array<std::atomic<SamplePlayer*>, maxPlayers> players{};
@@ -244,10 +275,12 @@ private:
 
     // Written by views and inputs on any thread; read by the audio thread at the next block.
     std::atomic<bool> mouseTouch{false}, midiTouch{false}, useAuto{false};
-    std::atomic<float> platterPhase{0.0f}; // audio thread and the slicer/resync reactions
-    std::atomic<double> loopLength{0.0};   // slicer reactions write; audio thread reads
-    std::atomic<double> loopPosition{0.0}; // both
-    std::atomic<float> speedValue{1.0f};   // audio thread writes; views and resync
+    std::atomic<float> platterPhase{0.0f};           // audio thread writes; views read
+    std::atomic<float> requestedPhase{-1.0f};        // slice and resync reactions write; the audio thread takes it
+    std::atomic<double> loopLength{0.0};             // slicer reactions write; audio thread reads
+    std::atomic<double> loopPosition{0.0};           // audio thread writes; views read
+    std::atomic<double> requestedLoopPosition{-1.0}; // slice press writes; the audio thread takes it
+    std::atomic<float> speedValue{1.0f};             // audio thread writes; views and resync
     std::atomic<juce::AudioPlayHead*> deckPlayHead{nullptr};
     DeckSpeedHistory speedHistory; // audio thread writes; views read
 

@@ -196,10 +196,23 @@ void Turntable::computeSpeeds (int n)
 
 void Turntable::advanceLoopAndPhase (const float* s, int n)
 {
+    // The message thread only asks; the phase and the loop position are stored here alone.
+    if (const auto requested = requestedPhase.exchange (-1.0f); requested >= 0.0f)
+        platterPhase.store (requested);
+    if (const auto requested = requestedLoopPosition.exchange (-1.0); requested >= 0.0)
+        loopPosition.store (requested);
+
     const auto length = loopLength.load();
     auto position = loopPosition.load();
+
+    // A loop made shorter under the position carries on from the same place in the new length
+    // rather than wrapping once per sample until it is back inside.
+    if (length > 0.0 && (position >= length || position < 0.0))
+        position -= std::floor (position / length) * length;
+
     double sum = 0.0;
     double travelled = 0.0; // deck samples before sample k, without the wraps
+    double jumped = 0.0;    // deck samples the wraps of this block have already taken back
 
     for (int k = 0; k < n; ++k)
     {
@@ -215,18 +228,20 @@ void Turntable::advanceLoopAndPhase (const float* s, int n)
         {
             for (int i = 0; i < numPlayers.load(); ++i)
                 if (auto* player = players[(size_t) i].load())
-                    queueLoopJump (*player, before, length, k);
+                    queueLoopJump (*player, before - jumped, length, k);
             position -= length;
             sum -= length;
+            jumped += length;
         }
         else if (position < 0.0)
         {
             // Backwards as forwards: only the players that follow this deck move.
             for (int i = 0; i < numPlayers.load(); ++i)
                 if (auto* player = players[(size_t) i].load())
-                    queueLoopJump (*player, before, -length, k);
+                    queueLoopJump (*player, before - jumped, -length, k);
             position += length;
             sum += length;
+            jumped -= length;
         }
     }
 
@@ -250,8 +265,9 @@ void Turntable::queueLoopJump (SamplePlayer& player, double travelled, double lo
         return;
 
     const auto tempo = (double) player.getParameter (SamplePlayer::tempoIndex).getPlainValue();
-    // The jump lands one loop back from where the player is at that sample, so the loop keeps its
-    // length whatever sample of the block the wrap falls on.
+    // The jump lands one loop back from where the player is at that sample (travelled counts the
+    // earlier wraps of the block already taken back), so the loop keeps its length whatever sample
+    // of the block the wrap falls on and however many wraps one block holds.
     auto p = std::trunc (player.getRenderPosition() + tempo * travelled) - tempo * loopSamples;
     if (p < 0.0)
         p += length;

@@ -1,3 +1,4 @@
+#include "app/DroppedFileLoader.h"
 #include "app/GravikProcessor.h"
 #include "app/MySharedData.h"
 #include "app/standalone/QuitSignals.h"
@@ -20,9 +21,9 @@ constexpr int titleHeight = 15;
 class MainWindow : public juce::DocumentWindow, public juce::FileDragAndDropTarget
 {
 public:
-    MainWindow (const juce::String& name, GravikProcessor& owner)
+    MainWindow (const juce::String& name, GravikProcessor& owner, DroppedFileLoader& dropped)
         : juce::DocumentWindow (name, juce::Colours::black, juce::DocumentWindow::allButtons), processor (owner),
-          sharedData (MySharedData::getInstance())
+          loader (dropped), sharedData (MySharedData::getInstance())
     {
         // The processor's own editor-making call, so its record of an active editor stays empty.
         auto* editor = processor.createEditor();
@@ -45,11 +46,12 @@ public:
     void filesDropped (const juce::StringArray& files, int, int) override
     {
         for (const auto& file : files)
-            processor.loadAudioFile (file);
+            loader.add (file);
     }
 
 private:
     GravikProcessor& processor;
+    DroppedFileLoader& loader;
     std::shared_ptr<MySharedData> sharedData;
 };
 
@@ -124,16 +126,18 @@ public:
         sharedData->getDeviceManager().addAudioCallback (&player);
         sharedData->getDeviceManager().addChangeListener (this);
 
-        window = std::make_unique<MainWindow> (getApplicationName(), *processor);
+        loader = std::make_unique<DroppedFileLoader> (*processor, [this] (const juce::String& text, bool isFailure)
+                                                      { report (text, isFailure); });
+        window = std::make_unique<MainWindow> (getApplicationName(), *processor, *loader);
         instance->listen ([this] (const juce::String& otherCommandLine) { anotherInstanceStarted (otherCommandLine); });
 
         const CommandLine commandLine (commandLineText);
         quitAfterMs = commandLine.quitAfterMs;
         for (const auto& path : commandLine.files)
-            loadFromCommandLine (path);
+            loader->add (path);
 
         startedAt = juce::Time::getMillisecondCounter();
-        if (quitAfterMs >= 0 || !pending.isEmpty())
+        if (quitAfterMs >= 0)
             startTimer (100);
     }
 
@@ -152,6 +156,7 @@ public:
         deviceManager.removeAudioCallback (&player);
         player.setProcessor (nullptr);
         window.reset();
+        loader.reset();
         processor.reset();
         deviceManager.closeAudioDevice();
         sharedData.reset(); // the last holder saves the settings and user data
@@ -190,55 +195,13 @@ private:
         were not there at the start. */
     void changeListenerCallback (juce::ChangeBroadcaster*) override { openMidiInputs(); }
 
-    void loadFromCommandLine (const juce::String& path)
-    {
-        const auto file = juce::File::isAbsolutePath (path)
-                              ? juce::File (path)
-                              : juce::File::getCurrentWorkingDirectory().getChildFile (path);
-        if (!file.existsAsFile())
-        {
-            report ("Could not load \"" + path + "\": no such file.", true);
-            return;
-        }
-
-        if (!processor->loadAudioFile (file.getFullPathName()))
-        {
-            report ("Could not load \"" + file.getFileName() + "\": no empty player.", true);
-            return;
-        }
-
-        pending.add (file);
-    }
-
-    /** Reports each file once its player holds it, and ends an unattended run. */
+    /** Ends an unattended run once every file is loaded or its time is up. */
     void timerCallback() override
     {
-        for (int i = pending.size(); --i >= 0;)
-        {
-            for (int p = 0; p < GravikProcessor::numPlayers; ++p)
-            {
-                auto& samplePlayer = processor->getPlayer (p);
-                if (samplePlayer.getClipFile() == pending[i] && samplePlayer.getClipLengthInSamples() > 0)
-                {
-                    report ("Loaded \"" + pending[i].getFileName() + "\" into player " + juce::String (p + 1), false);
-                    pending.remove (i);
-                    break;
-                }
-            }
-        }
-
-        if (quitAfterMs < 0)
-        {
-            if (pending.isEmpty())
-                stopTimer();
-            return;
-        }
-
         const auto elapsed = (int) (juce::Time::getMillisecondCounter() - startedAt);
-        if (pending.isEmpty() || elapsed >= quitAfterMs)
+        if (loader->getNumWaiting() == 0 || elapsed >= quitAfterMs)
         {
-            for (const auto& file : pending)
-                report ("Could not load \"" + file.getFileName() + "\" in time.", false);
+            loader->giveUp();
             stopTimer();
             systemRequestedQuit();
         }
@@ -256,8 +219,8 @@ private:
     std::shared_ptr<MySharedData> sharedData;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<GravikProcessor> processor;
+    std::unique_ptr<DroppedFileLoader> loader;
     std::unique_ptr<MainWindow> window;
-    juce::Array<juce::File> pending; // command-line files not yet reported
     int quitAfterMs = -1;
     juce::uint32 startedAt = 0;
 };

@@ -89,6 +89,7 @@ void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void BitCrusherProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
     noiseFilter.prepareToPlay (sampleRate, maximumPiece);
     noiseBuffer.setSize (2, maximumPiece, false, true, false);
@@ -96,6 +97,7 @@ void BitCrusherProcessor::prepare (double sampleRate, int maximumBlockSize)
     noiseBuffer.clear();
     crushBuffer.clear();
     scopePhase = 0;
+    holdPosition = 0;
 }
 
 float BitCrusherProcessor::quantise (float x, float step) noexcept { return x - std::fmod (x, step); }
@@ -150,15 +152,23 @@ void BitCrusherProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
     const auto step = std::ldexp (1.0f, -(int) bits);
     const auto hold = juce::jmax (1, (int) getParam (rateReduxParam).getPlainValue());
 
+    // A group carries on from the last piece, whatever the block boundaries; a shorter hold than the
+    // group has run starts a new group.
+    int position = 0;
     for (int channel = 0; channel < 2; ++channel)
     {
         auto* samples = crushBuffer.getWritePointer (channel);
+        auto& held = heldSamples[(size_t) channel];
+        position = holdPosition < hold ? holdPosition : 0;
         for (int j = 0; j < n; ++j)
         {
-            const auto offset = j % hold;
-            samples[j] = offset == 0 ? quantise (samples[j], step) : samples[j - offset];
+            if (position == 0)
+                held = quantise (samples[j], step);
+            samples[j] = held;
+            position = position + 1 < hold ? position + 1 : 0;
         }
     }
+    holdPosition = position;
 
     noiseBuffer.clear (0, n);
     if (noiseGain > 0.0f)
@@ -176,7 +186,7 @@ void BitCrusherProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
 
     // The filter rings out what earlier blocks gave it even when no new noise comes.
     juce::AudioBuffer<float> noisePiece (noiseBuffer.getArrayOfWritePointers(), 2, n);
-    noiseFilter.processBlock (noisePiece, midi);
+    noiseFilter.processBlock (noisePiece, pieceMidi.of (midi, start, n));
 
     const auto width = getParam (spreadParam).getPlainValue() / 100.0f;
     auto* left = crushBuffer.getWritePointer (0);

@@ -2,14 +2,18 @@
 
 #include "dsp/SampleFifo.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/PieceMidi.h"
 #include "plugin_base/InternalPlugin.h"
+
+#include <array>
 
 /** The built-in effect "BitCrusher" (type id 17): reduces a stereo signal's resolution in amplitude
     ("Bits": each sample is cut toward zero onto a multiple of 1 / 2^bits) and in time ("Rate Redux":
-    sample hold in groups that start at each block's first sample), adds Gaussian noise ("Noise", in
-    dB) that either follows the crushed signal ("Noise Mode" 1) or hisses on its own (0), filters that
-    noise through an inner auto filter whose controls appear as "Filter ..." parameters, and widens or
-    narrows the stereo image ("Spread", 100 % leaves it as it is).
+    sample hold in groups that run on across blocks, so the sound does not depend on the host's
+    block size), adds Gaussian noise ("Noise", in dB) that either follows the crushed signal ("Noise
+    Mode" 1) or hisses on its own (0), filters that noise through an inner auto filter whose controls
+    appear as "Filter ..." parameters, and widens or narrows the stereo image ("Spread", 100 % leaves
+    it as it is).
 
     The noise comes from one generator per instance, seeded once at construction. A mono block is
     crushed as channel 0 duplicated, so nothing stale from an earlier stereo block reaches the output.
@@ -84,9 +88,14 @@ private:
     int maximumPiece = 0;                                              // set in prepare
     int scopePhase = 0;                                                // audio thread
 
+    // The hold group in progress (audio thread): samples of it already played, and what it holds.
+    int holdPosition = 0;
+    std::array<float, 2> heldSamples{};
+
     // The noise source: audio thread only after construction. Box-Muller makes values in pairs; the
     // second of a pair waits for the next call.
     juce::Random random;
     float spareGaussian = 0.0f;
     bool hasSpare = false;
+    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

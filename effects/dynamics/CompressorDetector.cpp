@@ -28,6 +28,10 @@ void CompressorDetector::prepare (double newSampleRate, int maximumBlockSize)
         if ((int) g.size() < maximumBlockSize)
             g.resize ((size_t) maximumBlockSize, 0.0f);
 
+    // The windows are rebuilt, zeroed, by the next block: a running sum set to 0 over a window
+    // that still holds the old squares would read near silence from then on.
+    windowLength = 0;
+
     for (auto& channel : channels)
     {
         channel.sum = 0.0;

@@ -132,6 +132,11 @@ void CompressorProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
     maximumPiece = juce::jmax (1, maximumBlockSize);
 
+    // A sidechain bus switched off (a chain slot carries one stereo pair) brings no input from the
+    // host: whatever sits in channels 2 and 3 then is silence, and keying from it would stop the
+    // compressing or mute the output.
+    sidechainFromHost = getChannelCountOfBus (true, 1) >= 2;
+
     // The ring holds half a second and always at least a whole piece behind the longest lookahead.
     const auto longestDelay = lookaheadSamples (maximumLookaheadMs);
     lookahead.prepare (juce::jmax ((int) (sampleRate * ringSeconds), maximumPiece + longestDelay + 1));
@@ -334,7 +339,8 @@ void CompressorProcessor::processPiece (juce::AudioBuffer<float>& block, const B
 {
     const auto numSamples = block.getNumSamples();
     const auto channels = block.getNumChannels();
-    const auto source = channels > 2 && settings.sidechain ? 2 : 0;
+    // A sidechain needs both of its channels; anything less keys from the main pair.
+    const auto source = channels >= 4 && settings.sidechain && sidechainFromHost ? 2 : 0;
 
     // A non-finite sample would poison the envelopes and every block after it.
     const bool sourceFinite = NonFiniteGuard::isFinite (block);

@@ -16,8 +16,9 @@
     or upward), detecting peak or sliding-window RMS level with attack and release, an optional
     automatic release and detector feedback, a soft knee, up to 10 ms of lookahead (reported as
     latency), a stereo link, a mid/side mode with free routing of the two detector signals, a
-    sidechain pair (channels 2 and 3), an equaliser in the detector path (an inner auto filter),
-    pre-gain, post-gain or automatic makeup, and three output shapers mixed in by amount.
+    sidechain pair (channels 2 and 3, only while the "Sidechain" bus is on: with it off, or with fewer
+    than four channels, the main pair keys the detector), an equaliser in the detector path (an inner
+    auto filter), pre-gain, post-gain or automatic makeup, and three output shapers mixed in by amount.
 
     Per block: pre-gain ramp, detector signal (linked or mid/side), detector equaliser, gains from the
     detector (`CompressorDetector`, `GainComputer`), lookahead delay, gains applied, makeup ramp,
@@ -194,6 +195,7 @@ private:
     std::array<GainRamp, 2> makeupRamps;
     float lastPreGain = 0.0f;
     int maximumPiece = 512;
+    bool sidechainFromHost = true; // the "Sidechain" bus is on, so channels 2 and 3 are the host's
 
     // Settings shared with the editor: it writes, the audio thread reads.
     std::atomic<int> compressorMode{GainComputer::compressDownward};

@@ -46,6 +46,7 @@ void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void MBandCompressorProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
 
     for (auto* band : {&highBand, &midBand, &lowBand})
@@ -138,7 +139,7 @@ void MBandCompressorProcessor::processPiece (juce::AudioBuffer<float>& block, in
 
         if (compressor.getPlayHead() == nullptr)
             compressor.setPlayHead (getPlayHead());
-        compressor.processBlock (wet, midi);
+        compressor.processBlock (wet, pieceMidi.of (midi, start, numSamples));
 
         for (int c = 0; c < 2; ++c)
         {

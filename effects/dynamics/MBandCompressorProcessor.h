@@ -2,6 +2,7 @@
 
 #include "effects/dynamics/BandSplitter.h"
 #include "effects/dynamics/CompressorProcessor.h"
+#include "effects/filter_modulation/PieceMidi.h"
 
 #include <array>
 
@@ -67,4 +68,5 @@ private:
     MidiParam* bandMixParam = nullptr; // owned by the parameter array
     float lastMix = 1.0f;
     int maximumPiece = 512;
+    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

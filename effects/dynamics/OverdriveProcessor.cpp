@@ -98,6 +98,7 @@ OverdriveProcessor::~OverdriveProcessor() { stopBackgroundWork(); }
 
 void OverdriveProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
 
     for (auto* buffer : {&shaperBuffer, &harmonicSum, &workBuffer})
@@ -206,7 +207,7 @@ void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int star
     {
         if (stage->getPlayHead() == nullptr)
             stage->setPlayHead (getPlayHead());
-        stage->processBlock (work, midi);
+        stage->processBlock (work, pieceMidi.of (midi, start, n));
     }
 
     const auto outputDecibels = getParam (gainParam).getPlainValue();

@@ -313,6 +313,7 @@ void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void DynFilterProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     if (sampleRate > 0.0)
         setDesignValue (Dsp::idSampleRate, sampleRate);
     filter.requestReset();
@@ -359,7 +360,7 @@ void DynFilterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
     if (feedSpectrum.load (std::memory_order_relaxed))
     {
         juce::AudioBuffer<float> filtered (block.getArrayOfWritePointers(), channels, numSamples);
-        spectrum.processBlock (filtered, midi);
+        spectrum.processBlock (filtered, pieceMidi.of (midi, 0, numSamples));
     }
 }
 

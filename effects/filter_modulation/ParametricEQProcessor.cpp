@@ -71,6 +71,7 @@ void ParametricEQProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void ParametricEQProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     spectrum.prepareToPlay (sampleRate, maximumBlockSize);
     for (auto& band : bands)
         band->prepareToPlay (sampleRate, maximumBlockSize);
@@ -87,9 +88,9 @@ void ParametricEQProcessor::process (juce::AudioBuffer<float>& block, juce::Midi
     }
 
     for (auto& band : bands)
-        band->processBlock (block, midi);
+        band->processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
 
-    spectrum.processBlock (block, midi);
+    spectrum.processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
 }
 
 std::complex<double> ParametricEQProcessor::getResponse (double normalisedFrequency) const

@@ -4,13 +4,7 @@
 
 namespace TempoLimits
 {
-double usableTempo (double bpm) noexcept
-{
-    if (!(std::isfinite (bpm) && bpm > 0.0))
-        return defaultTempo;
-
-    return juce::jmax (slowestTempo, bpm);
-}
+double usableTempo (double bpm) noexcept { return std::isfinite (bpm) && bpm > 0.0 ? bpm : defaultTempo; }
 
 int usableBeatsPerBar (int numerator) noexcept
 {
@@ -35,8 +29,9 @@ int samplesPerMeasure (const juce::AudioPlayHead::PositionInfo& position, double
 {
     const auto rate = std::isfinite (sampleRate) && sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto beats = juce::jlimit (2, mostBeatsPerBar, beatsPerBarOf (position));
-    const auto samples = (int) (60.0 / tempoOf (position) * beats * rate);
-    return juce::jlimit (1, longestMeasureSamples (rate), samples);
+    // In double precision first: a bar at a crawling tempo is far beyond what an int holds.
+    const auto samples = 60.0 / tempoOf (position) * beats * rate;
+    return (int) juce::jlimit (1.0, (double) longestMeasureSamples (rate), samples);
 }
 
 int longestMeasureSamples (double sampleRate) noexcept

@@ -62,6 +62,10 @@ void TremoloProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
 
     const bool silenced = NonFiniteGuard::silenceIfNonFinite (block);
 
+    // Pulled to the bar once per block: the pieces of a long block continue from one another, as
+    // the host's position is that of the block's start.
+    lfo.syncToHostPosition (sharedData->getPlayHead().getPositionInfo());
+
     // The LFO moves on through a silenced block too, so the rhythm carries on after it.
     const auto numSamples = block.getNumSamples();
     for (int done = 0; done < numSamples;)
@@ -77,7 +81,6 @@ void TremoloProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
 
 void TremoloProcessor::processChunk (juce::AudioBuffer<float>& block, int start, int numSamples) noexcept
 {
-    lfo.syncToHostPosition (sharedData->getPlayHead().getPositionInfo());
     lfo.renderLfo (numSamples);
 
     // The LFO ramps its depth (its "Amp" gain) across the block from where the last block ended; the

@@ -87,6 +87,7 @@ int CavernixProcessor::getPreDelaySamples() const noexcept
 
 void CavernixProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto blockSize = juce::jmax (1, maximumBlockSize);
 
@@ -157,7 +158,7 @@ void CavernixProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     for (int channel = 0; channel < channels; ++channel)
         wet.copyFrom (channel, 0, block, channel, start, numSamples);
 
-    convolution.processBlock (wet, midi);
+    convolution.processBlock (wet, pieceMidi.of (midi, start, numSamples));
     preDelay.process (wet, numSamples, getPreDelaySamples());
 
     // Stages without a play head would silence the wet path.
@@ -166,7 +167,7 @@ void CavernixProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     {
         if (stage->getPlayHead() == nullptr)
             stage->setPlayHead (getPlayHead());
-        stage->processBlock (wet, midi);
+        stage->processBlock (wet, pieceMidi.of (midi, start, numSamples));
     }
 
     // A view of this chunk of the block: no allocation for up to 32 channels.
@@ -227,6 +228,13 @@ void CavernixProcessor::loadExtraState (juce::ValueTree tree)
     sendChangeMessage();
 }
 
+juce::String CavernixProcessor::findPresetFile (const juce::String& name)
+{
+    // The preset index knows where saved presets lie and refuses names no file can carry.
+    const auto file = getPresetFile (name);
+    return file.existsAsFile() ? file.getFullPathName() : juce::String();
+}
+
 bool CavernixProcessor::uploadImpulseAsset (bool userChoseToShare)
 {
     const auto file = convolution.getImpulseFile();
@@ -242,8 +250,11 @@ bool CavernixProcessor::uploadImpulseAsset (bool userChoseToShare)
     if (!userChoseToShare || !ApiSettings::isLoggedIn())
         return stop ("The impulse was not shared: log in and choose to share it to upload the preset");
 
-    if (file.getSize() > maximumUploadBytes || !ImpulseResponseReader::read (file, 1).isValid())
+    if (file.getSize() > maximumUploadBytes)
         return stop ("The impulse cannot be uploaded: " + file.getFileName());
+
+    if (const auto fault = ImpulseResponseReader::check (file); fault.isNotEmpty())
+        return stop ("The impulse cannot be uploaded. " + fault);
 
     const auto address = ApiSettings::endpoint ("audioclip/upload_audio/")
                              .withParameter ("user_id", juce::String (ApiSettings::getUserId()))

@@ -3,6 +3,7 @@
 #include "dsp/DryWetRamp.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
+#include "effects/filter_modulation/PieceMidi.h"
 #include "effects/time_pitch/ConvolutionProcessor.h"
 #include "effects/time_pitch/PreDelayRing.h"
 
@@ -81,6 +82,11 @@ public:
         request is performed on it. */
     bool uploadImpulseAsset (bool userChoseToShare);
 
+    /** The full path of this effect's preset file saved under the name (loose in its presets folder
+        or in one of its packs; the newest when there are several), or empty when there is none. The
+        editor finds a preset it has just saved by it. Message thread. */
+    juce::String findPresetFile (const juce::String& name);
+
     /** The gain of "Out": 10^(dB / 20), 0 at or below -100 dB. */
     float getOutGain() const noexcept;
 
@@ -122,4 +128,5 @@ private:
 
     std::atomic<bool> feedbackFlag{false}; // the editor writes; the audio thread reads
     std::atomic<float> levels[2]{};        // the audio thread writes; the editor reads
+    PieceMidi pieceMidi;                   // the inner processors' MIDI; audio thread, reserved in prepare
 };

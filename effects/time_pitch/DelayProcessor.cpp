@@ -134,6 +134,10 @@ void DelayProcessor::prepare (double sampleRate, int maximumBlockSize)
     lastDryGain = 0.0f;
     expectedHostSample = -1;
     lastProcessMs = 0;
+
+    // The lengths are held in samples: once derived, a new sample rate needs them derived again.
+    if (timesDerived)
+        timesChanged = true;
     prepared = true;
 }
 
@@ -228,6 +232,8 @@ void DelayProcessor::updateTapTimes (const juce::AudioPlayHead::PositionInfo& po
 {
     const auto tempo = TempoLimits::tempoOf (position);
     const auto beats = TempoLimits::beatsPerBarOf (position);
+
+    timesDerived = true;
 
     for (int index = 0; index < numTaps; ++index)
     {

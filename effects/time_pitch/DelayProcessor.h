@@ -14,12 +14,14 @@
 
     A change of a tap's length crossfades from the old read position to the new one over one block, so
     tempo and time changes do not click. Tap times are derived again when a Time or Offset parameter
-    changes and when the tempo moves; until then both taps repeat every 1000 samples.
+    changes, when the tempo moves and, once derived, at the first block after a prepare (a new
+    sample rate keeps every echo's length in time); until the first derivation both taps repeat
+    every 1000 samples.
 
-    The rings are sized in prepare for the longest bar at the slowest tempo the effects follow
-    (TempoLimits), and never less than ten seconds; any tempo or time signature then only moves read
-    positions. Time and Offset together longer than the ring (only at the slowest tempos with the
-    longest bars) are shortened to fit it. Old echoes are dropped after a pause judged by the host's play
+    The rings are sized in prepare for the longest bar the effects hold (TempoLimits: 20 quarter
+    notes at 30 bpm), and never less than ten seconds; any tempo or time signature then only moves
+    read positions. Time and Offset together longer than the ring (only below 30 bpm with long bars)
+    are shortened to fit it. Old echoes are dropped after a pause judged by the host's play
     position (a forward jump of more than half a second while the transport plays), so a slow offline
     render keeps them; only a host that gives no sample time falls back to the wall clock, and only
     in real time.
@@ -112,6 +114,7 @@ private:
     float lastDryGain = 0.0f;
     double lastTempo = TempoLimits::defaultTempo;
     int lastBeatsPerBar = 4;
+    bool timesDerived = false; // the tap lengths follow the parameters (prepare reads it)
     int maximumBlock = 1;
     juce::int64 expectedHostSample = -1; // where the host's position should stand at the next block
     juce::int64 lastProcessMs = 0;       // wall clock, for hosts without a sample time

@@ -13,6 +13,7 @@ void DelayTap::prepare (int ringLength, int maximumBlockSize, double sampleRate)
 
     clear();
     writePosition = 0;
+    previousOffset = 0;
     filter.prepareToPlay (sampleRate, block);
 }
 
@@ -48,19 +49,24 @@ void DelayTap::readEcho (int numSamples, float feedbackGain) noexcept
     // The ring holds the last `size` samples up to the end of this block's input: the feedback (O
     // behind the write position) and the read (L + O behind it) must both start inside that, and
     // the echo can never be shorter than the block it is read in.
-    const auto o = juce::jlimit (0, size - 2 * n, (int) offset);
-    const auto l = juce::jlimit (n, size - n - o, juce::jmax (n, (int) length));
+    // Limited before they become whole samples: at a crawling tempo they are beyond what an int holds.
+    const auto o = (int) juce::jlimit (0.0, (double) (size - 2 * n), offset);
+    const auto l = (int) juce::jlimit ((double) n, (double) (size - n - o), length);
 
     const auto readStart = wrap ((juce::int64) writePosition - l - o);
     const auto lengthChanged = l != previousLength;
     RingRoutines::copyFromRing (work, n, ring, readStart, lengthChanged ? 0.0f : 1.0f, 1.0f);
 
-    // The continuation of the previous block's read fades out under the new one.
+    // The continuation of the previous block's read fades out under the new one. It sits where that
+    // read left off, behind the offset of then: with the new offset a length and offset changed
+    // together could reach into the block just written.
     if (lengthChanged)
     {
-        RingRoutines::addFromRing (work, n, ring, wrap ((juce::int64) writePosition - previousLength - o), 1.0f, 0.0f);
+        const auto behind = juce::jmin (previousLength + previousOffset, size - n);
+        RingRoutines::addFromRing (work, n, ring, wrap ((juce::int64) writePosition - behind), 1.0f, 0.0f);
         previousLength = l;
     }
+    previousOffset = o;
 
     // Taken before the filter, so the repeats are not filtered again and again.
     RingRoutines::addIntoRing (ring, wrap ((juce::int64) writePosition - o), work, n, lastFeedbackGain, feedbackGain);

@@ -69,6 +69,7 @@ private:
     double length = initialLength;
     double offset = 0.0;
     int previousLength = (int) initialLength;
+    int previousOffset = 0; // the offset the previous block read behind
     int writePosition = 0;
     float lastFeedbackGain = 0.0f;
     std::array<float, 2> lastOutputGain{0.0f, 0.0f};

@@ -145,7 +145,8 @@ double GlitchMachineProcessor::getTailLengthSeconds() const
 
 int GlitchMachineProcessor::getSamplesPerMeasure (double sampleRate) const noexcept
 {
-    const auto longest = ringCapacity > 0 ? ringCapacity / 2 : (int) (TempoLimits::longestBarSeconds * juce::jmax (1.0, sampleRate));
+    const auto longest =
+        ringCapacity > 0 ? ringCapacity / 2 : (int) (TempoLimits::longestBarSeconds * juce::jmax (1.0, sampleRate));
     const auto measure = sharedData->getPlayHead().getSamplesPerMeasure (sampleRate);
     return juce::jlimit (stepsPerMeasure, juce::jmax (stepsPerMeasure, longest), measure);
 }
@@ -158,6 +159,7 @@ float GlitchMachineProcessor::getInputLevel (int channel) const noexcept
 
 void GlitchMachineProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
+    pieceMidi.reserve();
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto blockSize = juce::jmax (1, maximumBlockSize);
 
@@ -265,7 +267,7 @@ void GlitchMachineProcessor::processChunk (juce::AudioBuffer<float>& block, int 
     renderGrain (wetView, measure);
     tails.mixInto (wetView, numSamples);
 
-    filter.processBlock (wetView, midi);
+    filter.processBlock (wetView, pieceMidi.of (midi, start, numSamples));
 
     const auto dryGain = decibelsToGain (getParam (dryParam).getPlainValue());
     for (int channel = 0; channel < channels; ++channel)

@@ -4,6 +4,7 @@
 #include "dsp/ChanceSequence.h"
 #include "dsp/GrainBuffer.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
+#include "effects/filter_modulation/PieceMidi.h"
 #include "parameters/ADSR_Parameters.h"
 #include "plugin_base/AudioNode.h"
 
@@ -152,4 +153,5 @@ private:
     float repeatGain = 1.0f;
     int repeatCount = 0;
     double position = 0.0; // the read position at full precision
+    PieceMidi pieceMidi;   // the inner processors' MIDI; audio thread, reserved in prepare
 };

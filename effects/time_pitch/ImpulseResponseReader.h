@@ -30,6 +30,11 @@ public:
 
     static Impulse read (const juce::File& file, juce::int64 maximumSamples);
 
+    /** Judges the whole file as `read` judges the part it reads, walking it in chunks of bounded size
+        (a quiet start is no silent file): the reason it cannot serve as an impulse, or an empty text
+        when it can. */
+    static juce::String check (const juce::File& file);
+
     /** True for a file name with one of the program's audio extensions (any letter case). */
     static bool hasAudioExtension (const juce::File& file);
 };

@@ -235,9 +235,11 @@ void StutterProcessor::processChunk (juce::AudioBuffer<float>& io, int numSample
 
     // The correction stops at +24 dB, so a nearly silent grain under a loud input never turns into a
     // blast of its own noise.
-    if (dynamics.load (std::memory_order_relaxed))
-        if (const auto outputLevel = channelLevel (io, numSamples); outputLevel > 1.0e-9)
-            levelGain.setTargetValue ((float) juce::jmin (inputLevel / outputLevel, (double) mostLevelCorrection));
+    // Switched off, the correction fades back to unity rather than staying where it last stood.
+    if (!dynamics.load (std::memory_order_relaxed))
+        levelGain.setTargetValue (1.0f);
+    else if (const auto outputLevel = channelLevel (io, numSamples); outputLevel > 1.0e-9)
+        levelGain.setTargetValue ((float) juce::jmin (inputLevel / outputLevel, (double) mostLevelCorrection));
 
     const auto levelFrom = levelGain.getCurrentValue();
     io.applyGainRamp (0, numSamples, levelFrom, levelGain.skip (numSamples));

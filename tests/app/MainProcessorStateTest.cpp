@@ -265,3 +265,39 @@ TEST_F (MainProcessorState, PlayersRestoreUnderTheMessageThreadsLockAndLeaveTheG
     EXPECT_EQ (library.count.load(), 0);
 }
 } // namespace MainProcessorStateTests
+TEST_F (MainProcessorState, HostParametersComeBackExactlyAsTheHostLeftThem)
+{
+    // "Play 1" is a switch; "Play 2".."Play 5" take fractions (a velocity), and none of them falls
+    // to 0 when its fraction is below one half.
+    auto& parameters = processor->getParameters();
+    struct Set
+    {
+        const char* name;
+        float given, kept;
+    };
+    const Set values[]{{"Crossfade", 0.37f, 0.37f}, {"Scratch", 0.61f, 0.61f}, {"Play 1", 0.3f, 0.0f},
+                       {"Play 2", 0.3f, 0.3f},      {"Play 3", 0.49f, 0.49f},  {"Play 4", 0.5f, 0.5f},
+                       {"Play 5", 0.75f, 0.75f}};
+
+    for (int i = 0; i < (int) std::size (values); ++i)
+    {
+        ASSERT_EQ (parameters[i]->getName (100), values[i].name);
+        parameters[i]->setValueNotifyingHost (values[i].given);
+    }
+    pumpMessages (50);
+    for (int i = 0; i < (int) std::size (values); ++i)
+        EXPECT_NEAR (parameters[i]->getValue(), values[i].kept, 1.0e-6f) << values[i].name;
+
+    auto restored = roundTrip (*processor);
+    auto& back = restored->getParameters();
+    for (int i = 0; i < (int) std::size (values); ++i)
+        EXPECT_NEAR (back[i]->getValue(), values[i].kept, 1.0e-6f) << values[i].name << " after the round trip";
+}
+
+TEST_F (MainProcessorState, ScratchReportsItsStartingValueAsItsDefault)
+{
+    const auto fresh = makeProcessor();
+    auto* scratch = fresh->getParameters()[GravikProcessor::scratchIndex];
+    EXPECT_EQ (scratch->getName (100), "Scratch");
+    EXPECT_NEAR (scratch->getDefaultValue(), scratch->getValue(), 1.0e-6f);
+}

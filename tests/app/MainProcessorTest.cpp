@@ -1,6 +1,10 @@
+#include "library/LibraryManager.h"
+#include "plugin_base/PresetLibrary.h"
 #include "tests/app/MainProcessorFixture.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
+
+#include <thread>
 
 namespace MainProcessorTests
 {
@@ -264,4 +268,49 @@ TEST_F (MainProcessor, NoAllocationPerBlockOnceWarmedUp)
     }
 }
 
+TEST_F (MainProcessor, ABlockLongerThanPreparedIsHeardAndAllocatesNothing)
+{
+    // The deck's own resync in slip mode is not what this looks at.
+    processor->getDeck().getParameter (Turntable::slipModeIndex).setPlainValue (0.0f);
+    auto& player = processor->getPlayer (0);
+    const auto file = writeWav ("tone.wav", sine ((int) rate * 70, 441.0));
+    processor->loadAudioFile (file.getFullPathName());
+    ASSERT_TRUE (waitForClip (player, file));
+    play (player);
+    const auto prepared = runFor (44100);
+    const auto level = measure::rms (prepared, 0, prepared.getNumSamples() - 4096, 4096);
+    ASSERT_GT (level, 0.05);
+
+    // A host sending eight times what it promised: the block sounds as the promised ones do.
+    constexpr int longBlock = 8 * blockSize;
+    block.setSize (4, longBlock, false, false, true);
+    block.clear();
+    midi.clear();
+    {
+        ScopedAllocationCounter counter;
+        processor->processBlock (block, midi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+    EXPECT_NEAR (measure::rms (block, 0, 0, longBlock), level, 0.2 * level);
+    EXPECT_TRUE (measure::allFinite (block));
+}
+
+TEST_F (MainProcessor, ItsPresetAndPackListsAreTheContentLibrarysOwn)
+{
+    // The library merges the service's pack list into the list of the processor's name and saves
+    // both lists in its "Presets" and "Packs" files: the processor must be looking at those lists.
+    auto shared = MySharedData::getInstance();
+    auto& library = shared->getLibraryManager();
+
+    EXPECT_EQ (processor->getPresetPackTree(), library.getPackListFor (processor->getName()));
+    EXPECT_EQ (processor->getPresetPackTree().getParent(), library.getSection ("Packs"));
+    EXPECT_EQ (processor->getPresetIndex().getParent(), library.getSection ("Presets"));
+    EXPECT_EQ (processor->getPlayer (0).getPresetIndex().getParent(), library.getSection ("Presets"));
+
+    // A worker thread gets the same lists.
+    juce::ValueTree fromWorker;
+    std::thread worker ([&] { fromWorker = PresetLibrary::getShared()->getPackListFor ("Delay"); });
+    worker.join();
+    EXPECT_EQ (fromWorker, library.getPackListFor ("Delay"));
+}
 } // namespace MainProcessorTests

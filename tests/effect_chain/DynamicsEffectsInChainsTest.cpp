@@ -78,4 +78,42 @@ TEST_F (DynamicsEffectsInChainsTest, EachEffectProcessesInASlotAndItsStateRoundT
     }
 }
 
+/** Levels of the last block of a 1 kHz sine at about -15 dB RMS, in and out of the chain, in dB. */
+struct LevelCase
+{
+    int mode;
+    double expectedChangeDb; // output level minus input level
+};
+
+TEST_F (DynamicsEffectsInChainsTest, CompressorWithSidechainOnInASlotKeysFromTheMainPair)
+{
+    // A chain carries one stereo pair; the slot's silent third and fourth channels must not key the
+    // detector, or compressing stops, upward modes lift by the full 40 dB and expanding mutes.
+    using C = CompressorProcessor;
+    const DynamicsEffectsInChainsTests::LevelCase cases[]{
+        {GainComputer::compressDownward, -15.0}, // held at the -30 dB threshold
+        {GainComputer::compressUpward, 0.0},     // above the threshold: untouched
+        {GainComputer::expandDownward, 0.0},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << c.mode);
+        SetUp();
+        auto& compressor = dynamic_cast<C&> (loadInto (*chain, describe (effectCases()[0])));
+        compressor.setCompressorMode (c.mode);
+        compressor.getParam (C::filterEnabledParam).setPlainValue (0.0f);
+        compressor.getParam (C::thresholdParam).setPlainValue (-30.0f);
+        compressor.getParam (C::ratioParam).setPlainValue (1.0f);
+        compressor.getParam (C::kneeParam).setPlainValue (0.0f);
+        compressor.getParam (C::sidechainParam).setPlainValue (1.0f);
+
+        const auto [output, input] = runSine (200);
+        for (int channel = 0; channel < 2; ++channel)
+            EXPECT_NEAR (measure::toDecibels (measure::rms (output, channel))
+                             - measure::toDecibels (measure::rms (input, channel)),
+                         c.expectedChangeDb, 0.5);
+        TearDown();
+    }
+}
 } // namespace DynamicsEffectsInChainsTests

@@ -425,4 +425,35 @@ TEST_F (EffectsHostTest, ASlotSavedWhileItsEffectWaitsForTheMessageThreadNeverBl
     EXPECT_TRUE (saved.hasProperty ("state")) << "the save completed with the effect it started with";
 }
 
+TEST_F (EffectsHostTest, ABlockLongerThanPreparedRunsInPiecesWithItsEventsAndAllocatesNothing)
+{
+    auto* probe = new MidiProbe (100, 70);
+    chain->getSlot (0)->getEffect().setBuiltInProcessor (std::unique_ptr<InternalPlugin> (probe));
+    loadGain (*chain, 1, -6.0f);
+    runSine (8);
+
+    constexpr int longBlock = 8 * blockSize;
+    auto block = signals::dc (longBlock, 2, 0.5f);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 90), 4000);
+
+    {
+        ScopedAllocationCounter counter;
+        chain->process (block, midi);
+        EXPECT_EQ (counter.count(), 0u);
+    }
+
+    // The probe heard the event in the last piece, at its place there, and each of the eight pieces
+    // added its own note at its place in the block.
+    EXPECT_EQ (probe->heard, (std::vector<MidiProbe::Heard>{{4000 - 7 * blockSize, 61}}));
+    std::vector<int> added;
+    for (const auto event : midi)
+        if (event.getMessage().getNoteNumber() == 70)
+            added.push_back (event.samplePosition);
+    EXPECT_EQ (added, (std::vector<int>{100, 612, 1124, 1636, 2148, 2660, 3172, 3684}));
+
+    for (int i = 0; i < longBlock; i += 331)
+        ASSERT_NEAR (block.getSample (0, i), 0.5f * juce::Decibels::decibelsToGain (-6.0f), 1.0e-4f) << i;
+}
 } // namespace EffectsHostTests

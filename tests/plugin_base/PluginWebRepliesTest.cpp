@@ -154,3 +154,23 @@ TEST_F (PluginWebRepliesTest, IdsBeyondTheIntRangeNeverPassForAnother)
     EXPECT_EQ (processor.getAsset()["title"].toString(), "Kick");
 }
 } // namespace PluginWebRepliesTests
+TEST_F (PluginWebRepliesTest, APresetWhoseFileNameLosesCharactersIsStillTheAwaitedOne)
+{
+    // "Lead #2" travels as "Lead 2.fx": loaded under its own name once it arrives; when the download
+    // fails, the name can be asked for again.
+    const auto text = presetText ("Lead #2", {0.35f, 0.0f, 0.0f});
+    service.setAnswer ("presets/download_preset/", StandInWebService::Answer::file (juce::MemoryBlock (
+                                                       text.toRawUTF8(), (size_t) text.getNumBytesAsUTF8())));
+
+    PresetProcessor processor;
+    processor.loadPreset ("Lead #2");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getPresetName() == "Lead #2" && !processor.isBusy(); }, 5000));
+    ASSERT_TRUE (waitForLoad (processor));
+    EXPECT_FLOAT_EQ (processor.param (0).getPlainValue(), 0.35f);
+
+    service.setAnswer ("presets/download_preset/", StandInWebService::Answer::notFound());
+    processor.loadPreset ("Gone #1");
+    ASSERT_TRUE (pumpUntil ([&] { return processor.getPendingPresetName().isEmpty(); }, 5000));
+    processor.loadPreset ("Gone #1");
+    ASSERT_TRUE (pumpUntil ([this] { return service.getRequestsTo ("presets/download_preset/").size() == 3; }, 5000));
+}

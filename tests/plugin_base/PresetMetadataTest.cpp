@@ -279,4 +279,13 @@ TEST_F (PresetMetadataTest, AHostStateHandOverSendsNothingBeforeItReturns)
     ASSERT_TRUE (pumpUntil ([this] { return requestsTo ("clips/kick.wav") == 1; }, 3000));
 }
 
+TEST_F (PresetMetadataTest, ThePackNameIsTheCurrentPresetsPackUserUntilOneIsSet)
+{
+    PresetProcessor processor;
+    EXPECT_EQ (processor.getPackName(), "User");
+
+    processor.setPackName ("Drums");
+    EXPECT_EQ (processor.getPackName(), "Drums");
+    EXPECT_EQ (processor.getCurrentPresetTree()["pack"].toString(), "Drums") << "it is the preset's own metadata";
+}
 } // namespace PresetMetadataTests

@@ -255,6 +255,36 @@ TEST_F (AudioClipTest, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile)
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
 
+TEST_F (AudioClipTest, WritingALongRecordingLeavesTheClipFreeToAnswerMeanwhile)
+{
+    // A minute of stereo: the write takes a while, and the clip answers for its file while the
+    // temporary file is still being written.
+    clip.setAudio (signals::noise (44100 * 60, 2, 0.5f, 6));
+    const auto target = file ("long take.wav");
+
+    std::atomic<bool> written{false};
+    std::thread saver ([&] { written = clip.writeToFile (target); });
+
+    auto temporaryExists = [this, &target]
+    {
+        for (const auto& entry : folder.findChildFiles (juce::File::findFiles, false))
+            if (entry != target)
+                return true;
+        return false;
+    };
+
+    bool answeredDuringTheWrite = false;
+    while (!answeredDuringTheWrite && !written.load())
+        if (temporaryExists())
+            answeredDuringTheWrite = clip.getFile() == juce::File() && temporaryExists();
+
+    saver.join();
+    EXPECT_TRUE (written.load());
+    EXPECT_TRUE (answeredDuringTheWrite) << "the clip's lock was held for the whole write";
+    EXPECT_EQ (clip.getFile(), target);
+    EXPECT_EQ (readerFor (target)->lengthInSamples, 44100 * 60);
+}
+
 TEST_F (AudioClipTest, LoadingDeletesOnlyPreviewCopiesInTheDownloadFolder)
 {
     const auto downloads = SharedConstants::downloadsFolder().getChildFile ("pack");

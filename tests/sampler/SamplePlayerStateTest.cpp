@@ -1,4 +1,6 @@
+#include "core/LocalWebFiles.h"
 #include "effect_chain/EffectsHost.h"
+#include "online/ApiSettings.h"
 #include "sampler/SamplePlayerStateKeys.h"
 #include "tests/sampler/SamplePlayerFixture.h"
 
@@ -161,3 +163,22 @@ TEST_F (SamplePlayerState, StoredNumbersBeyondEveryRangeAreHeldAtItsEnds)
     }
 }
 } // namespace SamplePlayerStateTests
+TEST_F (SamplePlayerState, AStateWithoutAClipTakesThePresetsClipOnlyFromItsCopyOnDisk)
+{
+    const auto address = ApiSettings::getBaseAddress() + "media/Preset%20Loop.wav";
+    const auto local = getLocalFileForUrl (juce::URL (address), ApiSettings::getBaseAddress());
+    ASSERT_NE (local, juce::File());
+    player->getAsset().setProperty ("download_link", address, nullptr);
+
+    // No copy yet: nothing loads and nothing is asked of the web service.
+    player->loadExtraState (juce::ValueTree ("state"));
+    dispatch();
+    EXPECT_EQ (player->getClipFile(), juce::File());
+    EXPECT_FALSE (player->getWebClient().isDownloading ({}));
+
+    ASSERT_TRUE (local.getParentDirectory().createDirectory());
+    ASSERT_TRUE (writeClip ("copy.wav", sineClip (48000, sampleRate())).moveFileTo (local));
+    player->loadExtraState (juce::ValueTree ("state"));
+    EXPECT_TRUE (
+        pumpUntil ([&] { return player->getClipFile() == local && player->getClipLengthInSamples() > 0; }, 20000));
+}

@@ -236,4 +236,69 @@ TEST_F (DeckSpeed, ASlicerWrapQueuesTheLinkedPlayersJumpAtTheExactSample)
     EXPECT_GE (wraps, 5);
 }
 
+TEST_F (DeckSpeed, ALoopShorterThanTheBlockTakesEveryWrapOfTheBlock)
+{
+    // Blocks of 2048 over a loop of 1/64 bar (1500 samples): a block often wraps twice.
+    constexpr int size = 2048;
+    services->setSampleRateAndBlockSize (sampleRate(), size);
+    player->prepareToPlay (sampleRate(), size);
+    manager.prepare (sampleRate(), size);
+
+    loadClip (writeClip ("long.wav", sineClip (480000, sampleRate())));
+    player->setLinkedDeck (deck);
+    press (SamplePlayer::playIndex);
+    speedsOver (48000, size);
+    ASSERT_TRUE (player->isPlaying());
+    ASSERT_TRUE (allEqual (lastSpeeds (size), 1.0f));
+
+    set (Turntable::sliceTriggerIndex, 1.0f);
+    const auto loop = deck->getLoopLength();
+    ASSERT_NEAR (loop, 1500.0, 1.0);
+
+    int doubleWraps = 0;
+    for (int block = 0; block < 20; ++block)
+    {
+        const auto before = deck->getLoopPosition();
+        const auto playerBefore = player->getRenderPosition();
+        runDeckBlock (size);
+
+        // Every wrap takes the players back by a loop: the cycle is one loop long.
+        const auto wraps = std::round ((before + size - deck->getLoopPosition()) / loop);
+        doubleWraps += wraps == 2.0 ? 1 : 0;
+        EXPECT_NEAR (player->getRenderPosition(), playerBefore + size - wraps * loop, 2.0) << "block " << block;
+    }
+    EXPECT_GE (doubleWraps, 3);
+}
+
+TEST_F (DeckSpeed, ShorteningTheSliceWhileSlicingCarriesOnWithoutABurstOfJumps)
+{
+    loadClip (writeClip ("long.wav", sineClip (480000, sampleRate())));
+    player->setLinkedDeck (deck);
+    press (SamplePlayer::playIndex);
+    speedsOver (48000);
+    ASSERT_TRUE (player->isPlaying());
+
+    set (Turntable::sliceLengthIndex, 0.25f); // a quarter bar: 24000 samples
+    set (Turntable::sliceTriggerIndex, 1.0f);
+
+    // Deep into the long loop, at a place whose next block stays inside the short one.
+    constexpr double shortLoop = 1500.0;
+    for (int block = 0; block < 200; ++block)
+    {
+        const auto position = deck->getLoopPosition();
+        if (position > 4.0 * shortLoop && std::fmod (position, shortLoop) + blockSize < shortLoop)
+            break;
+        runDeckBlock();
+    }
+    const auto before = deck->getLoopPosition();
+    ASSERT_GT (before, 4.0 * shortLoop);
+
+    set (Turntable::sliceLengthIndex, 1.0f / 64.0f);
+    ASSERT_NEAR (deck->getLoopLength(), shortLoop, 1.0);
+
+    const auto playerBefore = player->getRenderPosition();
+    runDeckBlock();
+    EXPECT_NEAR (player->getRenderPosition(), playerBefore + blockSize, 2.0) << "no jump at all in this block";
+    EXPECT_NEAR (deck->getLoopPosition(), std::fmod (before, shortLoop) + blockSize, 1.0e-6);
+}
 } // namespace DeckSpeedTests

@@ -1,3 +1,4 @@
+#include "online/ApiSettings.h"
 #include "tests/turntable/DeckFixture.h"
 
 namespace TurntableParametersTests
@@ -171,4 +172,34 @@ TEST_F (TurntableParameters, LoadTrackFillsTheFirstFreeLinkedPlayerAndTellsWhenN
     EXPECT_TRUE (shown.texts.contains ("No Empty Players"));
 }
 
+TEST_F (TurntableParameters, DropsReachTheLibraryOnlyAsServiceDownloadsAndExistingFolders)
+{
+    juce::Array<juce::URL> downloads;
+    juce::StringArray folders;
+    deck->setLibrary ({[&] (const juce::URL& address) { downloads.add (address); },
+                       [&] (const juce::String& path) { folders.add (path); }});
+    ShownMessages shown;
+
+    const auto service = ApiSettings::getBaseAddress();
+    struct Address
+    {
+        juce::String text;
+        bool taken;
+    };
+    for (const auto& a :
+         {Address{service + "media/Track%201.mp3", true}, Address{"https://elsewhere.example/t.mp3", false},
+          Address{service.replace ("https:", "http:") + "media/t.mp3", false}, Address{"file:///etc/passwd", false}})
+        EXPECT_EQ (deck->downloadTrack (juce::URL (a.text)), a.taken) << a.text;
+    ASSERT_EQ (downloads.size(), 1);
+    EXPECT_EQ (downloads[0].toString (false), service + "media/Track%201.mp3");
+
+    const auto file = writeClip ("not a folder.wav", sineClip (480, sampleRate()));
+    EXPECT_TRUE (deck->addLibraryFolder (folder.getFullPathName()));
+    EXPECT_FALSE (deck->addLibraryFolder (file.getFullPathName()));
+    EXPECT_FALSE (deck->addLibraryFolder ("relative/folder"));
+    EXPECT_EQ (folders, juce::StringArray (folder.getFullPathName()));
+
+    pumpMessages (20);
+    EXPECT_EQ (shown.texts.size(), 5) << "every refusal says so";
+}
 } // namespace TurntableParametersTests

@@ -85,24 +85,33 @@ TEST_F (BitCrusherTest, BitsCutSamplesTowardZeroOntoTheirGrid)
     }
 }
 
-TEST_F (BitCrusherTest, RateReductionHoldsGroupsThatStartAtEveryBlock)
+TEST_F (BitCrusherTest, RateReductionHoldsGroupsThatRunOnAcrossBlocks)
 {
-    for (const auto hold : {1, 2, 4, 7})
+    // Blocks of 10, 512 and 100 samples, and one long block run in pieces of the prepared 512: the
+    // groups follow one another as in a single stream, whatever the host's block size.
+    const auto input = signals::noise (10 + 512 + 100 + 4096, 2, 0.5f, 13);
+    for (const auto hold : {1, 2, 4, 7, 200})
     {
         SCOPED_TRACE (hold);
         auto crusher = makeCrushOnly (24.0f, (float) hold);
-        const auto input = signals::noise (10 + 512 + 100, 2, 0.5f, 13);
-        const auto output = run (*crusher, input, {10, 512, 100});
+        const auto output = run (*crusher, input, {10, 512, 100, 4096});
 
-        for (const auto& [blockStart, length] : {std::pair{0, 10}, std::pair{10, 512}, std::pair{522, 100}})
-            for (int j = 0; j < length; ++j)
-            {
-                const auto groupStart = blockStart + j - j % hold;
-                const auto expected =
-                    BitCrusherProcessor::quantise (input.getSample (1, groupStart), 1.0f / 16777216.0f);
-                ASSERT_EQ (output.getSample (1, blockStart + j), expected) << blockStart + j;
-            }
+        for (int i = 0; i < input.getNumSamples(); ++i)
+        {
+            const auto expected = BitCrusherProcessor::quantise (input.getSample (1, i - i % hold), 1.0f / 16777216.0f);
+            ASSERT_EQ (output.getSample (1, i), expected) << i;
+        }
     }
+
+    // A hold turned down below the group under way starts a new group at the next block.
+    auto crusher = makeCrushOnly (24.0f, 7.0f);
+    const auto first = run (*crusher, signals::noise (5, 2, 0.5f, 14));
+    crusher->getParam (BitCrusherProcessor::rateReduxParam).setPlainValue (2.0f);
+    const auto next = signals::noise (4, 2, 0.5f, 15);
+    const auto output = run (*crusher, next);
+    EXPECT_EQ (output.getSample (0, 0), BitCrusherProcessor::quantise (next.getSample (0, 0), 1.0f / 16777216.0f));
+    EXPECT_EQ (output.getSample (0, 1), output.getSample (0, 0));
+    EXPECT_EQ (output.getSample (0, 2), BitCrusherProcessor::quantise (next.getSample (0, 2), 1.0f / 16777216.0f));
 }
 
 TEST_F (BitCrusherTest, NoiseFollowsTheSignalOrHissesAndIsOffAtTheBottom)

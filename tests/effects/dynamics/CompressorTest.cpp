@@ -268,6 +268,34 @@ TEST_F (CompressorTest, SidechainPairDrivesTheDetectorWhenSwitchedOn)
     const auto stereo = sineAtRmsDb (750.0, rate, 24000, -10.0);
     settle (stereo);
     EXPECT_NEAR (tailRmsDb (run (*compressor, stereo), 1, 9600), -30.0, 0.05);
+
+    // Nor with a lone third channel, or four channels while the host feeds no "Sidechain" bus.
+    const auto threeChannels = sineAtRmsDb (750.0, rate, 24000, -10.0, 3);
+    settle (threeChannels);
+    EXPECT_NEAR (tailRmsDb (run (*compressor, threeChannels), 0, 9600), -30.0, 0.05);
+
+    auto unfed = sineAtRmsDb (750.0, rate, 24000, -10.0, 4);
+    for (auto channel : {2, 3})
+        unfed.clear (channel, 0, unfed.getNumSamples());
+    ASSERT_TRUE (compressor->getBus (true, 1)->enable (false));
+    prepare (*compressor, rate, block);
+    settle (unfed);
+    EXPECT_NEAR (tailRmsDb (run (*compressor, unfed), 0, 9600), -30.0, 0.05);
+}
+
+TEST_F (CompressorTest, APrepareAgainLeavesTheDetectorHearing)
+{
+    // A host prepares again on every rate or block-size change, and a chain slot prepares its
+    // effect once when it takes it and again with the chain.
+    setPlainCurve (*compressor, -30.0f, 1.0f);
+    const auto loud = sineAtRmsDb (750.0, rate, 24000, -10.0);
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE (round);
+        prepare (*compressor, rate, block);
+        settle (loud);
+        EXPECT_NEAR (tailRmsDb (run (*compressor, loud), 0, 9600), -30.0, 0.05);
+    }
 }
 
 TEST_F (CompressorTest, PostGainRampsInEqualStepsOverHalfASecond)

@@ -3,6 +3,7 @@
 #include "tests/effects/filter_modulation/EffectTestSupport.h"
 
 #include <cmath>
+#include <vector>
 
 namespace TremoloTests
 {
@@ -98,4 +99,38 @@ TEST_F (TremoloTest, TempoModeRealignsTheLfoWithTheBarAtEveryBlock)
     }
 }
 
+TEST_F (TremoloTest, ABlockLongerThanPreparedSoundsLikeBlocksOfThePreparedSize)
+{
+    // The transport moves on by each block, as the main processor moves it; a block of 4096 samples
+    // starts where the first of eight blocks of 512 does.
+    const auto input = signals::noise (4096, 2, 0.5f, 11);
+    std::vector<juce::AudioBuffer<float>> outputs;
+
+    for (const auto size : {512, 4096})
+    {
+        setTransport (true, 120.0, 0.5);
+        TremoloProcessor tremolo;
+        prepare (tremolo, 44100.0, 512);
+        tremolo.getParamAt (1)->setPlainValue (100.0f);
+        tremolo.getParamAt (2)->getValueObject()->setValue (1.0f / 32.0f); // a cycle every 2756 samples
+
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::MidiBuffer midi;
+        for (int start = 0; start < input.getNumSamples(); start += size)
+        {
+            juce::AudioBuffer<float> part (2, size);
+            for (int channel = 0; channel < 2; ++channel)
+                part.copyFrom (channel, 0, input, channel, start, size);
+            tremolo.processBlock (part, midi);
+            sharedPlayHead().advance (size, 44100.0f);
+            for (int channel = 0; channel < 2; ++channel)
+                output.copyFrom (channel, start, part, channel, 0, size);
+        }
+        outputs.push_back (output);
+    }
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_NEAR (outputs[1].getSample (channel, i), outputs[0].getSample (channel, i), 1.0e-4f) << i;
+}
 } // namespace TremoloTests

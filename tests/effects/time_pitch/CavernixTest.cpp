@@ -1,6 +1,7 @@
 #include "core/DisplayMessage.h"
 #include "dsp/SoftClip.h"
 #include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/ImpulseResponseReader.h"
 #include "parameters/MidiParam.h"
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -386,6 +387,44 @@ TEST_F (CavernixTest, TheImpulseIsUploadedOnlyOnTheUsersExplicitChoiceAndAFailur
     EXPECT_TRUE (shown.texts[2].contains ("failed"));
 }
 
+TEST_F (CavernixTest, TheUploadJudgesTheWholeImpulseFileNotItsFirstSample)
+{
+    // An impulse that starts after a moment of silence, as a recorded room often does.
+    auto late = decayingNoise (80000, 4000.0, 5);
+    late.clear (0, 1000);
+    auto silent = late;
+    silent.clear();
+    auto broken = late;
+    broken.setSample (1, 70000, std::numeric_limits<float>::quiet_NaN()); // past the first chunk read
+
+    struct Case
+    {
+        const char* name;
+        const juce::AudioBuffer<float>* ir;
+        const char* fault; // empty when usable
+    };
+    for (const auto& c :
+         {Case{"Late.wav", &late, ""}, Case{"Silent.wav", &silent, "silent"}, Case{"Broken.wav", &broken, "invalid"}})
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = writeImpulse (elsewhere().getChildFile (c.name), *c.ir);
+        const auto fault = ImpulseResponseReader::check (file);
+        EXPECT_EQ (fault.isEmpty(), juce::String (c.fault).isEmpty()) << fault;
+        EXPECT_TRUE (fault.contains (c.fault));
+    }
+
+    service.setAnswer ("audioclip/upload_audio/", StandInWebService::Answer::json (R"({"id":9,"name":"Late"})"));
+    juce::ValueTree user ("user");
+    user.setProperty ("email", "dj@veltrin.example", nullptr);
+    user.setProperty ("userId", 5, nullptr);
+    ApiSettings::setUserData (user);
+
+    CavernixProcessor cavernix;
+    ASSERT_TRUE (cavernix.getConvolution().loadImpulseFile (elsewhere().getChildFile ("Late.wav")).wasOk());
+    EXPECT_TRUE (cavernix.uploadImpulseAsset (true));
+    EXPECT_EQ (service.getRequestsTo ("audioclip/upload_audio/").size(), 1u);
+}
+
 TEST_F (CavernixTest, AnyHostBlockSizeGivesTheSameOutput)
 {
     const auto input = signals::noise (3 * 4096, 2, 0.3f, 31);
@@ -451,4 +490,18 @@ TEST_F (CavernixTest, SilenceOnNonFiniteInputAndWhileTheFeedbackFlagIsUpAndNoAll
     EXPECT_EQ (measure::peak (held, 0), 0.0);
 }
 
+TEST_F (CavernixTest, ASavedPresetIsFoundByItsNameAndNothingElseIs)
+{
+    CavernixProcessor cavernix;
+    cavernix.getCurrentPresetTree().setProperty ("name", "Long Hall", nullptr);
+    ASSERT_TRUE (cavernix.savePreset());
+
+    const juce::File found (cavernix.findPresetFile ("Long Hall"));
+    EXPECT_TRUE (found.existsAsFile());
+    EXPECT_EQ (found.getFileName(), "Long Hall.fx");
+    EXPECT_TRUE (found.isAChildOf (SharedConstants::userDataFolder()));
+
+    for (const auto* other : {"Short Hall", "", "../Long Hall", "*"})
+        EXPECT_TRUE (cavernix.findPresetFile (other).isEmpty()) << other;
+}
 } // namespace CavernixTests

@@ -182,6 +182,7 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         {"4 Hz", 0, true, 4.0f, 0.0f, "Hz", 11025},
         {"a Time shorter than the block lasts a block", 0, true, 0.0f, 0.0f, nullptr, blockSize},
         {"a tempo of 0 reads as 120 bpm", 0, true, 0.5f, 0.0f, nullptr, 44100, 0.0},
+        {"20 bpm is taken as it is, not as 30", 0, true, 0.5f, 0.0f, nullptr, 264600, 20.0},
         {"a 7/4 bar at 40 bpm is longer than ten seconds and still fits", 0, true, 1.0f, 0.0f, nullptr, 463050, 40.0,
          7},
         {"so does an Offset of such a bar on top of the Time", 0, true, 0.25f, 1.0f, nullptr, 115762 + 463050, 40.0, 7},
@@ -210,6 +211,55 @@ TEST_F (DelayTest, EchoTimesFollowTheTapTimesOnceDerivedAndTheBlockBeforeThat)
         const auto output = run (delay, signals::impulse (juce::jmax ((int) (1.5 * rate), c.expected + 4096)));
         EXPECT_EQ (onset (output, 0, 1), c.expected);
     }
+}
+
+TEST_F (DelayTest, APrepareAtANewRateKeepsEachEchoItsLengthInTime)
+{
+    setTransport (false, 120.0, 0.0, 4);
+    DelayProcessor delay;
+    soloTap (delay, 0);
+    prepare (delay, rate, blockSize);
+    deriveTimes (delay);
+    run (delay, signals::impulse (blockSize));
+
+    // Half a bar at 120 bpm is a second at any rate; nothing but the rate changes.
+    prepare (delay, 48000.0, blockSize);
+    const auto output = run (delay, signals::impulse (60000));
+    EXPECT_EQ (onset (output, 0, 1), 48000);
+}
+
+TEST_F (DelayTest, ALengthAndOffsetChangedTogetherNeverFadeOutTheBlockJustWritten)
+{
+    // A small ring makes the extreme lengths easy to reach: the echo moves from 4096 samples behind
+    // to 1024 + 3996 behind, and the old read's continuation sits 4096 behind, not 4096 + 3996
+    // (which wraps round onto the block being written).
+    DelayTap tap;
+    tap.prepare (8192, blockSize, rate);
+    tap.setLength (4096.0);
+    tap.setOffset (0.0);
+
+    juce::AudioBuffer<float> scratch (2, blockSize);
+    const auto quiet = signals::dc (blockSize, 2, 0.25f);
+    for (int b = 0; b < 20; ++b)
+    {
+        tap.writeInput (quiet, blockSize);
+        tap.readEcho (blockSize, 0.0f);
+        scratch.clear();
+        tap.addEchoTo (scratch, 0, blockSize, {1.0f, 1.0f});
+    }
+
+    tap.setLength (1024.0);
+    tap.setOffset (3996.0);
+    tap.writeInput (signals::dc (blockSize, 2, 100.0f), blockSize);
+    tap.readEcho (blockSize, 0.0f);
+    juce::AudioBuffer<float> echo (2, blockSize);
+    echo.clear();
+    tap.addEchoTo (echo, 0, blockSize, {1.0f, 1.0f});
+
+    // Both reads hold the quiet input: faded one into the other they stay at its level (both
+    // channels summed), and none of the loud block just written comes through.
+    EXPECT_NEAR (measure::peak (echo, 0), 0.5, 0.01);
+    EXPECT_GT (measure::rms (echo, 0), 0.4);
 }
 
 TEST_F (DelayTest, PanPlacesTheSummedEchoWithTheCubicLaw)

@@ -311,6 +311,26 @@ TEST_F (StutterTest, ChangingTheGrainPitchGlidesOverTenMilliseconds)
     EXPECT_FLOAT_EQ (stutter.getCurrentSpeed(), 2.0f);
 }
 
+TEST_F (StutterTest, TheCaptureHoldsABarAtAnyTempoCutOnlyToItsCapacity)
+{
+    struct Case
+    {
+        double bpm;
+        int beats;
+        int expected;
+    };
+    const auto longest = (int) (20 * 60.0 / 30.0 * rate); // what prepare gave the capture room for
+    for (const auto& c : {Case{120.0, 4, bar}, Case{20.0, 4, (int) (12.0 * rate)}, Case{10.0, 20, longest}})
+    {
+        SCOPED_TRACE (c.bpm);
+        StutterProcessor stutter;
+        prepare (stutter, rate, blockSize);
+        setTransport (true, c.bpm, 0.0, c.beats);
+        play (stutter, signals::noise (blockSize, 2, 0.3f));
+        EXPECT_EQ (stutter.getCaptureLength(), c.expected);
+    }
+}
+
 TEST_F (StutterTest, DynamicsBringsTheOutputToTheInputLevel)
 {
     for (const auto dynamics : {false, true})
@@ -328,6 +348,11 @@ TEST_F (StutterTest, DynamicsBringsTheOutputToTheInputLevel)
             EXPECT_NEAR (ratio, 1.0, 0.1);
         else
             EXPECT_GT (ratio, 1.2); // input and grains added
+
+        // Switched off, the last correction goes with it.
+        stutter.setDynamics (false);
+        const auto after = play (stutter, input);
+        EXPECT_GT (measure::rms (after, 0, bar / 4) / measure::rms (input, 0, bar / 4), 1.2);
     }
 }
 
