@@ -1,5 +1,6 @@
 #include "effects/dynamics/LimiterProcessor.h"
 
+#include "effects/dynamics/LimiterUI.h"
 #include "parameters/MidiParam.h"
 
 LimiterProcessor::LimiterProcessor()
@@ -73,3 +74,5 @@ void LimiterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
         stage->processBlock (block, midi);
     }
 }
+
+juce::Component* LimiterProcessor::createEffectUI() { return new LimiterUI (*this); }
