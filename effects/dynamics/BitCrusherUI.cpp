@@ -38,7 +38,11 @@ BitCrusherUI::BitCrusherUI (BitCrusherProcessor& p)
     {
         auto slider = std::make_unique<KW_Slider> (&p.getParam ((B::ParamIndex) i));
         slider->setSliderStyle (KW_Slider::automaticStyle);
-        addAndMakeVisible (*slider);
+        // The enable, the noise mode (the switch stands for it) and the filter's enable, mix and
+        // type get no place.
+        addChildComponent (*slider);
+        slider->setVisible (i != B::enabledParam && i != B::noiseModeParam && i != B::firstFilterParam
+                            && i != B::firstFilterParam + 1);
         sliders.push_back (std::move (slider));
     }
 

@@ -34,7 +34,9 @@ ChilteraProcessorUI::ChilteraProcessorUI (ChilteraProcessor& p)
         auto slider = std::make_unique<KW_Slider> (&p.getParam ((Ch::ParamIndex) i));
         slider->setSliderStyle (KW_Slider::automaticStyle);
         slider->setForceRotary (true);
-        addAndMakeVisible (*slider);
+        // Only the Q and the mix have a place; the equaliser's editor shows the bands.
+        addChildComponent (*slider);
+        slider->setVisible (i == Ch::qParam || i == Ch::mixParam);
         sliders.push_back (std::move (slider));
         if (i >= Ch::firstBandParam)
             bands.push_back (&p.getParam ((Ch::ParamIndex) i));

@@ -143,7 +143,8 @@ void DynamicsCurveGraph::paint (Graphics& g)
     g.setColour (findColour (Palette::textColourId).withAlpha ((uint8) 128));
     const auto w = getWidth(), h = getHeight();
     g.drawText ("0", 5, 5, 10, 10, Justification::centredLeft, false);
-    g.drawText ("-60 dB", 5, h - 15, 30, 10, Justification::centredLeft, false);
+    // Right of the envelope bar, which reaches the bottom in silence and would hide it.
+    g.drawText ("-60 dB", 28, h - 15, 30, 10, Justification::centredLeft, false);
     g.drawText ("0", w - 12, h - 15, 10, 10, Justification::centredLeft, false);
 
     drawInnerShadow (g, *this);

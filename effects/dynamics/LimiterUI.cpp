@@ -10,6 +10,7 @@ namespace
 {
 constexpr int numKnobs = 12;
 const std::array<const char*, 3> rowTitles{"Compress", "Expand", "Gate"};
+const std::array<const char*, 4> knobCaptions{"Thresh", "Ratio", "Attack", "Release"};
 
 /** A panel of a stage's colour: a rounded fill with a two-tone rim, lighter towards the top left. */
 void drawColouredPanel (Graphics& g, Rectangle<float> area, Colour colour)
@@ -40,9 +41,13 @@ LimiterUI::LimiterControls::LimiterControls (LimiterProcessor& l)
     for (int i = 0; i < LimiterProcessor::numParams; ++i)
     {
         auto slider = std::make_unique<KW_Slider> (&l.getParam ((LimiterProcessor::ParamIndex) i));
-        if (i >= 1 && i <= numKnobs)
-            slider->setColour (Palette::controlColourId, LimiterGraph::stageColour ((i - 1) / 4));
         addAndMakeVisible (*slider);
+        if (i >= 1 && i <= numKnobs)
+        {
+            slider->setColour (Palette::controlColourId, LimiterGraph::stageColour ((i - 1) / 4));
+            // The row's title names the stage; the full names do not fit under a 40 pixel knob.
+            slider->setCaption (knobCaptions[(size_t) ((i - 1) % 4)]);
+        }
         sliders.push_back (std::move (slider));
     }
 }

@@ -44,6 +44,13 @@ int BandedAudioLevelIndicators::bandAtY (float y, int height) noexcept
     return row >= 0 && row < 3 ? BandSplitter::high - row : -1;
 }
 
+juce::Rectangle<float> BandedAudioLevelIndicators::thresholdBox (float thresholdDb, int width, float top) noexcept
+{
+    const auto fw = (float) jmax (0, width);
+    const auto left = jlimit (0.0f, fw, xForDb (thresholdDb, width));
+    return {left, top + 5.0f, fw - left, 30.0f};
+}
+
 void BandedAudioLevelIndicators::timerCallback()
 {
     if (showingTimer.stillShowing())
@@ -83,15 +90,14 @@ void BandedAudioLevelIndicators::paint (Graphics& g)
             const auto top = (float) ((BandSplitter::high - band) * 40);
 
             // The box starts where the band starts to compress and darkens with its ratio.
-            const auto left = jlimit (0.0f, fw, xForDb (compressor.getParam (C::thresholdParam).getPlainValue(), w));
-            const auto boxWidth = fw - left;
+            const auto box = thresholdBox (compressor.getParam (C::thresholdParam).getPlainValue(), w, top);
             const auto ratio = jlimit (0.0f, 1.0f, compressor.getParam (C::ratioParam).getNormalisedValue());
-            const auto black = fw + 1.0f - ratio * boxWidth;
-            g.setGradientFill (
-                ColourGradient (accent, left, 0.0f, Colours::black, jmax (black, left + 1.0f), 0.0f, false));
-            g.fillRect (left, top + 5.0f, boxWidth, 30.0f);
+            const auto black = fw + 1.0f - ratio * box.getWidth();
+            g.setGradientFill (ColourGradient (accent, box.getX(), 0.0f, Colours::black,
+                                               jmax (black, box.getX() + 1.0f), 0.0f, false));
+            g.fillRect (box);
             g.setColour (accent);
-            g.drawRect (left, top + 5.0f, boxWidth + 1.0f, 30.0f, 1.0f);
+            g.drawRect (box.withWidth (box.getWidth() + 1.0f), 1.0f);
         }
 
         auto colour = Colour (0xFF008000);

@@ -32,6 +32,9 @@ public:
     /** The band a row shows (0 high, 1 mid, 2 low, as BandSplitter numbers them: 2, 1, 0), or -1 for
         a y outside the three rows. */
     static int bandAtY (float y, int height) noexcept;
+    /** The threshold box of a row whose top is top: from the threshold's x (inside the view whatever
+        the threshold) to the right edge, 30 high, 5 below the row's top. */
+    static juce::Rectangle<float> thresholdBox (float thresholdDb, int width, float top) noexcept;
 
     void mouseDrag (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;

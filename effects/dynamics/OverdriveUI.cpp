@@ -13,7 +13,7 @@ using namespace juce;
 using O = OverdriveProcessor;
 
 //==============================================================================
-AmpOscScope::AmpOscScope (OverdriveProcessor* p) : processor (p)
+AmpOscScope::AmpOscScope (OverdriveProcessor* p, juce::int64 seed) : processor (p), random (seed)
 {
     driftAcross = (random.nextFloat() - 0.5f) * 3.0f;
     driftDown = (random.nextFloat() - 0.5f) * 10.0f;
@@ -159,8 +159,14 @@ OverdriveUI::~OverdriveUI() = default;
 void OverdriveUI::resized()
 {
     const auto l = layoutFor (getWidth(), getHeight());
+    // The enable and the equaliser's own bands get no place: hidden, or they would sit as small
+    // knobs in the corner over the input gain and catch its presses.
     for (size_t i = 0; i < sliders.size(); ++i)
-        sliders[i]->setBounds (l.sliders[i]);
+    {
+        sliders[i]->setVisible (!l.sliders[i].isEmpty());
+        if (!l.sliders[i].isEmpty())
+            sliders[i]->setBounds (l.sliders[i]);
+    }
     scope.setBounds (l.scope);
     equaliserEditor->setBounds (l.equaliser);
     curveGraph->setBounds (l.curve);

@@ -25,7 +25,8 @@ class OverdriveProcessor;
 class AmpOscScope : public ColorShiftingComponent, public juce::Timer
 {
 public:
-    explicit AmpOscScope (OverdriveProcessor* processor);
+    /** seed: the random walk's (a new one for every scope unless a test picks one). */
+    explicit AmpOscScope (OverdriveProcessor* processor, juce::int64 seed = juce::Time::currentTimeMillis());
     ~AmpOscScope() override;
 
     static constexpr int traceLength = 300;
@@ -49,7 +50,7 @@ public:
 private:
     ProcessorReference<OverdriveProcessor> processor;
     juce::Image trail{juce::Image::ARGB, 500, 100, true};
-    juce::Random random{juce::Time::currentTimeMillis()};
+    juce::Random random;
     float driftAcross = 0.0f, driftDown = 0.0f, persistence = 0.8f, driftRate = 0.0f;
     std::array<float, traceLength> trace{};
     int tracePosition = 0;
