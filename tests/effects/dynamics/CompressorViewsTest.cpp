@@ -6,12 +6,12 @@
 #include "tests/effects/dynamics/EditorTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
+namespace CompressorViewsTests
+{
 using namespace gravik::test;
 using juce::Point;
 using juce::Rectangle;
 
-namespace CompressorViewsTests
-{
 using C = CompressorProcessor;
 
 /** Pushes values into a ring as the compressor's audio thread does. */
@@ -44,9 +44,6 @@ int alphaAt (const juce::Image& image, Point<float> p)
                      juce::jlimit (0, image.getHeight() - 1, (int) p.y))
         .getAlpha();
 }
-} // namespace CompressorViewsTests
-
-using namespace CompressorViewsTests;
 
 class CompressorViewsTest : public EditorTest
 {
@@ -401,3 +398,5 @@ TEST_F (CompressorViewsTest, EditorRendersWhileABeatIsCompressed)
     playInPieces (*compressor, clubBeat (rate, 1.0, 0.3f), (int) (rate * 0.04), [&] { render (editor); });
     renderToPng (editor, "compressor editor mid side expanding");
 }
+
+} // namespace CompressorViewsTests

@@ -14,11 +14,11 @@
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
+namespace DriveEditorsTests
+{
 using namespace gravik::test;
 using juce::Rectangle;
 
-namespace DriveEditorsTests
-{
 using O = OverdriveProcessor;
 using B = BitCrusherProcessor;
 using Ch = ChilteraProcessor;
@@ -36,9 +36,6 @@ void expectPlaced (const std::vector<Placed>& parts)
     for (const auto& p : parts)
         EXPECT_EQ (p.component->getBounds(), p.bounds) << p.what;
 }
-} // namespace DriveEditorsTests
-
-using namespace DriveEditorsTests;
 
 class DriveEditorsTest : public EditorTest
 {
@@ -326,3 +323,5 @@ TEST_F (DriveEditorsTest, EachEditorRendersInItsWindowWhileABeatPlaysThroughItsE
         EXPECT_GT (countColours (picture, 64), 16) << c.picture;
     }
 }
+
+} // namespace DriveEditorsTests

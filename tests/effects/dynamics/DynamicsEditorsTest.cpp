@@ -15,10 +15,10 @@
 #include "effects/dynamics/OverdriveUI.h"
 #include "tests/effects/dynamics/EditorTestSupport.h"
 
-using namespace gravik::test;
-
 namespace DynamicsEditorsTests
 {
+using namespace gravik::test;
+
 /** One effect: how to make it, how to recognise its editor and the editor's size. */
 struct EffectKind
 {
@@ -53,9 +53,6 @@ juce::String everythingStored (InternalPlugin& processor)
     return describeParameters (processor).joinIntoString ("\n") + "\n"
            + processor.createStateTree (false).toXmlString();
 }
-} // namespace DynamicsEditorsTests
-
-using namespace DynamicsEditorsTests;
 
 class DynamicsEditorsTest : public EditorTest
 {
@@ -102,3 +99,5 @@ TEST_F (DynamicsEditorsTest, OpeningAndClosingAnEditorChangesNothingInTheEffect)
         EXPECT_EQ (everythingStored (*processor), before) << k.name << ": closing changed the effect";
     }
 }
+
+} // namespace DynamicsEditorsTests

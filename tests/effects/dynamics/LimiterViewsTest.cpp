@@ -6,11 +6,11 @@
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
+namespace LimiterViewsTests
+{
 using namespace gravik::test;
 using juce::Rectangle;
 
-namespace LimiterViewsTests
-{
 /** A limiter graph that counts its paints. */
 struct CountingGraph : LimiterGraph
 {
@@ -35,9 +35,6 @@ bool samePixels (const juce::Image& a, const juce::Image& b)
                 return false;
     return true;
 }
-} // namespace LimiterViewsTests
-
-using namespace LimiterViewsTests;
 
 class LimiterViewsTest : public EditorTest
 {
@@ -164,3 +161,5 @@ TEST_F (LimiterViewsTest, EditorRendersWhileABeatIsLimited)
     playInPieces (*limiter, clubBeat (rate, 2.0), piece, [&] { render (editor); });
     renderToPng (editor, "limiter editor bands");
 }
+
+} // namespace LimiterViewsTests
