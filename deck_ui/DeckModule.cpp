@@ -1,8 +1,8 @@
 #include "deck_ui/DeckModule.h"
 
-#include "sampler_ui/DraggingHand.h"
 #include "turntable/Turntable.h"
 #include "turntable/TurntableManager.h"
+#include "widgets/DraggingHand.h"
 
 namespace DeckModule
 {

@@ -2,8 +2,8 @@
 
 #include "deck_ui/PlaySpeedControl.h"
 #include "sampler/SamplePlayer.h"
-#include "sampler_ui/DraggingHand.h"
 #include "turntable/Turntable.h"
+#include "widgets/DraggingHand.h"
 
 using namespace juce;
 

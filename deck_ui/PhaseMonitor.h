@@ -1,7 +1,7 @@
 #pragma once
 
+#include "plugin_base/ProcessorReference.h"
 #include "plugin_base/ProcessorServices.h"
-#include "sampler_ui/ProcessorReference.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/ShowingTimer.h"
 

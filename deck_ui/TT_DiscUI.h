@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler_ui/ProcessorReference.h"
+#include "plugin_base/ProcessorReference.h"
 #include "turntable/MouseScratcher.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/ShowingTimer.h"

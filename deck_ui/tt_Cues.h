@@ -3,7 +3,7 @@
 #include "deck_ui/CueButton.h"
 #include "deck_ui/CueWaveform.h"
 #include "deck_ui/DeckModule.h"
-#include "sampler_ui/ProcessorReference.h"
+#include "plugin_base/ProcessorReference.h"
 #include "widgets/ColorShiftingComponent.h"
 
 #include <array>

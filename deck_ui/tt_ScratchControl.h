@@ -1,7 +1,7 @@
 #pragma once
 
 #include "deck_ui/DeckModule.h"
-#include "sampler_ui/ProcessorReference.h"
+#include "plugin_base/ProcessorReference.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/KW_Button.h"
 #include "widgets/KW_Slider.h"

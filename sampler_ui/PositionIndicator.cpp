@@ -1,9 +1,9 @@
 #include "sampler_ui/PositionIndicator.h"
 
 #include "sampler/SamplePlayer.h"
-#include "sampler_ui/DraggingHand.h"
 #include "sampler_ui/WaveformViewer.h"
 #include "sampler_ui/WaveformViewerMaths.h"
+#include "widgets/DraggingHand.h"
 
 using namespace juce;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sampler_ui/ProcessorReference.h"
+#include "plugin_base/ProcessorReference.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

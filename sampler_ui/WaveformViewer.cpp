@@ -6,8 +6,8 @@
 #include "online/ApiSettings.h"
 #include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
-#include "sampler_ui/DraggingHand.h"
 #include "sampler_ui/WaveformViewerMaths.h"
+#include "widgets/DraggingHand.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "plugin_base/ProcessorReference.h"
 #include "plugin_base/ProcessorServices.h"
 #include "sampler_ui/PositionIndicator.h"
-#include "sampler_ui/ProcessorReference.h"
 #include "sampler_ui/WaveNavigator.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/ShowingTimer.h"

@@ -6,6 +6,7 @@
 #include "parameters/MidiParam.h"
 #include "plugin_base/InternalPlugin.h"
 #include "plugin_base/ProcessorServices.h"
+#include "widgets/DraggingHand.h"
 
 #include <cmath>
 
@@ -26,7 +27,7 @@ BrickWallChart::BrickWallChart (FilterChartSource* chartSource) : source (chartS
     // bounds; the X server's pointing hand says the same.
     setMouseCursor (MouseCursor::PointingHandCursor);
 #else
-    setMouseCursor (MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
 #endif
 
     if (source != nullptr)

@@ -1,5 +1,6 @@
 #include "effects/dynamics/BitCrusherProcessor.h"
 
+#include "effects/dynamics/BitCrusherUI.h"
 #include "effects/dynamics/GainProcessor.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
@@ -240,3 +241,5 @@ void BitCrusherProcessor::saveExtraState (juce::ValueTree tree)
 {
     InternalPlugin::copyStateTo (noiseFilter, tree.getOrCreateChildWithName (filterChild, nullptr));
 }
+
+juce::Component* BitCrusherProcessor::createEffectUI() { return new BitCrusherUI (*this); }

@@ -61,8 +61,8 @@ public:
         Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new BitCrusherUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     /** The inner filter's state travels as the child "filter"; after a load "Bits" is again 2..24 and
         "Rate Redux" 1..200, and a change message tells the editor. */

@@ -1,6 +1,7 @@
 #include "effects/dynamics/ChilteraProcessor.h"
 
 #include "dsp/SoftClip.h"
+#include "effects/dynamics/ChilteraProcessorUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/CookbookCoefficients.h"
 #include "parameters/MidiParam.h"
@@ -136,3 +137,5 @@ void ChilteraProcessor::processPiece (juce::AudioBuffer<float>& block, int start
 void ChilteraProcessor::loadExtraState (juce::ValueTree tree) { equaliser.restoreStateFrom (tree); }
 
 void ChilteraProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (equaliser, tree); }
+
+juce::Component* ChilteraProcessor::createEffectUI() { return new ChilteraProcessorUI (*this); }

@@ -54,8 +54,8 @@ public:
         thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new ChilteraProcessorUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     /** The equaliser's state as a child. */
     void loadExtraState (juce::ValueTree tree) override;

@@ -1,6 +1,7 @@
 #include "effects/dynamics/CompressorProcessor.h"
 
 #include "dsp/SoftClip.h"
+#include "effects/dynamics/CompressorUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -73,7 +74,7 @@ CompressorProcessor::CompressorProcessor()
 
     make ("PreGain", 0.0f, 20.0f, 0.0f, "dB")->setName ("Pre");
     make ("Threshold", -48.0f, 0.0f, -15.0f, "dB");
-    make ("Ratio", 0.0f, 1.0f, 0.5f, "");
+    make ("Ratio", 0.0f, 1.0f, 0.5f, "")->setValueFormat (":1"); // shown as 2.0:1, wherever it is re-exposed
     auto* attack = make ("Attack", 0.01f, 400.0f, 1.0f, "ms");
     attack->setSkew (0.1f);
     attack->setPlainValue (1.0f);
@@ -524,3 +525,5 @@ void CompressorProcessor::recoverFromNonFinite (juce::AudioBuffer<float>& block)
     for (auto& level : endLevels)
         level.store (0.0f);
 }
+
+juce::Component* CompressorProcessor::createEffectUI() { return new CompressorUI (*this); }

@@ -93,8 +93,8 @@ public:
     /** Audio thread; see the class comment. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new CompressorUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     /** "compressorMode", "midCompBy", "sideCompBy" and "useMidSideMode"; a missing key reads 0. */
     void loadExtraState (juce::ValueTree tree) override;

@@ -1,5 +1,6 @@
 #include "effects/dynamics/GainProcessor.h"
 
+#include "effects/dynamics/GainUI.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -45,3 +46,5 @@ void GainProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&)
 
     lastGain = gain;
 }
+
+juce::Component* GainProcessor::createEffectUI() { return new GainUI (*this); }

@@ -6,8 +6,7 @@
     of the control) that scales the whole block. Each block ramps linearly from the previous block's
     gain to the new one, so changes do not click; the very first block fades in from silence.
 
-    Made by the built-in effect factory for chain slots. Its editor (one knob) arrives with the widget
-    kit; until then it has none of its own.
+    Made by the built-in effect factory for chain slots; its editor is one knob (GainUI).
 */
 class GainProcessor : public InternalPlugin
 {
@@ -22,7 +21,8 @@ public:
     /** Multiplies every channel by a ramp from the last gain to the current one. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
+    /** A new GainUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     MidiParam& getGainParam() noexcept { return *gainParam; }
 

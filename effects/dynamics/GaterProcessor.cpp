@@ -1,5 +1,6 @@
 #include "effects/dynamics/GaterProcessor.h"
 
+#include "effects/dynamics/GaterMachineUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -66,3 +67,5 @@ void GaterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffer&
     gateNode.updateGains();
     gateNode.applyGains (block);
 }
+
+juce::Component* GaterProcessor::createEffectUI() { return new GaterMachineUI (*this); }

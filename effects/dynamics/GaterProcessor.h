@@ -49,8 +49,8 @@ public:
         applied to channels 0 and 1. A block with a non-finite sample becomes silence. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new GaterMachineUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override { chances.loadState (tree); }
     void saveExtraState (juce::ValueTree tree) override { chances.saveState (tree); }

@@ -1,5 +1,6 @@
 #include "effects/dynamics/LimiterProcessor.h"
 
+#include "effects/dynamics/LimiterUI.h"
 #include "parameters/MidiParam.h"
 
 LimiterProcessor::LimiterProcessor()
@@ -74,3 +75,5 @@ void LimiterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
         stage->processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
     }
 }
+
+juce::Component* LimiterProcessor::createEffectUI() { return new LimiterUI (*this); }

@@ -56,8 +56,8 @@ public:
     /** Comp, then Gate, then Exp, each through its whole block frame. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new LimiterUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     CompressorProcessor& getCompStage() noexcept { return comp; }
     CompressorProcessor& getExpStage() noexcept { return exp; }

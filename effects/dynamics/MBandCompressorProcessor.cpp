@@ -1,5 +1,6 @@
 #include "effects/dynamics/MBandCompressorProcessor.h"
 
+#include "effects/dynamics/MBandCompressorUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -155,3 +156,5 @@ void MBandCompressorProcessor::processPiece (juce::AudioBuffer<float>& block, in
 
     lastMix = mix;
 }
+
+juce::Component* MBandCompressorProcessor::createEffectUI() { return new MBandCompressorUI (*this); }

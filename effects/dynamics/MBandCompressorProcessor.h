@@ -44,8 +44,8 @@ public:
     /** Split, compress each band, add up. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new MBandCompressorUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
 

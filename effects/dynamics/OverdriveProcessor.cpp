@@ -2,6 +2,7 @@
 
 #include "dsp/SoftClip.h"
 #include "effects/dynamics/GainProcessor.h"
+#include "effects/dynamics/OverdriveUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/CookbookCoefficients.h"
 #include "parameters/MidiParam.h"
@@ -250,3 +251,5 @@ void OverdriveProcessor::saveExtraState (juce::ValueTree tree)
     InternalPlugin::copyStateTo (compressor, tree);
     InternalPlugin::copyStateTo (equaliser, tree);
 }
+
+juce::Component* OverdriveProcessor::createEffectUI() { return new OverdriveUI (*this); }

@@ -70,8 +70,8 @@ public:
         a non-finite sample becomes silence and clears the filters' history. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new OverdriveUI; the caller owns it. Message thread. */
+    juce::Component* createEffectUI() override;
 
     /** After a load "Pre Gain" is always -100..24 dB with 0 dB in the middle, whatever an older state
         stored for it. */
