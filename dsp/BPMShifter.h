@@ -2,6 +2,7 @@
 
 #include "dsp/ADSR_Generator.h"
 #include "dsp/GrainBuffer.h"
+#include "dsp/JoinOffsetSearch.h"
 #include "dsp/VarispeedResampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -22,7 +23,10 @@
     read. The reader follows it in steps: once the two are more than about 12 ms apart it moves to
     the play position, at the offset within a few ms that best continues the waveform it leaves,
     and crossfades from the old place to the new one over about 6 ms. So consecutive blocks join
-    without a click and the pitch stays that of the speeds.
+    without a click and the pitch stays that of the speeds. The offset is searched ahead of the
+    join, for the places the reader and the play position will have reached by then, with a cap on
+    the search's work per sample rendered: a join costs no block more than its share, whatever the
+    block size, and joins of several players meeting in one block cannot overrun it.
 
     It is built on SoundTouch's main class, which it configures and whose tempo, pitch and rate it
     keeps current; only the engine's effective tempo x rate is used (no audio passes through it).
@@ -111,9 +115,10 @@ private:
     void renderSegment (const float* speeds, int numSamples, juce::AudioBuffer<float>& output,
                         int outputOffset) noexcept;
     void renderChunk (const float* speeds, int numSamples, juce::AudioBuffer<float>& output, int outputOffset) noexcept;
-    void startJoin (int direction) noexcept;
-    double bestJoinOffset (double from, double to, int direction) const noexcept;
-    float monoSample (juce::int64 index) const noexcept;
+    void dropStaleMarkers() noexcept;
+    void planJoin (double sum, int direction, int numSamples) noexcept;
+    void startJoin() noexcept;
+    double wrapIfLooping (double x) const noexcept;
     void applyFadeIn (const float* speeds, int numSamples) noexcept;
     void wrapPositions() noexcept;
     void publishEngineFactor();
@@ -136,6 +141,7 @@ private:
     // Jumps requested from other threads.
     std::atomic<bool> seekPending{false};
     std::atomic<double> pendingSeekTarget{0.0};
+    std::atomic<bool> markersStale{false}; // a source swap sets it; the audio thread drops the markers
 
     // Audio thread (and the owner's prepare / a source swap, which exclude render).
     ADSR_Generator envelope;
@@ -151,7 +157,12 @@ private:
     int joinRemaining = 0;
     int joinLength = 256;
     int joinThreshold = 512;
-    int joinSearch = 220;
+    int searchRadius = 220;
+    JoinOffsetSearch joinSearch; // the next join's offset, searched over the blocks before it
+    int chunksToJoin = 0;        // chunks rendered until the planned join
+    // The search's work (multiply-adds) allowed per sample rendered: a whole search fits one block
+    // of 512 samples, and takes several of 64.
+    static constexpr int searchWorkPerSample = 64;
     double fadeProgress = 0.0; // source samples read since the last jump
     int fadeLength = 881;
     double sampleRate = 44100.0;
