@@ -52,6 +52,7 @@ void BPMShifter::prepare (double newSampleRate, int maximumBlockSize)
     joinThreshold = 2 * joinLength;
     searchRadius = std::max (8, (int) std::lround (sampleRate * 0.005));
     joinSearch.prepare (joinLength, searchRadius);
+    plannedChunkLength = 0;
     joinRemaining = 0;
 }
 
@@ -403,7 +404,13 @@ void BPMShifter::planJoin (double sum, int direction, int numSamples) noexcept
     // The search ends within this many chunks of this length, and the join follows at the next
     // one: the search compares the places the reader and the play position will have reached by
     // then, if the speeds stay as they are.
-    const int chunks = joinSearch.getCallsFor (searchWorkPerSample * numSamples);
+    if (numSamples != plannedChunkLength)
+    {
+        plannedChunkLength = numSamples;
+        plannedChunks = joinSearch.getCallsFor (searchWorkPerSample * numSamples);
+    }
+
+    const int chunks = plannedChunks;
     const auto factor = getTempoFactor();
     const auto readThen = readPosition + chunks * sum;
     const auto positionThen = position + chunks * sum * factor;

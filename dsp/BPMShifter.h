@@ -160,6 +160,8 @@ private:
     int searchRadius = 220;
     JoinOffsetSearch joinSearch; // the next join's offset, searched over the blocks before it
     int chunksToJoin = 0;        // chunks rendered until the planned join
+    int plannedChunkLength = 0;  // the chunk length plannedChunks was worked out for
+    int plannedChunks = 1;       // the chunks of that length a whole search takes
     // The search's work (multiply-adds) allowed per sample rendered: a whole search fits one block
     // of 512 samples, and takes several of 64.
     static constexpr int searchWorkPerSample = 64;
