@@ -358,39 +358,30 @@ void JoinOffsetSearch::pickPeaks() noexcept
     int picked[coarsePeaks];
     int numPicked = 0;
 
-    auto isPeak = [&] (int k)
+    // Whether coarse shift k ranks above shift j: higher, or as high and nearer (on silence: shift 0
+    // and its neighbours).
+    auto ranksAbove = [this] (int k, int j)
     {
-        const auto s = coarseScores[(size_t) k];
-        return (k == 0 || s >= coarseScores[(size_t) k - 1]) && (k == count - 1 || s >= coarseScores[(size_t) k + 1]);
+        const auto s = coarseScores[(size_t) k], c = coarseScores[(size_t) j];
+        return s > c || (s == c && std::abs (k - coarseRadius) < std::abs (j - coarseRadius));
     };
 
-    // The highest coarse peaks, nearest first among equals (on silence: shift 0 and its neighbours).
-    for (int p = 0; p < coarsePeaks; ++p)
+    // The highest coarse peaks, in one pass: each peak is sorted into the few kept so far.
+    for (int k = 0; k < count; ++k)
     {
-        int chosen = -1;
+        const auto s = coarseScores[(size_t) k];
+        const bool isPeak =
+            (k == 0 || s >= coarseScores[(size_t) k - 1]) && (k == count - 1 || s >= coarseScores[(size_t) k + 1]);
 
-        for (int k = 0; k < count; ++k)
-        {
-            if (!isPeak (k) || std::find (picked, picked + numPicked, k) != picked + numPicked)
-                continue;
+        if (!isPeak || (numPicked == coarsePeaks && !ranksAbove (k, picked[numPicked - 1])))
+            continue;
 
-            if (chosen < 0)
-            {
-                chosen = k;
-                continue;
-            }
+        int at = std::min (numPicked, coarsePeaks - 1);
+        for (; at > 0 && ranksAbove (k, picked[at - 1]); --at)
+            picked[at] = picked[at - 1];
 
-            const auto s = coarseScores[(size_t) k], c = coarseScores[(size_t) chosen];
-            const int distance = std::abs (k - coarseRadius), chosenDistance = std::abs (chosen - coarseRadius);
-
-            if (s > c || (s == c && distance < chosenDistance))
-                chosen = k;
-        }
-
-        if (chosen < 0)
-            break;
-
-        picked[numPicked++] = chosen;
+        picked[at] = k;
+        numPicked = std::min (numPicked + 1, coarsePeaks);
     }
 
     // A window of full-resolution shifts around each peak, kept inside the radius: the highs line
