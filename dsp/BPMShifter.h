@@ -33,8 +33,8 @@
 
     Threads: `render`, `seek` and `addMarker` run on the audio thread. `setSourceBuffer` runs on a
     loader or message thread and waits until a running render has finished, so the caller may free
-    the old buffer as soon as it returns; render only tries that lock and writes nothing for a
-    block in which a swap holds it. Tempo, pitch, looping and tail settings may be written from any
+    the old buffer as soon as it returns; render only tries that lock, and a block in which a swap
+    holds it writes nothing and drops its queued jumps. Tempo, pitch, looping and tail settings may be written from any
     thread, the audio thread included (atomics; the engine object is updated under a lock that the
     audio thread only tries).
     `requestSeek` is the jump for other threads: it takes effect at the start of the next block.
@@ -78,8 +78,9 @@ public:
     /** Any thread: a jump at the start of the next rendered block (with the current tail increment). */
     void requestSeek (double targetPosition) noexcept;
 
-    /** Audio thread, before render: a jump inside the next rendered block. Further markers than
-        maximumMarkers in one block are dropped; the weight is not used. */
+    /** Audio thread, before render: a jump inside the next block. Further markers than
+        maximumMarkers in one block are dropped, and so are all of a block that cannot render (a
+        source swap holds it) and those queued before a swap; the weight is not used. */
     void addMarker (double targetPosition, double blockOffset, float weight = 1.0f) noexcept;
 
     //==============================================================================
