@@ -1,5 +1,7 @@
 #include "dsp/JoinOffsetSearch.h"
 
+#include "dsp/VectorSums.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -7,28 +9,6 @@
 
 namespace
 {
-/** A dot product in eight independent lanes, so that the compiler can vectorise it without
-    reordering one running sum. */
-float dot (const float* a, const float* b, int n) noexcept
-{
-    float lanes[8] = {};
-    int j = 0;
-
-    for (; j + 8 <= n; j += 8)
-        for (int q = 0; q < 8; ++q)
-            lanes[q] += a[j + q] * b[j + q];
-
-    float sum = 0.0f;
-
-    for (; j < n; ++j)
-        sum += a[j] * b[j];
-
-    for (float lane : lanes)
-        sum += lane;
-
-    return sum;
-}
-
 float normalised (float correlation, double energy) noexcept
 {
     return (float) ((double) correlation / std::sqrt (energy + 1.0e-9));
@@ -329,14 +309,15 @@ void JoinOffsetSearch::decimate() noexcept
 float JoinOffsetSearch::coarseScore (int t) const noexcept
 {
     const int start = t + (radius + 1 - coarseBase) / decimation;
-    const auto correlation = dot (coarseReference.data(), coarseRegion.data() + start, coarseLength);
+    const auto correlation = VectorSums::dot (coarseReference.data(), coarseRegion.data() + start, coarseLength);
     return normalised (correlation, coarseEnergy[(size_t) (start + coarseLength)] - coarseEnergy[(size_t) start]);
 }
 
 float JoinOffsetSearch::fineScore (int u) const noexcept
 {
     const int start = u + radius + 1;
-    const auto correlation = dot (referenceRead.data() + history, regionRead.data() + history + start, length);
+    const auto correlation =
+        VectorSums::dot (referenceRead.data() + history, regionRead.data() + history + start, length);
     return normalised (correlation, energy[(size_t) (start + length)] - energy[(size_t) start]);
 }
 

@@ -1,5 +1,7 @@
 #include "plugin_base/LevelMeterSet.h"
 
+#include "dsp/VectorSums.h"
+
 #include <cmath>
 
 void LevelMeterSet::reserveChannels (int count) noexcept
@@ -21,30 +23,6 @@ float LevelMeterSet::fall (float meter, float level, float keep, float take, flo
     return std::abs (meter) < floor ? 0.0f : meter;
 }
 
-void LevelMeterSet::sumSquaresAndPeak (const float* samples, int numSamples, float& sumOfSquares,
-                                       float& largest) noexcept
-{
-    // Eight independent lanes, so that the compiler vectorises the sum without reordering one
-    // running sum; single precision holds a block's sum to far better than a meter shows. A NaN
-    // reaches the sum (and so the caller's check), whatever the peak makes of it.
-    float sums[8] = {};
-    int i = 0;
-
-    for (; i + 8 <= numSamples; i += 8)
-        for (int q = 0; q < 8; ++q)
-            sums[q] += samples[i + q] * samples[i + q];
-
-    for (; i < numSamples; ++i)
-        sums[0] += samples[i] * samples[i];
-
-    sumOfSquares = 0.0f;
-    for (float sum : sums)
-        sumOfSquares += sum;
-
-    const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-    largest = juce::jmax (-range.getStart(), range.getEnd(), 0.0f);
-}
-
 void LevelMeterSet::measure (const juce::AudioBuffer<float>& buffer, int numSamples,
                              const Ballistics& ballistics) noexcept
 {
@@ -60,8 +38,11 @@ void LevelMeterSet::measure (const juce::AudioBuffer<float>& buffer, int numSamp
 
         if (!silent)
         {
-            float sumOfSquares = 0.0f, largest = 0.0f;
-            sumSquaresAndPeak (buffer.getReadPointer (channel), numSamples, sumOfSquares, largest);
+            // A NaN reaches the sum of squares (and so the check below), whatever the peak makes of it.
+            const auto* samples = buffer.getReadPointer (channel);
+            const auto sumOfSquares = VectorSums::sumOfSquares (samples, numSamples);
+            const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+            const auto largest = juce::jmax (-range.getStart(), range.getEnd(), 0.0f);
 
             const auto meanRms = std::sqrt (sumOfSquares / (float) numSamples);
             // A NaN or infinity shows as full scale instead of poisoning the meter for good.

@@ -51,7 +51,6 @@ public:
     void setLevels (int channel, float rms, float peak) noexcept;
 
 private:
-    static void sumSquaresAndPeak (const float* samples, int numSamples, float& sumOfSquares, float& largest) noexcept;
     static float fall (float meter, float level, float keep, float take, float floor) noexcept;
 
     std::array<std::atomic<float>, maxChannels> rms{};  // audio thread writes; views read
