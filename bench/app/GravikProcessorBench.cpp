@@ -80,7 +80,8 @@ bool chainFilled (EffectsHost& chain)
     and by the thread's own CPU time (the figure for one core on a busy machine), the mean and the
     worst block by CPU time and the worst as a share of the block's duration, each beside its target
     (target_x 0: none stated for that run). The worst single block on a shared machine is mostly the
-    machine's (see BlockTimes); the 99.9th percentile beside it shows the code's own tail. */
+    machine's (see BlockTimes): beside it stand the worst of the blocks the scheduler did not
+    interrupt and the 99.9th percentile, which show the code's own tail. */
 void wholeProcessor (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
@@ -199,9 +200,14 @@ void wholeProcessor (benchmark::State& state)
         gravik::bench::BlockTimes times;
         for (auto _ : state)
         {
-            const auto start = std::chrono::steady_clock::now();
-            times.time (runBlock);
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            // The wall clock inside the CPU-timed call: neither clock's own cost counts as the block's.
+            times.time (
+                [&]
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    runBlock();
+                    seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                });
         }
 
         const auto blockSeconds = blockSize / rate;
@@ -212,6 +218,9 @@ void wholeProcessor (benchmark::State& state)
         state.counters["mean_block_us"] = times.meanSeconds() * 1.0e6;
         state.counters["worst_block_us"] = times.worstSeconds() * 1.0e6;
         state.counters["worst_pct"] = times.worstSeconds() / blockSeconds * 100.0;
+        state.counters["worst_uninterrupted_us"] = times.worstUninterruptedSeconds() * 1.0e6;
+        state.counters["worst_uninterrupted_pct"] = times.worstUninterruptedSeconds() / blockSeconds * 100.0;
+        state.counters["interrupted_blocks"] = (double) times.getInterruptedCount();
         state.counters["p999_block_us"] = times.percentileSeconds (0.999) * 1.0e6;
         state.counters["p999_pct"] = times.percentileSeconds (0.999) / blockSeconds * 100.0;
         state.counters["target_worst_pct"] = targetWorstPercent;
