@@ -10,6 +10,7 @@
 #include "effect_chain/PluginListWindow.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
+#include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "turntable/ControllerLights.h"
@@ -50,6 +51,16 @@ void MySharedData::installAsSharedSource()
 {
     ProcessorServices::setSharedSource ([] { return std::shared_ptr<ProcessorServices> (getInstance()); });
     ParameterContext::setSharedSource ([] { return std::shared_ptr<ParameterContext> (getInstance()); });
+    LibraryServices::setSharedSource (
+        []
+        {
+            auto shared = getInstance();
+            auto& library = shared->getLibraryManager();
+            auto& player = shared->getAudioPlayer();
+            auto* state = shared.get();
+            return std::make_shared<LibraryServices> (std::move (shared), library, player,
+                                                      [state] { return state->isStaffUser(); });
+        });
     ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
 }
 

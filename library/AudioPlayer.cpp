@@ -69,35 +69,53 @@ void AudioPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 //==============================================================================
 void AudioPlayer::playURL (juce::URL address)
 {
+    // Held for the read too: the audio thread passes its blocks unchanged meanwhile.
     const juce::ScopedLock sl (lock);
 
     playing = false;
     reader.reset();
 
-    const auto limit = (size_t) downloadLimit.load();
-    downloadBuffer.setSize (limit, true);
+    ServiceConnection connection (address, false, webTimeoutMs);
+    const auto bytes = readStart (connection, address, getDownloadLimit());
+    playData (std::move (address), bytes);
+}
 
-    size_t bytesRead = 0;
+juce::MemoryBlock AudioPlayer::readStart (ServiceConnection& connection, const juce::URL& address, size_t limit)
+{
+    juce::MemoryBlock bytes;
 
     // Previews come from the web service only, like every other download.
-    if (ApiSettings::isServiceAddress (address))
+    if (!ApiSettings::isServiceAddress (address) || connection.connect() != ServiceConnection::Outcome::connected)
+        return bytes;
+
+    if (auto* stream = connection.getStream())
     {
-        ServiceConnection connection (address, false, webTimeoutMs);
-        if (connection.connect() == ServiceConnection::Outcome::connected)
-            if (auto* stream = connection.getStream())
-                while (bytesRead < limit && !stream->isExhausted())
-                {
-                    const auto got = stream->read (static_cast<char*> (downloadBuffer.getData()) + bytesRead,
-                                                   (int) (limit - bytesRead));
-                    if (got <= 0)
-                        break;
-                    bytesRead += (size_t) got;
-                }
+        bytes.setSize (limit, false);
+        size_t bytesRead = 0;
+
+        while (bytesRead < limit && !stream->isExhausted())
+        {
+            const auto got = stream->read (static_cast<char*> (bytes.getData()) + bytesRead, (int) (limit - bytesRead));
+            if (got <= 0)
+                break;
+            bytesRead += (size_t) got;
+        }
+
+        bytes.setSize (bytesRead, false);
     }
 
-    if (bytesRead > 0)
-        reader.reset (formats.createReaderFor (
-            std::make_unique<juce::MemoryInputStream> (downloadBuffer.getData(), bytesRead, true)));
+    return bytes;
+}
+
+void AudioPlayer::playData (juce::URL address, const juce::MemoryBlock& bytes)
+{
+    const juce::ScopedLock sl (lock);
+
+    playing = false;
+    reader.reset();
+
+    if (!bytes.isEmpty())
+        reader.reset (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
 
     currentAddress.reset();
     currentAddress.emplace (address);

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <optional>
 
+class ServiceConnection;
+
 /** The process's one preview player: decodes the start of an audio file or of a web address (at
     most three seconds at the playback rate), converts it to the playback rate and plays it once,
     added to the output of the top-level processor.
@@ -54,6 +56,18 @@ public:
         caller for the web read. */
     void playURL (juce::URL address);
 
+    /** Plays audio bytes read from the address (the start that readStart gave), as playURL does after
+        its read: views read on a thread of their own so the message thread never waits for the web. */
+    void playData (juce::URL address, const juce::MemoryBlock& bytes);
+
+    /** The most bytes of a web address a preview reads. Any thread. */
+    size_t getDownloadLimit() const noexcept { return (size_t) downloadLimit.load(); }
+
+    /** Opens the connection and reads at most the limit from it; empty when the address is not on the
+        web service, no answer came or the connection was cancelled. Caller's thread (blocks for the
+        read); cancel() on the connection from any thread ends it. */
+    static juce::MemoryBlock readStart (ServiceConnection& connection, const juce::URL& address, size_t limit);
+
     /** Plays an audio file. A relative path is only recorded; a missing file stops (or, when
         stopped, clears) the player; the file already loaded starts again from its beginning. */
     void playFile (const juce::String& path);
@@ -91,7 +105,6 @@ private:
     int clipLength = 0;
     int position = 0;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    juce::MemoryBlock downloadBuffer{(size_t) unpreparedDownloadLimit, true};
     juce::String currentFile;                // message thread
     std::optional<juce::URL> currentAddress; // message thread (a URL is replaced, never copy-assigned)
 

@@ -167,3 +167,47 @@ void drawInnerShadow (Graphics& g, const Component& component)
     g.setGradientFill (ColourGradient (clear, 0.0f, h - depth, shadow, 0.0f, h, false));
     g.fillRect (Rectangle<float> (0.0f, h - t, w, t));
 }
+
+void drawPanel (Graphics& g, Rectangle<float> area, Colour colour)
+{
+    if (area.getWidth() <= 2.0f || area.getHeight() <= 2.0f)
+        return;
+
+    g.setColour (colour);
+    g.fillRoundedRectangle (area.reduced (1.0f), 4.0f);
+
+    const auto x = area.getX(), width = area.getWidth();
+    const auto light = colour.withMultipliedBrightness (1.35f).withRotatedHue (x / 15000.0f);
+    const auto dark = colour.withMultipliedBrightness (0.75f).withRotatedHue ((x + width) / 15000.0f);
+    g.setGradientFill (
+        ColourGradient (light, area.getRelativePoint (0.2f, 0.2f), dark, area.getRelativePoint (0.9f, 0.9f), true));
+    g.drawRoundedRectangle (area.reduced (1.5f), 4.0f, 1.5f);
+    g.drawRoundedRectangle (area.reduced (0.75f), 4.0f, 1.5f);
+}
+
+void drawMouseHighlight (Graphics& g, Component& c)
+{
+    const auto area = c.getLocalBounds().reduced (6).toFloat();
+    if (area.isEmpty())
+        return;
+
+    const auto centre = area.getCentre();
+    const auto reach = jmax (1.0f, centre.getDistanceFrom (area.getTopLeft()) * 2.0f);
+
+    auto opacity = 0.07f;
+    auto focus = centre;
+
+    if (c.isMouseOver (true))
+    {
+        const auto mouse = c.getMouseXYRelative().toFloat();
+        const auto nearness = jlimit (0.0f, 1.0f, 1.0f - mouse.getDistanceFrom (centre) / reach);
+        opacity = jlimit (0.07f, 0.6f, 0.6f * nearness);
+        focus = centre + (mouse - centre) * 0.5f;
+    }
+
+    const auto light = getOwnColour (c, Palette::textColourId);
+    g.setGradientFill (ColourGradient (light.withAlpha (opacity), focus, light.withAlpha (0.0f),
+                                       focus.translated (reach * 0.5f, 0.0f), true));
+    const auto corner = jlimit (2.0f, 12.0f, area.getHeight() / 3.0f);
+    g.fillRoundedRectangle (area, corner);
+}

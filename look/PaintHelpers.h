@@ -41,3 +41,14 @@ void drawScreenGlare (juce::Graphics& g, juce::Component& c);
     left, top, bottom; a component narrower or lower than 6 pixels gets strips as wide or high as
     itself. */
 void drawInnerShadow (juce::Graphics& g, const juce::Component& component);
+
+/** A raised panel: the area inset by 1 pixel filled as a rounded rectangle (corner 4) in the colour,
+    then outlined twice (line 1.5, inset by 1.5 and by 0.75) with a radial gradient from the colour
+    brightened towards its top left to the colour darkened towards its bottom right. Drag images,
+    news items and the save panel draw it. */
+void drawPanel (juce::Graphics& g, juce::Rectangle<float> area, juce::Colour colour);
+
+/** A soft light (palette colour 10006) that leans towards the mouse over the component's bounds
+    reduced by 6 pixels: stronger (up to 0.6) the nearer the mouse, faint (0.07) when it is far or
+    elsewhere. Tiles and slots draw it over their content. */
+void drawMouseHighlight (juce::Graphics& g, juce::Component& c);

@@ -84,6 +84,9 @@ public:
     /** The number of requests still waiting (not counting one on the wire). Any thread. */
     int getNumQueuedRequests() const;
 
+    /** True while the worker thread runs a pass (a request is on the wire). Any thread. */
+    bool isWorking() const { return isThreadRunning(); }
+
     //==============================================================================
     /** Downloads the address into its local file (getLocalFileForUrl), unless that file exists.
         Returns false when the address is empty, is not on the configured service, or has no safe
