@@ -344,6 +344,21 @@ void ADSR_Generator::applyEnvelope (juce::AudioBuffer<float>& buffer, int startS
 
     const auto step = 1000.0f / getSampleRate();
     const auto sustainValueNow = getSustainLevel();
+
+    // Held at the sustain level (most of a playing clip's life) the envelope is one gain for the
+    // whole block.
+    if (getStage() == sustain)
+    {
+        if (sustainValueNow != 1.0f)
+            for (int c = 0; c < channels; ++c)
+                juce::FloatVectorOperations::multiply (buffer.getWritePointer (c, startSample), sustainValueNow,
+                                                       numSamples);
+
+        position.store (getPosition() + step * (float) numSamples, std::memory_order_relaxed);
+        level.store (sustainValueNow, std::memory_order_relaxed);
+        return;
+    }
+
     auto pos = getPosition();
     auto current = getLevel();
     float* data[2] = {buffer.getWritePointer (0, startSample),

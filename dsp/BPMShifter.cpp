@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 BPMShifter::BPMShifter()
 {
@@ -51,7 +50,9 @@ void BPMShifter::prepare (double newSampleRate, int maximumBlockSize)
 
     joinLength = std::max (16, (int) std::lround (sampleRate * 0.006));
     joinThreshold = 2 * joinLength;
-    joinSearch = std::max (8, (int) std::lround (sampleRate * 0.005));
+    searchRadius = std::max (8, (int) std::lround (sampleRate * 0.005));
+    joinSearch.prepare (joinLength, searchRadius);
+    plannedChunkLength = 0;
     joinRemaining = 0;
 }
 
@@ -64,8 +65,9 @@ bool BPMShifter::setSourceBuffer (const juce::AudioBuffer<float>* buffer)
             return false;
 
         source = buffer;
-        numMarkers = 0;
+        markersStale.store (true);
         joinRemaining = 0;
+        joinSearch.cancel();
 
         for (auto& resampler : resamplers)
             resampler.reset();
@@ -174,10 +176,19 @@ void BPMShifter::requestSeek (double targetPosition) noexcept
 
 void BPMShifter::addMarker (double targetPosition, double blockOffset, float) noexcept
 {
+    dropStaleMarkers();
+
     if (numMarkers >= maximumMarkers || !std::isfinite (targetPosition) || !std::isfinite (blockOffset))
         return;
 
     markers[(size_t) numMarkers++] = {targetPosition, blockOffset};
+}
+
+void BPMShifter::dropStaleMarkers() noexcept
+{
+    // Markers queued before a source swap belong to the old clip.
+    if (markersStale.exchange (false))
+        numMarkers = 0;
 }
 
 void BPMShifter::seek (double targetPosition, double, float increment) noexcept
@@ -211,6 +222,8 @@ void BPMShifter::seek (double targetPosition, double, float increment) noexcept
     envelope.trigger (false);
     fadeProgress = 0.0;
     joinRemaining = 0;
+    joinSearch.cancel();
+    chunksToJoin = 0;
     position = readPosition = targetPosition;
     lastJumpPosition.store (targetPosition, std::memory_order_relaxed);
 }
@@ -220,8 +233,15 @@ double BPMShifter::render (const float* speeds, int numSamples, juce::AudioBuffe
 {
     const juce::ScopedTryLock sl (sourceLock);
 
+    // A swap or reset holds the lock and moves the position: the jumps queued for this block were
+    // planned for the old place, at offsets in a block that is not rendered.
     if (!sl.isLocked())
+    {
+        numMarkers = 0;
         return 0.0;
+    }
+
+    dropStaleMarkers();
 
     numSamples = std::min (numSamples, output.getNumSamples());
 
@@ -308,8 +328,14 @@ void BPMShifter::renderChunk (const float* speeds, int numSamples, juce::AudioBu
 
     if (direction != 0)
     {
-        if (joinRemaining == 0 && std::abs (position - readPosition) >= (double) joinThreshold)
-            startJoin (direction);
+        // A search joins at the chunk it was planned for, when the reading still runs its way.
+        if (joinSearch.isFinished() && (joinRemaining > 0 || joinSearch.getDirection() != direction))
+            joinSearch.cancel();
+
+        if (joinSearch.isFinished() && chunksToJoin <= 0)
+            startJoin();
+        else if (!joinSearch.isFinished())
+            planJoin (sum, direction, numSamples);
 
         readPosition = resamplers[(size_t) activeReader].process (*source, work, 0, speeds, numSamples, readPosition);
         applyFadeIn (speeds, numSamples);
@@ -338,6 +364,12 @@ void BPMShifter::renderChunk (const float* speeds, int numSamples, juce::AudioBu
         }
     }
 
+    if (joinSearch.isRunning())
+        joinSearch.run (*source, searchWorkPerSample * numSamples);
+
+    if (chunksToJoin > 0)
+        --chunksToJoin;
+
     position += sum * factor;
 
     tail.mixInto (work, numSamples);
@@ -364,93 +396,57 @@ void BPMShifter::applyFadeIn (const float* speeds, int numSamples) noexcept
     }
 }
 
-float BPMShifter::monoSample (juce::int64 index) const noexcept
+void BPMShifter::planJoin (double sum, int direction, int numSamples) noexcept
 {
-    if (index < 0 || index >= source->getNumSamples())
-        return 0.0f;
+    if (joinRemaining > 0 || joinSearch.isRunning())
+        return;
 
-    const auto channels = source->getNumChannels();
-    float sum = 0.0f;
-
-    for (int c = 0; c < std::min (2, channels); ++c)
-        sum += source->getSample (c, (int) index);
-
-    return sum;
-}
-
-double BPMShifter::bestJoinOffset (double from, double to, int direction) const noexcept
-{
-    const auto fromIndex = (juce::int64) std::floor (from);
-    const auto toIndex = (juce::int64) std::floor (to);
-
-    // How well the stretch at the play position shifted by delta continues the place left.
-    auto score = [&] (int delta)
+    // The search ends within this many chunks of this length, and the join follows at the next
+    // one: the search compares the places the reader and the play position will have reached by
+    // then, if the speeds stay as they are.
+    if (numSamples != plannedChunkLength)
     {
-        double correlation = 0.0, energy = 0.0;
-
-        for (int j = 0; j < joinLength; ++j)
-        {
-            const auto a = (double) monoSample (fromIndex + direction * j);
-            const auto b = (double) monoSample (toIndex + delta + direction * j);
-            correlation += a * b;
-            energy += b * b;
-        }
-
-        return correlation / std::sqrt (energy + 1.0e-9);
-    };
-
-    // Offsets are tried nearest first, so that on silence or ties the reader lands on the play
-    // position itself.
-    int best = 0;
-    double bestScore = -std::numeric_limits<double>::infinity();
-
-    for (int k = 0; k <= 2 * joinSearch; ++k)
-    {
-        const int delta = (k & 1) != 0 ? (k + 1) / 2 : -(k / 2);
-        const auto value = score (delta);
-
-        if (value > bestScore)
-        {
-            bestScore = value;
-            best = delta;
-        }
+        plannedChunkLength = numSamples;
+        plannedChunks = joinSearch.getCallsFor (searchWorkPerSample * numSamples);
     }
 
-    // A parabola through the best offset and its neighbours places the peak between samples, so
-    // that the two waveforms line up more finely than one sample.
-    const auto below = score (best - 1), above = score (best + 1);
-    const auto curvature = below - 2.0 * bestScore + above;
-    const auto refinement = curvature < 0.0 ? std::clamp (0.5 * (below - above) / curvature, -0.5, 0.5) : 0.0;
+    const int chunks = plannedChunks;
+    const auto factor = getTempoFactor();
+    const auto readThen = readPosition + chunks * sum;
+    const auto positionThen = position + chunks * sum * factor;
 
-    return (double) (toIndex + best) + refinement + (from - std::floor (from));
+    if (std::abs (positionThen - readThen) >= (double) joinThreshold)
+    {
+        joinSearch.begin (readThen, positionThen, direction);
+        chunksToJoin = chunks;
+    }
 }
 
-void BPMShifter::startJoin (int direction) noexcept
+void BPMShifter::startJoin() noexcept
 {
+    // The shift keeps the new reader in line with the old one wherever the speeds took both since
+    // the search began.
     joinPosition = readPosition;
     activeReader = 1 - activeReader;
     resamplers[(size_t) activeReader].reset();
-    readPosition = bestJoinOffset (joinPosition, position, direction);
+    readPosition = wrapIfLooping (readPosition + joinSearch.getShift());
     joinRemaining = joinLength;
+    joinSearch.cancel();
+}
+
+double BPMShifter::wrapIfLooping (double x) const noexcept
+{
+    if (!isLooping() || source == nullptr || source->getNumSamples() <= 0)
+        return x;
+
+    const auto length = (double) source->getNumSamples();
+    auto y = std::fmod (x, length);
+    return y < 0.0 ? y + length : y;
 }
 
 void BPMShifter::wrapPositions() noexcept
 {
-    if (!isLooping() || source == nullptr)
-        return;
-
-    const auto length = (double) source->getNumSamples();
-
-    if (length <= 0.0)
-        return;
-
-    auto wrap = [length] (double x)
-    {
-        auto y = std::fmod (x, length);
-        return y < 0.0 ? y + length : y;
-    };
-
-    position = wrap (position);
-    readPosition = wrap (readPosition);
-    joinPosition = wrap (joinPosition);
+    position = wrapIfLooping (position);
+    readPosition = wrapIfLooping (readPosition);
+    joinPosition = wrapIfLooping (joinPosition);
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/ADSR_Generator.h"
 #include "dsp/GrainBuffer.h"
+#include "dsp/JoinOffsetSearch.h"
 #include "dsp/VarispeedResampler.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -22,15 +23,18 @@
     read. The reader follows it in steps: once the two are more than about 12 ms apart it moves to
     the play position, at the offset within a few ms that best continues the waveform it leaves,
     and crossfades from the old place to the new one over about 6 ms. So consecutive blocks join
-    without a click and the pitch stays that of the speeds.
+    without a click and the pitch stays that of the speeds. The offset is searched ahead of the
+    join, for the places the reader and the play position will have reached by then, with a cap on
+    the search's work per sample rendered: a join costs no block more than its share, whatever the
+    block size, and joins of several players meeting in one block cannot overrun it.
 
     It is built on SoundTouch's main class, which it configures and whose tempo, pitch and rate it
     keeps current; only the engine's effective tempo x rate is used (no audio passes through it).
 
     Threads: `render`, `seek` and `addMarker` run on the audio thread. `setSourceBuffer` runs on a
     loader or message thread and waits until a running render has finished, so the caller may free
-    the old buffer as soon as it returns; render only tries that lock and writes nothing for a
-    block in which a swap holds it. Tempo, pitch, looping and tail settings may be written from any
+    the old buffer as soon as it returns; render only tries that lock, and a block in which a swap
+    holds it writes nothing and drops its queued jumps. Tempo, pitch, looping and tail settings may be written from any
     thread, the audio thread included (atomics; the engine object is updated under a lock that the
     audio thread only tries).
     `requestSeek` is the jump for other threads: it takes effect at the start of the next block.
@@ -74,8 +78,9 @@ public:
     /** Any thread: a jump at the start of the next rendered block (with the current tail increment). */
     void requestSeek (double targetPosition) noexcept;
 
-    /** Audio thread, before render: a jump inside the next rendered block. Further markers than
-        maximumMarkers in one block are dropped; the weight is not used. */
+    /** Audio thread, before render: a jump inside the next block. Further markers than
+        maximumMarkers in one block are dropped, and so are all of a block that cannot render (a
+        source swap holds it) and those queued before a swap; the weight is not used. */
     void addMarker (double targetPosition, double blockOffset, float weight = 1.0f) noexcept;
 
     //==============================================================================
@@ -111,9 +116,10 @@ private:
     void renderSegment (const float* speeds, int numSamples, juce::AudioBuffer<float>& output,
                         int outputOffset) noexcept;
     void renderChunk (const float* speeds, int numSamples, juce::AudioBuffer<float>& output, int outputOffset) noexcept;
-    void startJoin (int direction) noexcept;
-    double bestJoinOffset (double from, double to, int direction) const noexcept;
-    float monoSample (juce::int64 index) const noexcept;
+    void dropStaleMarkers() noexcept;
+    void planJoin (double sum, int direction, int numSamples) noexcept;
+    void startJoin() noexcept;
+    double wrapIfLooping (double x) const noexcept;
     void applyFadeIn (const float* speeds, int numSamples) noexcept;
     void wrapPositions() noexcept;
     void publishEngineFactor();
@@ -136,6 +142,7 @@ private:
     // Jumps requested from other threads.
     std::atomic<bool> seekPending{false};
     std::atomic<double> pendingSeekTarget{0.0};
+    std::atomic<bool> markersStale{false}; // a source swap sets it; the audio thread drops the markers
 
     // Audio thread (and the owner's prepare / a source swap, which exclude render).
     ADSR_Generator envelope;
@@ -151,7 +158,14 @@ private:
     int joinRemaining = 0;
     int joinLength = 256;
     int joinThreshold = 512;
-    int joinSearch = 220;
+    int searchRadius = 220;
+    JoinOffsetSearch joinSearch; // the next join's offset, searched over the blocks before it
+    int chunksToJoin = 0;        // chunks rendered until the planned join
+    int plannedChunkLength = 0;  // the chunk length plannedChunks was worked out for
+    int plannedChunks = 1;       // the chunks of that length a whole search takes
+    // The search's work (multiply-adds) allowed per sample rendered: a whole search fits one block
+    // of 512 samples, and takes several of 64.
+    static constexpr int searchWorkPerSample = 64;
     double fadeProgress = 0.0; // source samples read since the last jump
     int fadeLength = 881;
     double sampleRate = 44100.0;

@@ -47,7 +47,12 @@ void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& sour
     // The position is kept in double precision: whole tracks are longer than a float counts exactly.
     double position = start;
 
-    for (int i = 0; (double) i < tailLength; ++i)
+    // Linear in decibels is a constant factor per sample: one multiplication per sample instead of
+    // a power (in double precision, so that a tail of thousands of steps does not drift).
+    const double factor = std::pow (10.0, ((double) (-100.0f - startDb) / tailLength) / 20.0);
+    double level = startDb <= -100.0f ? 0.0 : std::pow (10.0, (double) startDb / 20.0);
+
+    for (int i = 0; (double) i < tailLength; ++i, level *= factor)
     {
         position += increment;
 
@@ -55,12 +60,12 @@ void GrainBuffer::writeGrain (double start, const juce::AudioBuffer<float>& sour
         if (position <= 1.0 || position + 1.0 >= (double) (sourceLength - 1))
             continue;
 
-        const auto lower = (int) std::floor (position);
-        const auto upper = (int) std::ceil (position);
-        const auto frac = (float) (position - std::trunc (position));
+        // The position is above 1 here: truncation is its floor, without a library call.
+        const auto lower = (int) position;
+        const auto frac = (float) (position - (double) lower);
+        const auto upper = frac > 0.0f ? lower + 1 : lower;
 
-        const float dB = startDb + (-100.0f - startDb) * (float) ((double) i / tailLength);
-        const float gain = dB <= -100.0f ? 0.0f : std::pow (10.0f, dB / 20.0f);
+        const auto gain = (float) level;
         if (i < skipped)
             continue;
 

@@ -163,6 +163,16 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
                                destination.getWritePointer (std::min (1, channels - 1)) + destinationStart};
     auto sample = [&] (int c, juce::int64 index) { return index >= 0 && index < length ? in[c][index] : 0.0f; };
 
+    if (readAtUnitySpeed (in, out, channels, speeds, count, pos, length))
+    {
+        pos += (double) count; // whole steps of 1 add up exactly
+
+        for (int i = count; i < numSpeeds; ++i)
+            pos += sanitiseSpeed (speeds[i]);
+
+        return pos;
+    }
+
     const bool firstForward = sanitiseSpeed (speeds[0]) >= 0.0f;
     auto r = firstForward ? ceilOf (pos) : floorOf (pos);
     float lastSpeed = 0.0f;
@@ -299,6 +309,62 @@ double VarispeedResampler::process (const juce::AudioBuffer<float>& source, juce
     }
 
     return pos;
+}
+
+bool VarispeedResampler::readAtUnitySpeed (const float* const* in, float* const* out, int channels, const float* speeds,
+                                           int count, double pos, juce::int64 length) noexcept
+{
+    // A clip played at its own speed, the common case: every speed exactly 1 and every read inside
+    // the source. The fraction is the same for the whole run, so each channel is one interpolation
+    // loop the compiler vectorises; with the filter tuned to speed 1 this gives what the general
+    // loop gives, sample for sample.
+    int ones = 0;
+    for (int i = 0; i < count; ++i)
+        ones += speeds[i] == 1.0f ? 1 : 0;
+
+    if (ones != count || !(pos >= 0.0) || pos + (double) count + 1.0 >= (double) length)
+        return false;
+
+    // A settled speed of exactly 1 reads the source as it is: the filter is retuned to the identity
+    // even from just beside it (where the general loop would keep it, to spare retuning a speed
+    // that wobbles); what is left in its state passes out with the first sample.
+    setSpeed (1.0f);
+
+    const auto first = floorOf (pos);
+    const auto fraction = (float) (pos - (double) first);
+    const auto last = first + count - 1; // the last output's lower source index
+
+    for (int c = 0; c < channels; ++c)
+    {
+        const float* x = in[c] + first;
+        float* y = out[c];
+
+        if (fraction == 0.0f)
+            for (int i = 0; i < count; ++i)
+                y[i] += interpolate (x[i], x[i], 0.0f);
+        else
+            for (int i = 0; i < count; ++i)
+                y[i] += interpolate (x[i], x[i + 1], fraction);
+
+        // The identity filter adds its state to the first sample and keeps none.
+        const auto lower = in[c][last], upper = fraction == 0.0f ? lower : in[c][last + 1];
+
+        if (antiAliasOn)
+        {
+            const auto carried = filterState[(size_t) c];
+            filterState[(size_t) c] = 0.0f;
+            if (carried != 0.0f)
+                y[0] += carried;
+            prev[(size_t) c] = upper;
+            cur[(size_t) c] = interpolate (lower, upper, fraction) + (count == 1 ? carried : 0.0f);
+        }
+        else
+        {
+            prev[(size_t) c] = lower, cur[(size_t) c] = upper;
+        }
+    }
+
+    return true;
 }
 
 //==============================================================================

@@ -80,6 +80,9 @@ private:
         prev/cur; indices outside the source read 0, and long runs of them are shortened. */
     void readRun (const juce::AudioBuffer<float>& source, int channel, int sourceChannel, juce::int64 from,
                   juce::int64 to, int step) noexcept;
+    /** The run at speed 1 inside the source, when it is one; returns false (nothing done) otherwise. */
+    bool readAtUnitySpeed (const float* const* in, float* const* out, int channels, const float* speeds, int count,
+                           double pos, juce::int64 length) noexcept;
     static bool quitRequested() noexcept;
 
     float ratio = 1.0f;

@@ -74,7 +74,9 @@ int MidiLearner::getMidiValue() { return 0; }
 bool MidiLearner::handleMidi (const juce::MidiBuffer& input, juce::MidiBuffer&, const juce::String& device,
                               float currentValue)
 {
-    if (!startBlock (currentValue))
+    // A block without messages leaves nothing to learn or apply; the reference value is set again
+    // by the next block that has some.
+    if (input.isEmpty() || !startBlock (currentValue))
         return false;
 
     const auto& list = mappings.read();

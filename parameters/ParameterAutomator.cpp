@@ -15,8 +15,12 @@ void configure (ParameterValueObject& object, float start, float end, const juce
 }
 } // namespace
 
+std::atomic<int> ParameterAutomator::numExisting{0};
+
 ParameterAutomator::ParameterAutomator (MidiParam& parameterToAutomate) : parameter (&parameterToAutomate)
 {
+    numExisting.fetch_add (1);
+
     // The base is a normalised value everywhere else, so it starts as one too.
     baseValue.store (parameterToAutomate.getNormalisedValue());
 
@@ -48,6 +52,7 @@ ParameterAutomator::~ParameterAutomator()
     skewValue->removeListener (this);
     phaseValue->removeListener (this);
     masterReference.clear();
+    numExisting.fetch_sub (1);
 }
 
 //==============================================================================

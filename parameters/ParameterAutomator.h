@@ -55,6 +55,10 @@ public:
         of 0 counts as 120, 0 beats per bar as 4; below 1/256 measure the result is 1/256 Hz. */
     static double measuresToHertz (double measures, double bpm, int beatsPerBar);
 
+    /** How many automators exist in the whole program: while there are none, a processor's block
+        need not visit every parameter to look for one. Any thread. */
+    static int getNumExisting() noexcept { return numExisting.load (std::memory_order_relaxed); }
+
     MidiParam* getParameter() const noexcept { return parameter; }
     WaveGenerator& getOscillator() noexcept { return oscillator; }
     juce::int64 getLastTickTime() const noexcept { return lastTickTime.load(); }
@@ -69,6 +73,8 @@ public:
 
 private:
     void updateRate (double bpm, int beatsPerBar);
+
+    static std::atomic<int> numExisting; // constructor and destructor write (message thread); any thread reads
 
     std::shared_ptr<ParameterContext> sharedContext = ParameterContext::getShared();
     WaveGenerator oscillator;                 // settings from either thread, rendered on the audio thread

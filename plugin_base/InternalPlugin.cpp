@@ -568,6 +568,11 @@ void InternalPlugin::processMidiAndAutomation (int numSamples, const juce::MidiB
             parameter->handleMidi (learnBlock, {}, parameter->getValue());
     }
 
+    // Visiting every parameter touches as many cache lines: skipped while no parameter anywhere
+    // has an automator.
+    if (ParameterAutomator::getNumExisting() == 0)
+        return;
+
     auto* playHead = getPlayHead();
     for (auto* parameter : parameters)
         if (auto* automator = parameter->getExistingAutomator();

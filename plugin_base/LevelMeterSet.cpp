@@ -1,5 +1,7 @@
 #include "plugin_base/LevelMeterSet.h"
 
+#include "dsp/VectorSums.h"
+
 #include <cmath>
 
 void LevelMeterSet::reserveChannels (int count) noexcept
@@ -36,17 +38,13 @@ void LevelMeterSet::measure (const juce::AudioBuffer<float>& buffer, int numSamp
 
         if (!silent)
         {
+            // A NaN reaches the sum of squares (and so the check below), whatever the peak makes of it.
             const auto* samples = buffer.getReadPointer (channel);
-            double sumOfSquares = 0.0;
-            float largest = 0.0f;
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const auto x = samples[i];
-                sumOfSquares += (double) x * (double) x;
-                largest = juce::jmax (largest, std::abs (x));
-            }
+            const auto sumOfSquares = VectorSums::sumOfSquares (samples, numSamples);
+            const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
+            const auto largest = juce::jmax (-range.getStart(), range.getEnd(), 0.0f);
 
-            const auto meanRms = (float) std::sqrt (sumOfSquares / numSamples);
+            const auto meanRms = std::sqrt (sumOfSquares / (float) numSamples);
             // A NaN or infinity shows as full scale instead of poisoning the meter for good.
             blockRms = std::isfinite (meanRms) ? juce::jlimit (0.0f, 1.0f, meanRms) : 1.0f;
             blockPeak = std::isfinite (largest) && !std::isnan (meanRms) ? juce::jlimit (0.0f, 1.0f, largest) : 1.0f;

@@ -5,12 +5,12 @@
 bool OutputGuard::isChannelSafe (const float* samples, int numSamples) noexcept
 {
     // One comparison catches both faults: a NaN compares false, and so does a magnitude over the limit
-    // (infinity included).
+    // (infinity included). Counted without an early exit, so that the compiler vectorises the loop.
+    int unsafe = 0;
     for (int i = 0; i < numSamples; ++i)
-        if (!(std::abs (samples[i]) <= limit))
-            return false;
+        unsafe += std::abs (samples[i]) <= limit ? 0 : 1;
 
-    return true;
+    return unsafe == 0;
 }
 
 int OutputGuard::silenceUnsafeChannels (juce::AudioBuffer<float>& block) noexcept

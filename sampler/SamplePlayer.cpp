@@ -1740,8 +1740,14 @@ void SamplePlayer::renderClip (juce::AudioBuffer<float>& input, juce::AudioBuffe
     if (playing)
         shifter.render (speeds.data(), numSamples, output);
 
-    // A linked clip fades by 40 dB as its deck comes to a stand.
+    // A linked clip fades by 40 dB as its deck comes to a stand (one vectorised pass finds whether
+    // any sample of the block is that slow).
+    int slowSamples = 0;
     if (getLinkedDeck() != nullptr)
+        for (int i = 0; i < numSamples; ++i)
+            slowSamples += std::abs (speeds[(size_t) i]) < ClipTempo::fullLevelSpeed ? 1 : 0;
+
+    if (slowSamples > 0)
     {
         for (int c = 0; c < 2; ++c)
         {

@@ -345,10 +345,17 @@ void Turntable::computeMixGains (const float* crossfade, int n, float offset, fl
 
     auto lastDb = std::numeric_limits<float>::quiet_NaN();
     auto volumeGain = 0.0f;
+    // The law (two powers) is worked out only where the crossfader moves, not for every sample.
+    auto lastPosition = std::numeric_limits<float>::quiet_NaN();
 
     for (int i = 0; i < n; ++i)
     {
-        crossfadeGain.setTarget (CrossfaderLaw::deckGain (index, crossfade[i], offset, curve));
+        if (!(crossfade[i] == lastPosition))
+        {
+            lastPosition = crossfade[i];
+            crossfadeGain.setTarget (CrossfaderLaw::deckGain (index, lastPosition, offset, curve));
+        }
+
         const auto current = crossfadeGain.skip (1);
 
         if (volume[i] != lastDb)

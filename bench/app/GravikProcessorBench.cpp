@@ -1,8 +1,12 @@
 #include "app/GravikProcessor.h"
 #include "app/MySharedData.h"
+#include "bench/support/BlockTimes.h"
 #include "core/MessageThreadRequests.h"
+#include "effect_chain/EffectsHost.h"
+#include "effect_chain/KnownPlugins.h"
 #include "sampler/SamplePlayer.h"
 #include "tests/support/TempDataRoot.h"
+#include "turntable/Turntable.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,14 +26,6 @@ struct HostPlayHead : juce::AudioPlayHead
     PositionInfo info;
 };
 
-/** CPU time of the calling thread: the block's own cost, whatever else loads the machine. */
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
-    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
-}
-
 void waitFor (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -40,17 +36,58 @@ void waitFor (const std::function<bool()>& condition, int timeoutMs)
     }
 }
 
-/** The target real-time factor for a block size: at least 100 at 512 samples, 30 at 64. */
-double targetFactor (int blockSize) { return blockSize >= 512 ? 100.0 : (blockSize <= 64 ? 30.0 : 0.0); }
+/** The target real-time factor for a run: 200 at 512 samples and 80 at 64 with the players at
+    tempo 1, 150 at 512 with them at 1.5, without effects; 0 where none is stated. */
+double targetFactor (int blockSize, int tempoPercent, bool effects)
+{
+    if (effects)
+        return 0.0;
+    if (tempoPercent == 100)
+        return blockSize == 512 ? 200.0 : (blockSize == 64 ? 80.0 : 0.0);
+    return tempoPercent == 150 && blockSize == 512 ? 150.0 : 0.0;
+}
+
+/** The worst block may take this share of its own duration. */
+constexpr double targetWorstPercent = 10.0;
+
+/** The effects of a busy rack: four built-ins in one chain. */
+void fillChain (EffectsHost& chain)
+{
+    const char* names[] = {"AutoFilter", "Compressor", "Delay", "Reverb"};
+    int slot = 0;
+
+    for (const auto* name : names)
+        for (const auto& effect : KnownPlugins::builtInEffects())
+            if (juce::String (effect.name) == name)
+                chain.getSlot (slot++)->setDescription (KnownPlugins::describeBuiltIn (effect), true);
+}
+
+bool chainFilled (EffectsHost& chain)
+{
+    for (int slot = 0; slot < 4; ++slot)
+        if (chain.getSlotProcessor (slot) == nullptr)
+            return false;
+    return true;
+}
 
 /** The whole main processor per block at 44.1 kHz, as a host runs it: the deck playing a 70 s
-    track in player 1, players 2 to 5 each looping two measures of noise through the deck, empty
-    chains. Counters: the real-time factor (block length over the time one block takes), by the
-    wall clock and by the thread's own CPU time (the figure for one core on a busy machine), and the
-    target beside it (0: none stated for that size). */
+    track in player 1, players 2 to 5 each looping noise through the deck, and either empty chains
+    or four effects on the deck and on each player. Arguments: the block size, the players' tempo in
+    hundredths (the loops are that many times two measures long and synced to two measures, and the
+    track's tempo is set to the same), and whether the chains are filled.
+
+    Counters: the real-time factor (block length over the time one block takes), by the wall clock
+    and by the thread's own CPU time (the figure for one core on a busy machine), the mean and the
+    worst block by CPU time and the worst as a share of the block's duration, each beside its target
+    (target_x 0: none stated for that run). The worst single block on a shared machine is mostly the
+    machine's (see BlockTimes): beside it stand the worst of the blocks the scheduler did not
+    interrupt and the 99.9th percentile, which show the code's own tail. */
 void wholeProcessor (benchmark::State& state)
 {
     const auto blockSize = (int) state.range (0);
+    const auto tempoPercent = (int) state.range (1);
+    const bool effects = state.range (2) != 0;
+    const auto tempo = (float) tempoPercent / 100.0f;
     const gravik::test::TempDataRoot scratch;
     MySharedData::installAsSharedSource();
 
@@ -65,7 +102,32 @@ void wholeProcessor (benchmark::State& state)
         processor->createEffectsHost();
         processor->finishConstruction();
         processor->setPlayHead (&host);
+
+        if (effects)
+        {
+            processor->getDeck().getOrCreateEffectsHost();
+            for (int p = 0; p < GravikProcessor::numPlayers; ++p)
+                processor->getPlayer (p).getChain();
+        }
+
         processor->prepareToPlay (rate, blockSize);
+
+        if (effects)
+        {
+            fillChain (processor->getDeck().getOrCreateEffectsHost());
+            for (int p = 0; p < GravikProcessor::numPlayers; ++p)
+                fillChain (processor->getPlayer (p).getChain());
+
+            waitFor (
+                [&]
+                {
+                    for (int p = 0; p < GravikProcessor::numPlayers; ++p)
+                        if (!chainFilled (processor->getPlayer (p).getChain()))
+                            return false;
+                    return chainFilled (processor->getDeck().getOrCreateEffectsHost());
+                },
+                30000);
+        }
 
         // The track: a file the first player loads.
         const auto trackFile = scratch.root.getChildFile ("track.wav");
@@ -86,13 +148,14 @@ void wholeProcessor (benchmark::State& state)
         processor->loadAudioFile (trackFile.getFullPathName());
         waitFor ([&] { return first.getClipLengthInSamples() > 0 && !first.isBusyLoading(); }, 30000);
         first.getParameter (SamplePlayer::playIndex).setValueNotifying (1.0f, true, 0.0);
+        first.getParameter (SamplePlayer::tempoIndex).setPlainValue (tempo);
 
         juce::Random random (7);
         const auto measure = (int) (rate * 2.0);
         for (int p = 1; p < GravikProcessor::numPlayers; ++p)
         {
             auto& player = processor->getPlayer (p);
-            juce::AudioBuffer<float> loop (2, 2 * measure);
+            juce::AudioBuffer<float> loop (2, (int) std::lround (tempo * 2 * measure));
             for (int c = 0; c < 2; ++c)
                 for (int i = 0; i < loop.getNumSamples(); ++i)
                     loop.setSample (c, i, 0.3f * (random.nextFloat() - 0.5f));
@@ -100,6 +163,7 @@ void wholeProcessor (benchmark::State& state)
             player.setLooping (true);
             player.setEntranceType (0);
             player.getParameter (SamplePlayer::syncedLengthIndex).setPlainValue (2.0f);
+            player.getParameter (SamplePlayer::syncLockIndex).setPlainValue (1.0f);
             player.getParameter (SamplePlayer::launchIndex).setValueNotifying (1.0f, true, 0.0);
         }
         waitFor ([] { return false; }, 200);
@@ -119,36 +183,63 @@ void wholeProcessor (benchmark::State& state)
             benchmark::DoNotOptimize (block.getReadPointer (0));
         };
 
-        for (int i = 0; i < 200; ++i)
+        // Timed once everything has settled: the deck has spun up to its motor speed (about a
+        // second), the players follow it and the pads are let go, whatever the block size.
+        const auto blocksIn = [&] (double seconds) { return (int) std::ceil (seconds * rate / blockSize); };
+        for (int i = 0; i < std::min (200, blocksIn (1.0)); ++i)
             runBlock();
 
         // The pads let go of "Launch" (a held one would empty its loop after two seconds).
         for (int p = 1; p < GravikProcessor::numPlayers; ++p)
             processor->getPlayer (p).getParameter (SamplePlayer::launchIndex).setValueNotifying (0.0f, true, 0.0);
         waitFor ([] { return false; }, 50);
-        for (int i = 0; i < 20; ++i)
+        for (int i = 0; i < std::max (20, blocksIn (3.0)); ++i)
             runBlock();
 
-        double seconds = 0.0, cpuSeconds = 0.0;
-        std::int64_t blocks = 0;
+        double seconds = 0.0;
+        gravik::bench::BlockTimes times;
         for (auto _ : state)
         {
-            const auto start = std::chrono::steady_clock::now();
-            const auto cpuStart = threadSeconds();
-            runBlock();
-            cpuSeconds += threadSeconds() - cpuStart;
-            seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            ++blocks;
+            // The wall clock inside the CPU-timed call: neither clock's own cost counts as the block's.
+            times.time (
+                [&]
+                {
+                    const auto start = std::chrono::steady_clock::now();
+                    runBlock();
+                    seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+                });
         }
 
-        const auto count = (double) std::max<std::int64_t> (1, blocks);
-        state.counters["realtime_x"] = (blockSize / rate) / (seconds / count);
-        state.counters["realtime_x_cpu"] = (blockSize / rate) / (cpuSeconds / count);
-        state.counters["target_x"] = targetFactor (blockSize);
+        const auto blockSeconds = blockSize / rate;
+        const auto count = (double) std::max<long long> (1, times.getCount());
+        state.counters["realtime_x"] = blockSeconds / (seconds / count);
+        state.counters["realtime_x_cpu"] = blockSeconds / times.meanSeconds();
+        state.counters["target_x"] = targetFactor (blockSize, tempoPercent, effects);
+        state.counters["mean_block_us"] = times.meanSeconds() * 1.0e6;
+        state.counters["worst_block_us"] = times.worstSeconds() * 1.0e6;
+        state.counters["worst_pct"] = times.worstSeconds() / blockSeconds * 100.0;
+        state.counters["worst_uninterrupted_us"] = times.worstUninterruptedSeconds() * 1.0e6;
+        state.counters["worst_uninterrupted_pct"] = times.worstUninterruptedSeconds() / blockSeconds * 100.0;
+        state.counters["interrupted_blocks"] = (double) times.getInterruptedCount();
+        state.counters["p999_block_us"] = times.percentileSeconds (0.999) * 1.0e6;
+        state.counters["p999_pct"] = times.percentileSeconds (0.999) / blockSeconds * 100.0;
+        state.counters["target_worst_pct"] = targetWorstPercent;
+        state.counters["player_tempo"] = processor->getPlayer (1).getShifter().getTempoFactor();
         state.counters["heard"] = block.getMagnitude (0, 0, blockSize) > 0.0f ? 1.0 : 0.0;
         processor.reset();
     }
 }
 } // namespace
 
-BENCHMARK (wholeProcessor)->Arg (64)->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
+BENCHMARK (wholeProcessor)
+    ->ArgNames ({"block", "tempo", "effects"})
+    ->Args ({64, 100, 0})
+    ->Args ({256, 100, 0})
+    ->Args ({512, 100, 0})
+    ->Args ({512, 125, 0})
+    ->Args ({512, 150, 0})
+    ->Args ({64, 150, 0})
+    ->Args ({512, 100, 1})
+    ->Args ({512, 150, 1})
+    ->Args ({64, 100, 1})
+    ->Unit (benchmark::kMicrosecond);

@@ -1,3 +1,4 @@
+#include "bench/support/BlockTimes.h"
 #include "dsp/BPMShifter.h"
 #include "dsp/VarispeedResampler.h"
 
@@ -176,35 +177,84 @@ void varispeedResampler (benchmark::State& state)
     state.SetLabel (label.toRawUTF8());
 }
 
-/** ns per output sample of the clip engine at speed 1 with tempo 1 or 1.1 (tempo joins). */
+/** The clip engine at speed 1 with a tempo factor (in hundredths) that makes it join the reader to
+    the play position again and again. Counters, by the thread's CPU time: ns per output sample (the
+    mean) and the worst block, each beside its target (<= 100 ns per sample; the worst 512-sample
+    block <= 100 us, none stated for other sizes). The worst block is that of 300 blocks with a jump
+    in the middle, each block timed in five identical runs and taken at its least; the worst seen
+    in the benchmark's own loop is given too (worst_raw_us), with the machine's interruptions in it. */
 void bpmShifter (benchmark::State& state)
 {
     const auto tempo = (float) state.range (0) / 100.0f;
+    const auto size = (int) state.range (1);
     const auto source = makeSource();
-    BPMShifter shifter;
-    shifter.prepare (rate, blockSize);
-    shifter.setSourceBuffer (&source);
-    shifter.setTempo (tempo);
-    shifter.seek (rate, 0.0, 1.0f);
+    const std::vector<float> speeds ((size_t) size, 1.0f);
+    juce::AudioBuffer<float> out (2, size);
 
-    const std::vector<float> speeds (blockSize, 1.0f);
-    juce::AudioBuffer<float> out (2, blockSize);
+    auto start = [&] (BPMShifter& shifter)
+    {
+        shifter.prepare (rate, size);
+        shifter.setSourceBuffer (&source);
+        shifter.setTempo (tempo);
+        shifter.seek (rate, 0.0, 1.0f);
+    };
+
+    BPMShifter shifter;
+    start (shifter);
+    gravik::bench::BlockTimes times;
 
     for (auto _ : state)
     {
         out.clear();
-        shifter.render (speeds.data(), blockSize, out);
+        times.time (
+            [&]
+            {
+                // Back to the start before the clip ends: a jump in the block, as a loop makes one.
+                if (shifter.getPosition() > source.getNumSamples() * 0.9)
+                    shifter.addMarker (rate, 0.0);
 
-        if (shifter.getPosition() > source.getNumSamples() * 0.9)
-            shifter.seek (rate, 0.0, 1.0f);
+                shifter.render (speeds.data(), size, out);
+            });
 
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
 
-    state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel (("tempo " + juce::String (tempo, 2)).toRawUTF8());
+    constexpr int repeats = 5, blocks = 300;
+    gravik::bench::WorstOfRepeats worst (blocks);
+
+    for (int r = 0; r < repeats; ++r)
+    {
+        BPMShifter again;
+        start (again);
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            out.clear();
+            worst.time (b,
+                        [&]
+                        {
+                            if (b == blocks / 2)
+                                again.addMarker (3.0 * rate, (double) size / 2);
+
+                            again.render (speeds.data(), size, out);
+                        });
+        }
+    }
+
+    state.SetItemsProcessed (state.iterations() * size);
+    state.counters["ns_per_sample"] = times.meanSeconds() * 1.0e9 / size;
+    state.counters["target_ns_per_sample"] = 100.0;
+    state.counters["worst_block_us"] = worst.worstSeconds() * 1.0e6;
+    state.counters["worst_raw_us"] = times.worstSeconds() * 1.0e6;
+    state.counters["target_worst_us"] = size == blockSize ? 100.0 : 0.0;
+    state.SetLabel (("tempo " + juce::String (tempo, 2) + ", blocks of " + juce::String (size)).toRawUTF8());
 }
 } // namespace
 
 BENCHMARK (varispeedResampler)->DenseRange (quarter, scratch)->Unit (benchmark::kMicrosecond);
-BENCHMARK (bpmShifter)->Arg (100)->Arg (110)->Unit (benchmark::kMicrosecond);
+BENCHMARK (bpmShifter)
+    ->ArgNames ({"tempo", "block"})
+    ->ArgsProduct ({{50, 75, 100, 110, 125, 150, 200}, {blockSize}})
+    ->Args ({200, 64})
+    ->Args ({50, 64})
+    ->Unit (benchmark::kMicrosecond);

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -263,4 +264,103 @@ TEST_F (BPMShifterTest, SwappingTheSourceWhileRenderingNeverReadsAFreedBuffer)
     EXPECT_TRUE (measure::allFinite (block));
 }
 
+/** The two-partial clip the tempo joins are heard on: a real waveform to line up. */
+juce::AudioBuffer<float> twoPartials (int length)
+{
+    auto clip = signals::sine (220.0, rate, length, 2, 0.4f);
+    const auto partial = signals::sine (663.0, rate, length, 2, 0.2f);
+    for (int c = 0; c < 2; ++c)
+        clip.addFrom (c, 0, partial, c, 0, length);
+    return clip;
+}
+
+/** The RMS of channel 0's quietest 256-sample window from start on (windows 128 samples apart). A
+    join whose two sides do not line up cancels part of the sound and leaves such a dip. */
+double quietestWindow (const juce::AudioBuffer<float>& buffer, int start)
+{
+    auto quietest = std::numeric_limits<double>::infinity();
+    for (int w = start; w + 256 <= buffer.getNumSamples(); w += 128)
+        quietest = std::min (quietest, measure::rms (buffer, 0, w, 256));
+    return quietest;
+}
+
+TEST_F (BPMShifterTest, TempiFromHalfToTwiceJoinWithoutAClickOrADipAtSmallAndLargeBlocks)
+{
+    using namespace BPMShifterTests;
+    source = twoPartials (12 * (int) rate);
+    const auto clipStep = largestStep (source);
+    const auto clipQuietest = quietestWindow (source, 0);
+    const int total = 200 * blockSize;
+
+    for (const float tempo : {0.5f, 0.8f, 1.5f, 2.0f})
+    {
+        for (const int size : {64, 512})
+        {
+            const double start = tempo < 1.0f ? 3.0 * rate : 1000.0;
+            shifter.setTempo (tempo);
+            shifter.seek (start, 0.0, 1.0f);
+
+            juce::AudioBuffer<float> out (2, total);
+            out.clear();
+            const std::vector<float> speeds ((size_t) size, 1.0f);
+
+            for (int done = 0; done < total; done += size)
+            {
+                juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, done, size);
+                shifter.render (speeds.data(), size, block);
+            }
+
+            // Joins that line the waveforms up neither step (a click) nor cancel (a dip); joins
+            // placed 37 samples off leave dips of 7 to 55 % here, and steps up to 4 % over the clip's.
+            const auto playedStep = largestStep (out, 2000);
+            const auto quietest = quietestWindow (out, 2000);
+            std::printf ("tempo %.1f, blocks of %d: largest step %.5f (clip's own %.5f), quietest window %.4f (clip's "
+                         "own %.4f)\n",
+                         tempo, size, playedStep, clipStep, quietest, clipQuietest);
+            EXPECT_LE (playedStep, 1.01f * clipStep) << "tempo " << tempo << ", blocks of " << size;
+            EXPECT_GE (quietest, 0.97 * clipQuietest) << "tempo " << tempo << ", blocks of " << size;
+            EXPECT_NEAR (shifter.getPosition() - start, tempo * total, 1.0) << tempo << ", " << size;
+        }
+    }
+}
+
+TEST_F (BPMShifterTest, JumpsQueuedForABlockThatCouldNotRenderAreDropped)
+{
+    // A reset on another thread holds the source lock now and then; a block that meets it renders
+    // nothing, and the jumps queued for it must not land in the next block at stale offsets.
+    std::atomic<bool> stop{false};
+    std::thread resetter (
+        [&]
+        {
+            while (!stop)
+                shifter.resetToDefaults();
+        });
+
+    const std::vector<float> speeds ((size_t) blockSize, 1.0f);
+    juce::AudioBuffer<float> block (2, blockSize);
+    int failures = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+
+    for (int i = 0; failures < 20 && juce::Time::getMillisecondCounter() < deadline; ++i)
+    {
+        const double target = 1000.0 + i;
+        shifter.addMarker (target, 100.0);
+
+        if (shifter.render (speeds.data(), blockSize, block) != 0.0)
+            continue;
+
+        ++failures;
+
+        // The next block that renders has no jump queued.
+        while (shifter.render (speeds.data(), blockSize, block) == 0.0)
+        {
+        }
+
+        EXPECT_NE (shifter.getLastJumpPosition(), target) << "failure " << failures;
+    }
+
+    stop = true;
+    resetter.join();
+    EXPECT_EQ (failures, 20);
+}
 } // namespace BPMShifterTests

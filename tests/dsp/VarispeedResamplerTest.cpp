@@ -55,6 +55,38 @@ TEST (VarispeedResampler, SpeedOneReproducesTheSourceExactly)
             ASSERT_EQ (run.output.getSample (c, i), source.getSample (c, 10 + i)) << "channel " << c << " sample " << i;
 }
 
+TEST (VarispeedResampler, SpeedOneAfterASlowerSpeedReadsTheSourceUnfiltered)
+{
+    // A deck that slows down and comes back to exactly 1 plays the clip as it is again: the
+    // anti-alias filter, tuned just below speed 1 on the way, no longer shapes it.
+    for (const float slowest : {0.5f, 0.997f})
+    {
+        VarispeedResampler resampler;
+        resampler.prepare (rate);
+        const auto source = signals::noise (4000, 2, 0.9f, 5);
+
+        std::vector<float> ramp (512);
+        for (size_t i = 0; i < ramp.size(); ++i)
+            ramp[i] = slowest + (0.999f - slowest) * (float) i / (float) ramp.size();
+
+        const auto before = read (resampler, source, ramp, 100.0);
+        const auto run = read (resampler, source, std::vector<float> (1000, 1.0f), before.end);
+        const auto first = (int) std::floor (before.end);
+        const auto fraction = (float) (before.end - first);
+
+        for (int c = 0; c < 2; ++c)
+        {
+            // The first sample still carries what the filter held.
+            for (int i = 1; i < 1000; ++i)
+            {
+                const auto a = source.getSample (c, first + i), b = source.getSample (c, first + i + 1);
+                ASSERT_NEAR (run.output.getSample (c, i), a + fraction * (b - a), 1.0e-6f)
+                    << "from " << slowest << ", channel " << c << ", sample " << i;
+            }
+        }
+    }
+}
+
 TEST (VarispeedResampler, SpeedMinusOneFromAHalfPositionGivesTheMidpoints)
 {
     VarispeedResampler resampler;
