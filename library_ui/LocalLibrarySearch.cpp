@@ -2,6 +2,7 @@
 
 #include "library_ui/BrowserResults.h"
 
+#include <map>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -15,27 +16,11 @@ constexpr int recordsPerStopCheck = 256;
 
 std::string lowerUtf8 (const juce::var& value) { return value.toString().toLowerCase().toStdString(); }
 
-bool isFileOnDisk (const juce::String& path) { return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile(); }
-
-/** A pack of the pass's results with what its list already holds. */
-struct FiledPack
+bool isFileOnDisk (const juce::String& path)
 {
-    juce::ValueTree rows;
-    std::unordered_set<juce::String> ids, names;
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
 
-    bool holds (const LocalLibrarySearch::Entry& entry) const
-    {
-        return (entry.id.isNotEmpty() && ids.count (entry.id) > 0) || names.count (entry.nameText) > 0;
-    }
-
-    void add (const LocalLibrarySearch::Entry& entry)
-    {
-        rows.appendChild (entry.record.createCopy(), nullptr);
-        if (entry.id.isNotEmpty())
-            ids.insert (entry.id);
-        names.insert (entry.nameText);
-    }
-};
 } // namespace
 
 juce::String LocalLibrarySearch::packNameOf (const juce::ValueTree& record, const juce::File& downloadsFolder)
@@ -51,7 +36,7 @@ juce::String LocalLibrarySearch::packNameOf (const juce::ValueTree& record, cons
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& list,
-                                                                                       const juce::File& downloadsFolder)
+                                                                                      const juce::File& downloadsFolder)
 {
     auto snapshot = std::make_shared<Snapshot>();
     snapshot->entries.reserve ((size_t) list.getNumChildren());
@@ -76,6 +61,23 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnap
         snapshot->entries.push_back (std::move (entry));
     }
 
+    // Duplicates within a pack: the first entry of each name and of each id stands for the others.
+    std::unordered_map<juce::String, int> packs;
+    std::map<std::pair<int, juce::String>, int> firstOfName, firstOfId;
+
+    for (int i = 0; i < (int) snapshot->entries.size(); ++i)
+    {
+        auto& entry = snapshot->entries[(size_t) i];
+        const auto pack = packs.emplace (entry.packName, snapshot->packNames.size());
+        if (pack.second)
+            snapshot->packNames.add (entry.packName);
+
+        entry.packIndex = pack.first->second;
+        entry.nameKey = firstOfName.emplace (std::make_pair (entry.packIndex, entry.nameText), i).first->second;
+        if (entry.id.isNotEmpty())
+            entry.idKey = firstOfId.emplace (std::make_pair (entry.packIndex, entry.id), i).first->second;
+    }
+
     return snapshot;
 }
 
@@ -88,9 +90,10 @@ LocalLibrarySearch::Pass LocalLibrarySearch::run (const Snapshot& snapshot, cons
     const auto all = BrowserResults::getOrCreateAllPack (pass.results);
     auto packs = BrowserResults::getOrCreatePacks (pass.results);
 
-    std::unordered_map<juce::String, FiledPack> filed;
-    auto& allPack = filed[BrowserResults::allPackName];
-    allPack.rows = BrowserResults::getRows (all);
+    auto allRows = BrowserResults::getRows (all);
+    std::vector<juce::ValueTree> packRows ((size_t) snapshot.packNames.size());
+    // By key (see Entry): a record of that name, or of that id, is in its pack's list already.
+    std::vector<char> filedNames (snapshot.entries.size(), 0), filedIds (snapshot.entries.size(), 0);
 
     const auto needle = searchText.toLowerCase().toStdString();
     const auto matches = [&needle] (const Entry& e)
@@ -114,23 +117,29 @@ LocalLibrarySearch::Pass LocalLibrarySearch::run (const Snapshot& snapshot, cons
         if (!entry.hasPack || !matches (entry))
             continue;
 
-        auto& pack = filed[entry.packName];
-        if (!pack.rows.isValid())
+        auto& rows = packRows[(size_t) entry.packIndex];
+        if (!rows.isValid())
         {
             juce::ValueTree packTree ("pack");
             packTree.setProperty (nameId, entry.packName, nullptr);
             packs.appendChild (packTree, nullptr);
-            pack.rows = BrowserResults::getOrCreateRows (packTree);
+            rows = BrowserResults::getOrCreateRows (packTree);
         }
 
-        if (entry.stalePath.isNotEmpty() && !isFileOnDisk (entry.stalePath)
-            && stale.insert (entry.stalePath).second)
+        if (entry.stalePath.isNotEmpty() && !isFileOnDisk (entry.stalePath) && stale.insert (entry.stalePath).second)
             pass.stalePaths.add (entry.stalePath);
 
-        if (!pack.holds (entry))
-            pack.add (entry);
+        const bool held =
+            filedNames[(size_t) entry.nameKey] != 0 || (entry.idKey >= 0 && filedIds[(size_t) entry.idKey] != 0);
+        if (!held)
+        {
+            rows.appendChild (entry.record.createCopy(), nullptr);
+            filedNames[(size_t) entry.nameKey] = 1;
+            if (entry.idKey >= 0)
+                filedIds[(size_t) entry.idKey] = 1;
+        }
 
-        allPack.add (entry);
+        allRows.appendChild (entry.record.createCopy(), nullptr);
     }
 
     pass.completed = true;
@@ -138,8 +147,7 @@ LocalLibrarySearch::Pass LocalLibrarySearch::run (const Snapshot& snapshot, cons
 }
 
 //==============================================================================
-LocalLibrarySearch::Source::Source (juce::ValueTree listToSearch, juce::CriticalSection* listLock,
-                                    juce::File downloads)
+LocalLibrarySearch::Source::Source (juce::ValueTree listToSearch, juce::CriticalSection* listLock, juce::File downloads)
     : list (std::move (listToSearch)), lock (listLock), downloadsFolder (std::move (downloads))
 {
     const juce::ScopedLock sl (lock != nullptr ? *lock : snapshotLock);

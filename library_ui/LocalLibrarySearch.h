@@ -33,23 +33,30 @@ public:
     /** One record of a list as a pass reads it. */
     struct Entry
     {
-        juce::ValueTree record;                      // a private copy: only ever read after the snapshot is made
-        std::string name, pack, title, producer;     // lower-case UTF-8, what the search text is looked for in
-        bool hasPack = false;                        // the record has a "pack" property
-        juce::String packName;                       // the pack it is filed under
-        juce::String id;                             // its "id" as text; empty when it has none
-        juce::String nameText;                       // its "name" as it is
-        juce::String stalePath;                      // no "id" and a "path": checked on disk by each pass
+        juce::ValueTree record;                  // a private copy: only ever read after the snapshot is made
+        std::string name, pack, title, producer; // lower-case UTF-8, what the search text is looked for in
+        bool hasPack = false;                    // the record has a "pack" property
+        juce::String packName;                   // the pack it is filed under
+        juce::String id;                         // its "id" as text; empty when it has none
+        juce::String nameText;                   // its "name" as it is
+        juce::String stalePath;                  // no "id" and a "path": checked on disk by each pass
+        int packIndex = 0;                       // packName's place in the snapshot's packNames
+        int nameKey = 0;                         // the first entry of the same pack and "name"
+        int idKey = -1;                          // the first entry of the same pack and "id"; -1 without one
     };
 
+    /** The records with their pack and duplicate keys worked out once, so that a pass only compares
+        numbers. */
     struct Snapshot
     {
         std::vector<Entry> entries;
+        juce::StringArray packNames;
     };
 
     /** Copies the list's records (the caller may read the list: the message thread, or a thread that
         holds the lock every writer of the list holds). */
-    static std::shared_ptr<const Snapshot> takeSnapshot (const juce::ValueTree& list, const juce::File& downloadsFolder);
+    static std::shared_ptr<const Snapshot> takeSnapshot (const juce::ValueTree& list,
+                                                         const juce::File& downloadsFolder);
 
     /** The pack a record is filed under (see the class comment). */
     static juce::String packNameOf (const juce::ValueTree& record, const juce::File& downloadsFolder);
@@ -102,8 +109,8 @@ public:
         const juce::ValueTree list;
         juce::CriticalSection* const lock;
         const juce::File downloadsFolder;
-        std::atomic<bool> dirty{true};          // writers of the list set it; the snapshot's taker clears it
-        juce::CriticalSection snapshotLock;     // guards snapshot (message and search threads)
+        std::atomic<bool> dirty{true};      // writers of the list set it; the snapshot's taker clears it
+        juce::CriticalSection snapshotLock; // guards snapshot (message and search threads)
         std::shared_ptr<const Snapshot> snapshot;
 
         JUCE_DECLARE_NON_COPYABLE (Source)

@@ -28,7 +28,10 @@ PresetBrowserLayout::~PresetBrowserLayout()
     searchPanel.reset();
 }
 
-juce::String PresetBrowserLayout::titleFor (const InternalPlugin& ownerPlugin) { return ownerPlugin.getName() + " Presets"; }
+juce::String PresetBrowserLayout::titleFor (const InternalPlugin& ownerPlugin)
+{
+    return ownerPlugin.getName() + " Presets";
+}
 
 juce::Component::SafePointer<SettingsWindow> PresetBrowserLayout::open (InternalPlugin& ownerPlugin)
 {

@@ -122,7 +122,8 @@ void PresetQuickLaunch::PresetButton::paint (juce::Graphics& g)
         glyphColour = juce::Colour (139, 0, 0);
 
     g.setColour (glyphColour);
-    g.drawText (isSet() ? "x" : "+", juce::Rectangle<float> ((float) (w - 23), std::trunc ((float) (h / 2) - 7.5f), 15.0f, 15.0f),
+    g.drawText (isSet() ? "x" : "+",
+                juce::Rectangle<float> ((float) (w - 23), std::trunc ((float) (h / 2) - 7.5f), 15.0f, 15.0f),
                 juce::Justification::centred, false);
 
     drawMouseHighlight (g, *this);

@@ -59,6 +59,7 @@ PresetSavePanel::PresetSavePanel (InternalPlugin& processorToSave)
 
     setSize (initialWidth, initialHeight);
     setRepaintsOnMouseActivity (true);
+    setVisible (true);
 }
 
 PresetSavePanel::~PresetSavePanel()
@@ -70,7 +71,8 @@ PresetSavePanel::~PresetSavePanel()
 
 juce::Component::SafePointer<SettingsWindow> PresetSavePanel::open (InternalPlugin& processorToSave)
 {
-    auto window = openSettingsWindow (new PresetSavePanel (processorToSave), processorToSave.getName() + " Save Preset");
+    auto window =
+        openSettingsWindow (new PresetSavePanel (processorToSave), processorToSave.getName() + " Save Preset");
     if (auto* w = window.getComponent())
         w->setOwner (&processorToSave);
     return window;
@@ -157,7 +159,8 @@ PresetSavePanel::Outcome PresetSavePanel::save()
     metadata.setProperty ("tags", tagsEditor.getText(), nullptr);
     metadata.setProperty ("group", juce::String(), nullptr);
     metadata.setProperty ("comments", commentsEditor.getText(), nullptr);
-    metadata.setProperty ("pack", packBox.getText().isNotEmpty() ? packBox.getText() : juce::String (userPack), nullptr);
+    metadata.setProperty ("pack", packBox.getText().isNotEmpty() ? packBox.getText() : juce::String (userPack),
+                          nullptr);
     metadata.setProperty ("product_name", p->getName(), nullptr);
     metadata.setProperty ("product_version", productVersion, nullptr);
     metadata.setProperty ("shared", shareToggle.getToggleState(), nullptr);
@@ -217,10 +220,12 @@ void PresetSavePanel::resized()
 void PresetSavePanel::paint (juce::Graphics& g)
 {
     const auto layout = layoutFor (getWidth(), getHeight());
+    g.fillAll (findColour (Palette::panelColourId));
     g.setFont (juce::Font (15.0f, juce::Font::italic));
     g.setColour (findColour (Palette::textColourId).withAlpha ((juce::uint8) 168));
 
-    const auto above = [] (juce::Rectangle<int> r, int gap) { return juce::Rectangle<int> (r.getX(), r.getY() - gap, r.getWidth(), 15); };
+    const auto above = [] (juce::Rectangle<int> r, int gap)
+    { return juce::Rectangle<int> (r.getX(), r.getY() - gap, r.getWidth(), 15); };
     g.drawText ("Title ", above (layout.title, 17), juce::Justification::centredLeft, true);
     g.drawText ("Pack", above (layout.pack, 15), juce::Justification::centredLeft, true);
     g.drawText ("Tags", above (layout.tags, 15), juce::Justification::centredLeft, true);

@@ -38,10 +38,10 @@ public:
     enum class Outcome
     {
         saved,
-        unnamed,    // no title, or the untouched word "name": nothing written
-        busy,       // the processor is loading or saving: nothing written, try again
+        unnamed, // no title, or the untouched word "name": nothing written
+        busy,    // the processor is loading or saving: nothing written, try again
         notLoggedIn,
-        failed,     // the saver refused or could not write; the old preset and metadata stay
+        failed, // the saver refused or could not write; the old preset and metadata stay
         processorGone
     };
 

@@ -211,7 +211,8 @@ void PresetsComboBox::buildMenu (juce::AudioProcessor& shown)
                     continue;
 
                 const auto found = records.find (name);
-                const auto record = found != records.end() ? found->second : juce::ValueTree ("preset", {{"name", name}});
+                const auto record =
+                    found != records.end() ? found->second : juce::ValueTree ("preset", {{"name", name}});
                 group.addCustomItem (k + 1, std::make_unique<PresetMenuItem> (record, showVersion), nullptr, name);
             }
 
@@ -219,7 +220,8 @@ void PresetsComboBox::buildMenu (juce::AudioProcessor& shown)
                 continue;
 
             std::unique_ptr<juce::Drawable> icon = copyLookIcon (*this, IconPosition::stack);
-            menu.addSubMenu (pack.isNotEmpty() ? pack : juce::String (noPackGroup), group, true, std::move (icon), false, 0);
+            menu.addSubMenu (pack.isNotEmpty() ? pack : juce::String (noPackGroup), group, true, std::move (icon),
+                             false, 0);
         }
 
         return;

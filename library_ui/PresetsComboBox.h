@@ -74,8 +74,8 @@ private:
     void buildMenu (juce::AudioProcessor& processor);
     void followSlotProcessor (InternalPlugin* plugin);
 
-    juce::AudioProcessor* const processor = nullptr; // first form
-    juce::WeakReference<PluginReferencer> slot;      // second form
+    juce::AudioProcessor* const processor = nullptr;    // first form
+    juce::WeakReference<PluginReferencer> slot;         // second form
     juce::WeakReference<InternalPlugin> listenedPlugin; // the program's processor whose changes refresh the box
     juce::PopupMenu menu;
     bool menuStale = true;

@@ -23,7 +23,8 @@ bool isEndpoint (const ApiResult& result, const char* path)
 
 juce::String keyOfAnswer (const ApiResult& result)
 {
-    return result.url.toString (true) + "\n" + juce::String (result.time) + "\n" + juce::String (result.text.hashCode64());
+    return result.url.toString (true) + "\n" + juce::String (result.time) + "\n"
+           + juce::String (result.text.hashCode64());
 }
 
 /** The ids a results list holds, and whether it holds a record without one. */
@@ -53,7 +54,10 @@ struct IdsOfList
 };
 
 /** The entry takes over the record's properties (those it lacks are removed); children stay. */
-void takeOverProperties (juce::ValueTree entry, const juce::ValueTree& record) { entry.copyPropertiesFrom (record, nullptr); }
+void takeOverProperties (juce::ValueTree entry, const juce::ValueTree& record)
+{
+    entry.copyPropertiesFrom (record, nullptr);
+}
 } // namespace
 
 //==============================================================================
@@ -213,8 +217,7 @@ void SearchLayout::searchLibrary()
     searchThread->post (std::move (job));
 }
 
-void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pass,
-                                 LocalLibrarySearch::Source* source)
+void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pass, LocalLibrarySearch::Source* source)
 {
     // Records whose file has gone are stale whichever search found them.
     if (source != nullptr)
@@ -380,7 +383,8 @@ void SearchLayout::handleWebAnswers()
     for (int i = results.size(); --i >= 0 && !decided;)
     {
         const auto& result = results.getReference (i);
-        const bool isSearch = isEndpoint (result, "audioclip/search_audio/") || isEndpoint (result, "presets/get_presets/");
+        const bool isSearch =
+            isEndpoint (result, "audioclip/search_audio/") || isEndpoint (result, "presets/get_presets/");
         const bool isPack = isEndpoint (result, "presets/get_pack/");
         const bool isPackInfo = isEndpoint (result, "pack/get_pack_info/");
         const bool isDownload = result.isDownload;

@@ -135,9 +135,9 @@ private:
     API_Adaptor* webClient;
     juce::WeakReference<InternalPlugin> owner;
 
-    juce::ValueTree resultsTree{"results"}; // message thread; changed under the browser lock
-    bool resultsShown = true;               // the views show resultsTree
-    int generation = 0;                     // message thread: one per fresh results tree
+    juce::ValueTree resultsTree{"results"};           // message thread; changed under the browser lock
+    bool resultsShown = true;                         // the views show resultsTree
+    int generation = 0;                               // message thread: one per fresh results tree
     juce::Array<juce::ValueTree> answersOfGeneration; // service answers merged since the last refresh
     std::set<juce::String> handledAnswers;            // answers already acted on (address and arrival)
 
@@ -170,7 +170,7 @@ public:
     {
         int generation = 0;
         juce::String searchText;
-        LocalLibrarySearch::Source* source = nullptr;           // null: an empty list
+        LocalLibrarySearch::Source* source = nullptr;                 // null: an empty list
         std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot; // taken already, else read here
     };
 

@@ -25,8 +25,8 @@ PostedMessagePresenter* PostedMessagePresenter::presenter = nullptr;
 /** The colour with the hue turned by h and the brightness times the factor (0 to 1). */
 juce::Colour shifted (juce::Colour colour, float hueTurn, float brightnessFactor)
 {
-    return colour.withRotatedHue (hueTurn)
-        .withBrightness (juce::jlimit (0.0f, 1.0f, colour.getBrightness() * brightnessFactor));
+    return colour.withRotatedHue (hueTurn).withBrightness (
+        juce::jlimit (0.0f, 1.0f, colour.getBrightness() * brightnessFactor));
 }
 } // namespace
 
@@ -70,9 +70,9 @@ void DisplayWindow::timerCallback()
         toFront (false);
 
         const auto b = getBounds();
-        animator.animateComponent (this, {b.getX() + b.getWidth() / 4, b.getY() + b.getHeight() / 4,
-                                          b.getWidth() / 2, b.getHeight() / 2},
-                                   0.0f, fadeMs, false, 0.1, 1.0);
+        animator.animateComponent (
+            this, {b.getX() + b.getWidth() / 4, b.getY() + b.getHeight() / 4, b.getWidth() / 2, b.getHeight() / 2},
+            0.0f, fadeMs, false, 0.1, 1.0);
         return;
     }
 

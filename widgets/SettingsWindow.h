@@ -45,8 +45,14 @@ public:
     juce::Button& getDesktopButton() noexcept { return desktopButton; }
 
     /** Where the panel sits in a window of the size, and the window's size around a panel. */
-    static juce::Rectangle<int> panelBoundsFor (juce::Rectangle<int> window) { return {10, 30, window.getWidth() - 20, window.getHeight() - 40}; }
-    static juce::Rectangle<int> windowSizeFor (juce::Rectangle<int> panel) { return {panel.getWidth() + 20, panel.getHeight() + 40}; }
+    static juce::Rectangle<int> panelBoundsFor (juce::Rectangle<int> window)
+    {
+        return {10, 30, window.getWidth() - 20, window.getHeight() - 40};
+    }
+    static juce::Rectangle<int> windowSizeFor (juce::Rectangle<int> panel)
+    {
+        return {panel.getWidth() + 20, panel.getHeight() + 40};
+    }
     static constexpr int titleBarHeight = 30;
 
     void mouseDown (const juce::MouseEvent&) override;

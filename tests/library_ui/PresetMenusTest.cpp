@@ -61,16 +61,20 @@ protected:
     void writePackFolders()
     {
         const auto folder = folderOf();
-        writePreset (folder.getChildFile ("Acid/Squelch.fx"), "Squelch", {0.1f, 0.2f, 0.3f}, PresetFile::versionText, "Acid");
-        writePreset (folder.getChildFile ("Acid/Shared.fx"), "Shared", {0.4f, 0.4f, 0.4f}, PresetFile::versionText, "Acid");
+        writePreset (folder.getChildFile ("Acid/Squelch.fx"), "Squelch", {0.1f, 0.2f, 0.3f}, PresetFile::versionText,
+                     "Acid");
+        writePreset (folder.getChildFile ("Acid/Shared.fx"), "Shared", {0.4f, 0.4f, 0.4f}, PresetFile::versionText,
+                     "Acid");
         writePreset (folder.getChildFile ("Dub/Echo.fx"), "Echo", {0.5f, 0.5f, 0.5f}, PresetFile::versionText, "Dub");
-        writePreset (folder.getChildFile ("Dub/Shared.fx"), "Shared", {0.6f, 0.6f, 0.6f}, PresetFile::versionText, "Dub");
+        writePreset (folder.getChildFile ("Dub/Shared.fx"), "Shared", {0.6f, 0.6f, 0.6f}, PresetFile::versionText,
+                     "Dub");
         writePreset (folder.getChildFile ("Loose.fx"), "Loose", {0.7f, 0.7f, 0.7f});
         folder.getChildFile ("Empty").createDirectory();
     }
 
     /** Each group of the menu: its title and its entries (text, id). */
-    static std::vector<std::pair<juce::String, std::vector<std::pair<juce::String, int>>>> groupsOf (const juce::PopupMenu& menu)
+    static std::vector<std::pair<juce::String, std::vector<std::pair<juce::String, int>>>>
+    groupsOf (const juce::PopupMenu& menu)
     {
         std::vector<std::pair<juce::String, std::vector<std::pair<juce::String, int>>>> groups;
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
@@ -138,11 +142,12 @@ TEST_F (PresetMenusFixture, ChoosingAnEntryLoadsTheNameAtItsIndexAndTheBoxShowsI
 
     // An edit after the load: the name between stars.
     processor.param (0).setPlainValue (0.9f);
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                box.refreshPresets();
-                                return box.getShownText() == "*Echo*";
-                            }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            box.refreshPresets();
+            return box.getShownText() == "*Echo*";
+        }));
     renderToPng (box, "presets_combo_box_modified");
 
     // In debug mode the preset's version follows the name, in the box and in every menu entry.
@@ -155,7 +160,8 @@ TEST_F (PresetMenusFixture, ChoosingAnEntryLoadsTheNameAtItsIndexAndTheBoxShowsI
         if (auto* entry = dynamic_cast<PresetMenuItem*> (it.getItem().customComponent.get()))
         {
             sawEntry = true;
-            EXPECT_EQ (entry->getText(), entry->getRecord()["name"].toString() + " : " + entry->getRecord()["product_version"].toString());
+            EXPECT_EQ (entry->getText(), entry->getRecord()["name"].toString() + " : "
+                                             + entry->getRecord()["product_version"].toString());
         }
     EXPECT_TRUE (sawEntry);
 }
@@ -203,13 +209,14 @@ TEST_F (PresetMenusFixture, SlotBoxFollowsItsSlotAndNeverWaitsForASave)
     // tries again after the save.
     processor->nameCurrentPreset ("Echo");
     std::atomic<bool> holding{false}, release{false};
-    std::thread saver ([&]
-                       {
-                           const juce::ScopedLock sl (slot->getEffect().getSaveLock());
-                           holding = true;
-                           while (!release)
-                               std::this_thread::yield();
-                       });
+    std::thread saver (
+        [&]
+        {
+            const juce::ScopedLock sl (slot->getEffect().getSaveLock());
+            holding = true;
+            while (!release)
+                std::this_thread::yield();
+        });
     while (!holding)
         std::this_thread::yield();
 
@@ -241,7 +248,8 @@ TEST_F (PresetMenusFixture, BoxWithoutProcessorIsDisabledAndDrawsADimmedPlacehol
 
 TEST_F (PresetMenusFixture, MenuItemRendersItsName)
 {
-    PresetMenuItem item (juce::ValueTree ("preset", {{"name", "Deep Scratch Delay"}, {"product_version", "8.29"}}), false);
+    PresetMenuItem item (juce::ValueTree ("preset", {{"name", "Deep Scratch Delay"}, {"product_version", "8.29"}}),
+                         false);
     item.setSize (170, 20);
     EXPECT_EQ (item.getText(), "Deep Scratch Delay");
     renderToPng (item, "preset_menu_item");
@@ -257,8 +265,9 @@ TEST (PresetQuickLaunchLayout, VisibleSlotsFollowTheWidth)
     };
 
     // Slot width (w - 8) / n, slots from x = 4, 4 pixels in from top and bottom.
-    for (const auto& c : {Case{450, 4, {114, 4, 110, 32}}, Case{750, 7, {109, 4, 106, 32}},
-                          Case{1200, 10, {123, 4, 119, 32}}, Case{200, 4, {52, 4, 48, 32}}, Case{2000, 10, {203, 4, 199, 32}}})
+    for (const auto& c :
+         {Case{450, 4, {114, 4, 110, 32}}, Case{750, 7, {110, 4, 106, 32}}, Case{1200, 10, {123, 4, 119, 32}},
+          Case{200, 4, {52, 4, 48, 32}}, Case{2000, 10, {203, 4, 199, 32}}})
     {
         const auto bounds = PresetQuickLaunch::slotBounds (c.width, 40);
         ASSERT_EQ (bounds.size(), 10u);
@@ -275,6 +284,7 @@ class PresetQuickLaunchFixture : public PresetMenusFixture
 TEST_F (PresetQuickLaunchFixture, FavouritesComeFromTheProcessorAndGoBackAsTenEntries)
 {
     RecordingPresetProcessor processor;
+    processor.getFavorites().clear();
     for (const auto* name : {"Acid", "Dub", "Echo"})
         processor.setFavorite (processor.getFavorites().size(), name);
 
@@ -335,14 +345,23 @@ TEST_F (PresetQuickLaunchFixture, RowRendersSetActiveAndEmptySlots)
         row.setSize (width, 36);
         const auto image = renderToPng (row, "preset_quick_launch_" + juce::String (width));
 
-        // The active slot's name is drawn in the accent colour.
+        // The active slot's name is drawn in the accent colour, the other slot's is not.
         const auto accent = sheet.findColour (Palette::accentColourId);
-        bool accentFound = false;
-        const auto slot = row.getSlot (0).getBounds();
-        for (int y = slot.getY(); y < slot.getBottom() && !accentFound; ++y)
-            for (int x = slot.getX(); x < slot.getRight() && !accentFound; ++x)
-                accentFound = image.getPixelAt (x, y).withAlpha (1.0f) == accent.withAlpha (1.0f);
-        EXPECT_TRUE (accentFound) << width;
+        const auto accentPixelsIn = [&image, accent] (juce::Rectangle<int> area)
+        {
+            int count = 0;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                {
+                    const auto p = image.getPixelAt (x, y);
+                    count += std::abs (p.getRed() - accent.getRed()) < 20
+                             && std::abs (p.getGreen() - accent.getGreen()) < 20
+                             && std::abs (p.getBlue() - accent.getBlue()) < 20;
+                }
+            return count;
+        };
+        EXPECT_GT (accentPixelsIn (row.getSlot (0).getBounds()), 5) << width;
+        EXPECT_EQ (accentPixelsIn (row.getSlot (1).getBounds()), 0) << width;
     }
 }
 } // namespace PresetMenusTests

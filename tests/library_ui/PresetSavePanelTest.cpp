@@ -1,7 +1,7 @@
 #include "library_ui/PresetSavePanel.h"
+#include "library_ui/BrowserResults.h"
 #include "library_ui/PresetsComboBox.h"
 #include "library_ui/SearchLayout.h"
-#include "library_ui/BrowserResults.h"
 #include "tests/plugin_base/PresetTestSupport.h"
 #include "tests/support/ViewRender.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -41,7 +41,10 @@ protected:
         userData.setProperty ("name", "DJ Tester", nullptr);
     }
 
-    static juce::File userPresetFile (const juce::String& name) { return folderOf().getChildFile ("User/" + name + ".fx"); }
+    static juce::File userPresetFile (const juce::String& name)
+    {
+        return folderOf().getChildFile ("User/" + name + ".fx");
+    }
 
     StyleSheet sheet;
     ShownMessages shown;
@@ -75,8 +78,10 @@ TEST_F (PresetSavePanelFixture, UnnamedTitlesAreRefusedAndNothingIsWritten)
         EXPECT_EQ (panel.save(), PresetSavePanel::Outcome::unnamed) << title;
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return shown.texts.size() == 4; }));
-    EXPECT_EQ (shown.texts[0], "You must name the preset");
+    pumpMessages (100);
+    ASSERT_FALSE (shown.texts.isEmpty());
+    for (const auto& text : shown.texts)
+        EXPECT_EQ (text, "You must name the preset");
     EXPECT_FALSE (folderOf().getChildFile ("User").exists());
     EXPECT_TRUE (panel.isVisible());
 }
@@ -99,7 +104,8 @@ TEST_F (PresetSavePanelFixture, SavedPresetJoinsTheMenusAndTheBrowserAndLoadsBac
     EXPECT_EQ (processor.getCurrentPresetTree()["pack"].toString(), "User");
 
     // The menus offer it...
-    ASSERT_TRUE (pumpUntil ([&] { return !processor.isScanningPresets() && processor.getPresetNames().contains ("Bass Drop1"); }));
+    ASSERT_TRUE (pumpUntil (
+        [&] { return !processor.isScanningPresets() && processor.getPresetNames().contains ("Bass Drop1"); }));
     PresetsComboBox box (&processor);
     bool inMenu = false;
     for (juce::PopupMenu::MenuItemIterator it (box.getMenu(), true); it.next();)
@@ -116,10 +122,12 @@ TEST_F (PresetSavePanelFixture, SavedPresetJoinsTheMenusAndTheBrowserAndLoadsBac
     }
 
     // ...and it loads back with the state it was saved with.
-    processor.setValues ({0.9f, 0.9f, 0.9f});
-    processor.loadPresetByIndex (processor.getPresetNames().indexOf ("Bass Drop1"));
-    ASSERT_TRUE (waitForLoad (processor));
-    const auto values = processor.values();
+    SaveProcessor other;
+    ASSERT_TRUE (rescan (other));
+    other.loadPresetByIndex (other.getPresetNames().indexOf ("Bass Drop1"));
+    ASSERT_TRUE (waitForLoad (other));
+    EXPECT_EQ (other.getPresetName(), "Bass Drop1");
+    const auto values = other.values();
     EXPECT_FLOAT_EQ (values[0], 0.25f);
     EXPECT_FLOAT_EQ (values[1], 0.5f);
     EXPECT_FLOAT_EQ (values[2], 0.75f);

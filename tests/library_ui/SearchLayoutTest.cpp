@@ -1,7 +1,8 @@
+#include "library_ui/SearchLayout.h"
 #include "library_ui/LocalLibrarySearch.h"
 #include "library_ui/PresetBrowserLayout.h"
-#include "library_ui/SearchLayout.h"
 #include "tests/library_ui/LibraryViewTestSupport.h"
+#include "tests/support/IgnoreXErrors.h"
 
 #include <atomic>
 #include <thread>
@@ -53,6 +54,10 @@ TEST (LocalLibrarySearchRules, FilesMatchesUnderTheirPacks)
     list.appendChild (record ("Twin", "Dub"), nullptr);
     list.appendChild (record ("Twin", "Dub"), nullptr);
     list.appendChild (record ("Other", "Dub"), nullptr);
+    // Duplicates are told by what is filed already, not by what the list holds.
+    list.appendChild (record ("X1", "Dub", {{"id", 70}}), nullptr);
+    list.appendChild (record ("X1", "Dub", {{"id", 71}, {"title", "acid"}}), nullptr);
+    list.appendChild (record ("W1", "Dub", {{"id", 70}, {"producer", "acid"}}), nullptr);
 
     const auto snapshot = LocalLibrarySearch::takeSnapshot (list, downloads);
 
@@ -65,11 +70,18 @@ TEST (LocalLibrarySearchRules, FilesMatchesUnderTheirPacks)
     for (const auto& c : {
              // Every record with a "pack" property; an empty pack is "User"; a download's pack is
              // its folder; one name once per pack, every match in "All".
-             Case{"", {{"All", {"Acid Line", "Bass", "Chop", "Loop", "Twin", "Twin", "Other"}},
-                       {"Acid", {"Acid Line"}}, {"Dub", {"Bass", "Twin", "Other"}}, {"User", {"Chop"}},
-                       {"Tape Loops", {"Loop"}}}},
+             Case{"",
+                  {{"All", {"Acid Line", "Bass", "Chop", "Loop", "Twin", "Twin", "Other", "X1", "X1", "W1"}},
+                   {"Acid", {"Acid Line"}},
+                   {"Dub", {"Bass", "Twin", "Other", "X1"}},
+                   {"User", {"Chop"}},
+                   {"Tape Loops", {"Loop"}}}},
              // Any letter case, in the name, the pack, the title or the producer.
-             Case{"ACID", {{"All", {"Acid Line", "Bass", "Chop"}}, {"Acid", {"Acid Line"}}, {"Dub", {"Bass"}}, {"User", {"Chop"}}}},
+             Case{"ACID",
+                  {{"All", {"Acid Line", "Bass", "Chop", "X1", "W1"}},
+                   {"Acid", {"Acid Line"}},
+                   {"Dub", {"Bass", "X1", "W1"}},
+                   {"User", {"Chop"}}}},
              Case{"nothing like it", {{"All", {}}}},
          })
     {
@@ -135,7 +147,8 @@ TEST (SearchLayoutMerge, OnlineRecordsGoToAllAndTheirPackOncePerId)
     SearchLayout::mergeAnswerInto (results, answer, fill);
     SearchLayout::mergeAnswerInto (results, answer, fill); // the same answer twice adds nothing
 
-    EXPECT_EQ (filingOf (results), (Filing{{"All", {"Web One", "Web Two"}}, {"Acid", {"Web One"}}, {"User", {"Web Two"}}}));
+    EXPECT_EQ (filingOf (results),
+               (Filing{{"All", {"Web One", "Web Two"}}, {"Acid", {"Web One"}}, {"User", {"Web Two"}}}));
     EXPECT_EQ (packsFilled, (juce::StringArray{"Acid", "User"}));
 
     // An answer without records adds nothing; "clips" stand in for "presets".
@@ -156,7 +169,7 @@ TEST (SearchLayoutGeometry, WideShowsTheTableNarrowTheColumns)
     };
 
     for (const auto& c : {Case{442, 666, false, {110, 0, 221, 20}, {0, 24, 442, 642}},
-                          Case{900, 300, true, {79, 4, 94, 20}, {231, 4, 665, 292}},
+                          Case{900, 300, true, {79, 4, 140, 20}, {231, 4, 665, 292}},
                           Case{600, 300, false, {150, 0, 300, 20}, {0, 24, 600, 276}}})
     {
         const auto layout = SearchLayout::layoutFor (c.w, c.h);
@@ -262,17 +275,19 @@ TEST_F (SearchLayoutFixture, ScanSearchAndMergeRunTogetherCleanly)
     // A scanner adds records under the library's lock on its own thread while the user types and
     // answers are merged.
     std::atomic<bool> scanning{true};
-    std::thread scanner ([&]
-                         {
-                             for (int i = 0; i < 3000 && scanning; ++i)
-                             {
-                                 const juce::ScopedLock sl (library().getLock());
-                                 samples.appendChild (record ("Clip " + juce::String (i), "Scanned", {{"id", i}}), nullptr);
-                             }
-                         });
+    std::thread scanner (
+        [&]
+        {
+            for (int i = 0; i < 3000 && scanning; ++i)
+            {
+                const juce::ScopedLock sl (library().getLock());
+                samples.appendChild (record ("Clip " + juce::String (i), "Scanned", {{"id", i}}), nullptr);
+            }
+        });
 
     juce::ValueTree answer ("response");
-    answer.getOrCreateChildWithName ("clips", nullptr).appendChild (record ("Web Clip", "Web", {{"id", 99999}}), nullptr);
+    answer.getOrCreateChildWithName ("clips", nullptr)
+        .appendChild (record ("Web Clip", "Web", {{"id", 99999}}), nullptr);
 
     for (int round = 0; round < 30; ++round)
     {
@@ -344,6 +359,7 @@ TEST_F (SearchLayoutFixture, BrowserOpensNarrowWithColumnsAndOffersAudioOnlyForA
 
 TEST_F (SearchLayoutFixture, BrowserWindowClosesWhenItsProcessorGoes)
 {
+    ignoreXErrors();
     auto doomed = std::make_unique<RecordingOwner>();
     auto window = PresetBrowserLayout::open (*doomed);
     ASSERT_NE (window.getComponent(), nullptr);

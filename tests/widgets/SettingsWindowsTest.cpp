@@ -1,4 +1,5 @@
 #include "core/DisplayMessage.h"
+#include "tests/support/IgnoreXErrors.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/ViewRender.h"
 #include "tests/widgets/WidgetTestSupport.h"
@@ -31,6 +32,12 @@ struct Panel : juce::Component
 class SettingsWindowsFixture : public WidgetTest
 {
 protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        ignoreXErrors();
+    }
+
     static juce::Rectangle<int> workArea()
     {
         return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
@@ -169,13 +176,14 @@ TEST_F (SettingsWindowsFixture, PostedTextsOpenMessageWindows)
     poster.join();
 
     DisplayWindow* found = nullptr;
-    ASSERT_TRUE (pumpUntil ([&]
-                            {
-                                for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-                                    if (auto* w = dynamic_cast<DisplayWindow*> (juce::Desktop::getInstance().getComponent (i)))
-                                        found = w;
-                                return found != nullptr;
-                            }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+                if (auto* w = dynamic_cast<DisplayWindow*> (juce::Desktop::getInstance().getComponent (i)))
+                    found = w;
+            return found != nullptr;
+        }));
     EXPECT_EQ (found->getText(), "Waiting for Midi");
 }
 } // namespace SettingsWindowsTests
