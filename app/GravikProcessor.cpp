@@ -368,6 +368,9 @@ bool GravikProcessor::loadAudioFile (const juce::String& path)
 
 void GravikProcessor::saveInstanceSettings()
 {
+    if (!areInstanceSettingsLoaded())
+        return;
+
     auto settings = getSettingsTree();
     deckManager->saveLiveState (settings);
     settings.setProperty ("liveScratch", liveScratch.load(), nullptr);
@@ -422,21 +425,32 @@ void GravikProcessor::saveExtraState (juce::ValueTree tree)
 
 void GravikProcessor::loadExtraState (juce::ValueTree tree)
 {
-    auto gravik = tree.getOrCreateChildWithName ("gravik", nullptr);
+    // Only read: a host may be saving this tree meanwhile.
+    const auto gravik = tree.getChildWithName ("gravik");
 
     for (int i = 0; i < numPlayers; ++i)
     {
         auto& player = *players[(size_t) i];
-        auto child = gravik.getOrCreateChildWithName ("Sampler" + juce::String (i), nullptr);
+        const auto child = gravik.getChildWithName ("Sampler" + juce::String (i));
 
-        if (!withMessageThreadLocked ([&player] { player.stopAll(); }))
+        // A player's restore takes its preset into the library's shared lists and the preset index,
+        // which belong to the message thread: it runs under that thread's lock, as the rest of the
+        // restore does. The player's own run is stopped first, so the lock is not held while it ends.
+        player.getLoadSaveThread().stopRun (stopWaitMs);
+
+        const bool restored = withMessageThreadLocked (
+            [&player, &child]
+            {
+                player.stopAll();
+                player.restoreStateFrom (child);
+
+                // A stored state without a player tree leaves it on the first deck.
+                if (!child.getChildWithName (player.getStateId()).isValid() && player.getLinkedDeck() == nullptr)
+                    player.linkToFirstDeck();
+            });
+
+        if (!restored)
             return;
-
-        player.restoreStateFrom (child);
-
-        // A stored state without a player tree leaves it on the first deck.
-        if (!child.getChildWithName (player.getStateId()).isValid() && player.getLinkedDeck() == nullptr)
-            player.linkToFirstDeck();
     }
 
     withMessageThreadLocked ([this, tree] { deckManager->loadState (tree); });

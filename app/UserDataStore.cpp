@@ -2,6 +2,7 @@
 
 #include "core/AtomicFile.h"
 #include "core/SafeValueTreeReader.h"
+#include "core/StoredValue.h"
 
 #include <map>
 
@@ -16,8 +17,13 @@ const juce::Identifier versionKey{"version"};
 const juce::Identifier widthKey{"width"};
 const juce::Identifier heightKey{"height"};
 
-/** Copies the tree without any secret-looking property, at every depth. */
-juce::ValueTree withoutSecrets (const juce::ValueTree& tree)
+/** The deepest a tree in the file may reach (the root is depth 1): its reader counts a tree's
+    property values one level deeper than the tree and reads no deeper than its limit. */
+constexpr int deepestLevel = SafeValueTreeReader::defaultMaxDepth - 1;
+
+/** Copies the tree (which sits at the given depth) without any secret-looking property, at every
+    depth, and without what lies deeper than the file's reader reads. */
+juce::ValueTree withoutSecrets (const juce::ValueTree& tree, int depth = 1)
 {
     juce::ValueTree copy (tree.getType());
 
@@ -28,16 +34,21 @@ juce::ValueTree withoutSecrets (const juce::ValueTree& tree)
             copy.setProperty (key, tree[key], nullptr);
     }
 
-    for (const auto& child : tree)
-        copy.appendChild (withoutSecrets (child), nullptr);
+    if (depth < deepestLevel)
+        for (const auto& child : tree)
+            copy.appendChild (withoutSecrets (child, depth + 1), nullptr);
 
     return copy;
 }
 
-/** Merges the source into the target: properties overwrite, the n-th child of a type merges into the
-    target's n-th child of that type (appended when the target has fewer). */
-void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source)
+/** Merges the source into the target (which sits at the given depth): properties overwrite, the n-th
+    child of a type merges into the target's n-th child of that type (appended when the target has
+    fewer). Nothing goes deeper than the file's reader reads. */
+void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source, int depth = 1)
 {
+    if (depth >= deepestLevel)
+        return;
+
     std::map<juce::String, int> seenOfType;
 
     for (const auto& sourceChild : source)
@@ -57,7 +68,7 @@ void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source)
 
         if (!match.isValid())
         {
-            target.appendChild (withoutSecrets (sourceChild), nullptr);
+            target.appendChild (withoutSecrets (sourceChild, depth + 1), nullptr);
             continue;
         }
 
@@ -68,7 +79,7 @@ void mergeChildren (juce::ValueTree& target, const juce::ValueTree& source)
                 match.setProperty (key, sourceChild[key], nullptr);
         }
 
-        mergeChildren (match, sourceChild);
+        mergeChildren (match, sourceChild, depth + 1);
     }
 }
 } // namespace
@@ -85,6 +96,11 @@ bool UserDataStore::load (const juce::File& file, const juce::String& productNam
         userData.copyPropertiesAndChildrenFrom (loaded, nullptr);
     else
         clear();
+
+    // A file that is there but could not be taken is kept for the user, out of the next save's way.
+    if (!readOk && file.existsAsFile() && file.getSize() > 0)
+        file.moveFileTo (
+            file.getParentDirectory().getNonexistentChildFile (file.getFileName() + ".unreadable", {}, false));
 
     const auto stored = userData[directoryKey].toString();
     if (juce::File::isAbsolutePath (stored) && juce::File (stored).exists())
@@ -120,7 +136,11 @@ juce::String UserDataStore::getUserName() const
     return {};
 }
 
-int UserDataStore::getUserId() const { return userData.hasProperty (idKey) ? (int) userData[idKey] : -1; }
+int UserDataStore::getUserId() const
+{
+    // An id from the web service: a number beyond the int range is held at its end, never wrapped.
+    return userData.hasProperty (idKey) ? StoredValue::toIntClamped (userData[idKey], -1) : -1;
+}
 
 void UserDataStore::merge (const juce::ValueTree& answer)
 {
@@ -171,7 +191,8 @@ juce::Rectangle<int> UserDataStore::loadEditorSize (const juce::String& name)
     if (!child.isValid())
         return {};
 
-    return {0, 0, (int) child.getProperty (widthKey, 0), (int) child.getProperty (heightKey, 0)};
+    return {0, 0, StoredValue::toIntClamped (child.getProperty (widthKey, 0)),
+            StoredValue::toIntClamped (child.getProperty (heightKey, 0))};
 }
 
 juce::String UserDataStore::makeLegalName (const juce::String& name)

@@ -25,8 +25,10 @@ public:
 
     //==============================================================================
     /** Replaces the content by the file's tree; a missing, unreadable or foreign file leaves an empty
-        tree (logged out). A stored "directory" that still exists becomes the remembered folder. The
-        product child gets "version". Returns true when the file was read. */
+        tree (logged out), and a file that is there but could not be taken is renamed aside (name +
+        ".unreadable"), so the next save does not write over it. A stored "directory" that still
+        exists becomes the remembered folder. The product child gets "version". Returns true when
+        the file was read. */
     bool load (const juce::File& file, const juce::String& productName, double version);
 
     /** Writes the tree (with "directory" set) to the file: to a temporary file first, which then
@@ -44,7 +46,7 @@ public:
     /** Takes in a web answer about the user: its properties overwrite the stored ones, and its
         children are merged into the stored children of the same type, in order (so the same answer
         merged twice leaves one copy). Anything that looks like a password or session secret is
-        dropped, at every depth. */
+        dropped, at every depth, and nothing is taken deeper than the file's reader reads back. */
     void merge (const juce::ValueTree& answer);
 
     /** Removes every property and child (log-out). */

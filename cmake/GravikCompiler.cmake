@@ -15,3 +15,16 @@ if(GRAVIK_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
     add_compile_definitions(GRAVIK_SANITIZED=1)
 endif()
+
+# ThreadSanitizer: a build of its own (build-tsan, scripts/run-tsan.sh) for the suites that run
+# threads. It cannot share a process with AddressSanitizer.
+option(GRAVIK_TSAN "Build everything with ThreadSanitizer (not together with GRAVIK_SANITIZE)" OFF)
+if(GRAVIK_TSAN)
+    if(GRAVIK_SANITIZE)
+        message(FATAL_ERROR "GRAVIK_TSAN and GRAVIK_SANITIZE exclude each other: "
+                            "ThreadSanitizer and AddressSanitizer cannot run in one process. Configure them in separate build folders.")
+    endif()
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
+    add_link_options(-fsanitize=thread)
+    add_compile_definitions(GRAVIK_TSAN=1)
+endif()

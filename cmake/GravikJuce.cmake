@@ -16,7 +16,6 @@ target_link_libraries(gravik_juce
         juce::juce_audio_devices
         juce::juce_dsp
         juce::juce_gui_extra
-        juce::juce_opengl
         juce::juce_cryptography
     PUBLIC
         juce::juce_recommended_config_flags
@@ -68,4 +67,6 @@ set_target_properties(gravik_juce PROPERTIES
 # code is exempt from that one check.
 if(GRAVIK_SANITIZE)
     target_compile_options(gravik_juce PRIVATE -fno-sanitize=shift-base)
+    # The modules were a third of the sanitized build at -O2; -O1 halves that and keeps every check.
+    target_compile_options(gravik_juce PRIVATE -O1)
 endif()

@@ -1,4 +1,8 @@
-# Helpers that make the per-folder libraries, test executables and benchmarks.
+# Helpers that make the per-folder libraries, test executables and benchmarks. Every target they make
+# gets the precompiled framework headers of its kind, and the test suites compile in batches, so new
+# folders get both without asking.
+
+include(${CMAKE_CURRENT_LIST_DIR}/GravikBuildSpeed.cmake)
 
 # gravik_subsystem_library(<name> [DEPENDS <targets>...])
 # Makes a static library of every .cpp in the calling folder (not its subfolders). A folder with
@@ -11,15 +15,8 @@ function(gravik_subsystem_library name)
         add_library(${name} STATIC ${sources})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC gravik_juce ${ARG_DEPENDS})
-        set_target_properties(${name} PROPERTIES
-            POSITION_INDEPENDENT_CODE TRUE
-            CXX_VISIBILITY_PRESET hidden
-            VISIBILITY_INLINES_HIDDEN TRUE)
-        # GCC's -fsanitize=undefined leaves out float-to-integer overflow; our code turns stored and
-        # outside numbers into integers in many places, so the sanitized build checks those too.
-        if(GRAVIK_SANITIZE)
-            target_compile_options(${name} PRIVATE -fsanitize=float-cast-overflow)
-        endif()
+        _gravik_library_settings(${name})
+        gravik_precompiled_headers(${name} library)
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -27,22 +24,61 @@ function(gravik_subsystem_library name)
     endif()
 endfunction()
 
+# The settings every subsystem library compiles with (also those of the precompiled headers it uses).
+function(_gravik_library_settings target)
+    set_target_properties(${target} PROPERTIES
+        POSITION_INDEPENDENT_CODE TRUE
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN TRUE)
+    # GCC's -fsanitize=undefined leaves out float-to-integer overflow; our code turns stored and
+    # outside numbers into integers in many places, so the sanitized build checks those too.
+    if(GRAVIK_SANITIZE)
+        target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow)
+    endif()
+endfunction()
+
+# The settings of test code: the suites and the code they share.
+function(_gravik_test_settings target)
+    if(GRAVIK_SANITIZE)
+        # The suites are half the sanitized build; their own code runs no hot loops, and the code under
+        # test keeps the build's optimisation.
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+endfunction()
+
+# The settings of benchmark programs. Their figures come from the Release build of run-benchmarks.sh;
+# the sanitized build only shows that they build, link and keep their floors.
+function(_gravik_bench_settings target)
+    if(GRAVIK_SANITIZE)
+        target_compile_options(${target} PRIVATE -O1)
+    endif()
+endfunction()
+
+# gravik_test_code(<target>): a target of test code made by hand (support libraries, single-file
+# programs) compiles as the suites do, with their precompiled header.
+function(gravik_test_code target)
+    # The precompiled header holds the test framework, whose settings must match.
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    _gravik_test_settings(${target})
+    gravik_precompiled_headers(${target} test)
+endfunction()
+
 # gravik_test_suite(<name> [NEEDS_DISPLAY] [SOURCE_DIR <dir>] [PATTERN <glob>] LIBS <targets>...)
 # One gtest executable of the matching .cpp files of a folder (default: every .cpp of the calling
-# folder); each test runs in its own process. NEEDS_DISPLAY labels the tests "display".
+# folder); each test runs in its own process. NEEDS_DISPLAY labels the tests "display". The files are
+# compiled in batches (see GravikBuildSpeed.cmake): each keeps its file-local names in a namespace
+# named after the file, and per-file source properties do not apply.
 function(gravik_test_suite name)
     cmake_parse_arguments(ARG "NEEDS_DISPLAY" "SOURCE_DIR;PATTERN" "LIBS" ${ARGN})
     _gravik_sources(sources "${ARG_SOURCE_DIR}" "${ARG_PATTERN}")
     if(NOT sources)
         return()
     endif()
-    add_executable(${name} ${sources})
+    gravik_batched_sources(compiled ${name} ${sources})
+    add_executable(${name} ${compiled})
     target_link_libraries(${name} PRIVATE gravik_test_support ${ARG_LIBS})
-    if(GRAVIK_SANITIZE)
-        # The suites are half the sanitized build; their own code runs no hot loops, and the code under
-        # test keeps the build's optimisation.
-        target_compile_options(${name} PRIVATE -O1)
-    endif()
+    _gravik_test_settings(${name})
+    gravik_precompiled_headers(${name} test)
     set(labels unit)
     if(ARG_NEEDS_DISPLAY)
         set(labels display)
@@ -63,6 +99,8 @@ function(gravik_bench name)
     endif()
     add_executable(${name} ${sources} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/bench/support/BenchMain.cpp)
     target_link_libraries(${name} PRIVATE gravik_bench_support ${ARG_LIBS})
+    _gravik_bench_settings(${name})
+    gravik_precompiled_headers(${name} bench)
     set_property(GLOBAL APPEND PROPERTY GRAVIK_BENCHMARKS ${name})
 endfunction()
 

@@ -1,5 +1,6 @@
 #include "core/AtomicFile.h"
 
+#include "core/SafeValueTreeReader.h"
 
 bool AtomicFile::replace (const juce::File& target, const std::function<bool (juce::OutputStream&)>& write)
 {
@@ -31,9 +32,13 @@ bool AtomicFile::replaceWithText (const juce::File& target, const juce::String& 
 
 bool AtomicFile::replaceWithTree (const juce::File& target, const juce::ValueTree& tree)
 {
-    return replace (target, [&tree] (juce::OutputStream& out)
-                    {
-                        tree.writeToStream (out);
-                        return true;
-                    });
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+
+    // What the next start could not read is never written: the old file stays.
+    if (!SafeValueTreeReader::read (bytes.getData(), bytes.getDataSize()).isValid())
+        return false;
+
+    return replace (target,
+                    [&bytes] (juce::OutputStream& out) { return out.write (bytes.getData(), bytes.getDataSize()); });
 }

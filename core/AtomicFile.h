@@ -21,7 +21,9 @@ public:
     /** Replaces the file with the text as UTF-8, without a byte-order mark. */
     static bool replaceWithText (const juce::File& target, const juce::String& text);
 
-    /** Replaces the file with a value tree in the framework's binary stream form. */
+    /** Replaces the file with a value tree in the framework's binary stream form. A tree that the
+        bounded reader (SafeValueTreeReader, default limits) would not read back is refused: false,
+        and the old file stays, so no start ever meets a file the program wrote and cannot read. */
     static bool replaceWithTree (const juce::File& target, const juce::ValueTree& tree);
 
 private:

@@ -1,5 +1,7 @@
 #include "core/PackArchive.h"
 
+#include "core/StrictUtf8.h"
+
 #include <zlib.h>
 
 namespace
@@ -281,65 +283,7 @@ juce::Result PackArchive::unpackEntry (const Entry& entry, juce::OutputStream& o
 
 bool PackArchive::isAcceptableName (const char* bytes, size_t size)
 {
-    const auto* p = reinterpret_cast<const juce::uint8*> (bytes);
-    const auto* end = p + size;
-
-    while (p < end)
-    {
-        const auto lead = *p++;
-
-        if (lead < 0x80)
-        {
-            if (lead < 0x20 || lead == 0x7f)
-                return false;
-
-            continue;
-        }
-
-        int extra = 0;
-        juce::uint32 value = 0;
-        juce::uint32 smallest = 0;
-
-        if ((lead & 0xe0) == 0xc0)
-        {
-            extra = 1;
-            value = lead & 0x1f;
-            smallest = 0x80;
-        }
-        else if ((lead & 0xf0) == 0xe0)
-        {
-            extra = 2;
-            value = lead & 0x0f;
-            smallest = 0x800;
-        }
-        else if ((lead & 0xf8) == 0xf0)
-        {
-            extra = 3;
-            value = lead & 0x07;
-            smallest = 0x10000;
-        }
-        else
-        {
-            return false; // a continuation byte without a lead, or no UTF-8 lead at all
-        }
-
-        if (end - p < extra)
-            return false;
-
-        for (int i = 0; i < extra; ++i)
-        {
-            const auto next = *p++;
-
-            if ((next & 0xc0) != 0x80)
-                return false;
-
-            value = (value << 6) | (next & 0x3f);
-        }
-
-        // Longer forms than needed, UTF-16 surrogates, values beyond Unicode and C1 controls.
-        if (value < smallest || (value >= 0xd800 && value <= 0xdfff) || value > 0x10ffff || value < 0xa0)
-            return false;
-    }
-
-    return true;
+    // Well-formed UTF-8 without control characters (C0, DEL, C1).
+    return StrictUtf8::forEachCharacter (
+        bytes, size, [] (juce::uint32 c) { return c >= 0x20 && c != 0x7f && !(c >= 0x80 && c < 0xa0); });
 }

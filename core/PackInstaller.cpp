@@ -4,14 +4,13 @@
 
 namespace
 {
-/** Files and folders of the data folder that belong to the program, not to packs. */
-bool isProgramFile (const juce::String& relativePath)
+/** True when the path lies in one of the folders packs bring content to. Everything else in the data
+    folder belongs to the program (its settings, library, updates, MIDI maps, plug-in list, crash
+    log), and so does the data folder itself. */
+bool isInContentFolder (const juce::String& relativePath)
 {
     const auto firstPart = relativePath.upToFirstOccurrenceOf (juce::File::getSeparatorString(), false, false);
-
-    // Compared without case: on a case-insensitive file system "SETTINGS" is the same folder.
-    return firstPart.equalsIgnoreCase ("Settings") || relativePath.equalsIgnoreCase ("plugins.xml")
-           || relativePath.equalsIgnoreCase ("crashLog");
+    return PackInstaller::contentFolders().contains (firstPart);
 }
 
 juce::File failedArchiveName (const juce::File& archive)
@@ -48,6 +47,13 @@ struct StagingFolder
 };
 } // namespace
 
+const juce::StringArray& PackInstaller::contentFolders()
+{
+    // A pack mirrors the data folder: its presets, sample banks, clips and the web service's media.
+    static const juce::StringArray folders{"Presets", "SampleBanks", "Samples", "Downloads"};
+    return folders;
+}
+
 juce::File PackInstaller::targetForEntry (const juce::String& entryName, const juce::File& dataFolder)
 {
     // Archives made on Windows may separate folders with backslashes.
@@ -65,7 +71,7 @@ juce::File PackInstaller::targetForEntry (const juce::String& entryName, const j
     if (!target.isAChildOf (dataFolder))
         return {};
 
-    if (isProgramFile (target.getRelativePathFrom (dataFolder)))
+    if (!isInContentFolder (target.getRelativePathFrom (dataFolder)))
         return {};
 
     return target;

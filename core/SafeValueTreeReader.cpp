@@ -1,7 +1,13 @@
 #include "core/SafeValueTreeReader.h"
 
+#include "core/StrictUtf8.h"
+
+#include <algorithm>
 #include <cstring>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -26,64 +32,86 @@ constexpr size_t minPropertyBytes = 3;
 constexpr size_t minChildBytes = 4;
 constexpr size_t minElementBytes = 1;
 
-/** Walks the bytes once; every read checks what is left first. Any fault sets failed and every
-    later read returns nothing. */
+/** Walks the bytes; every read checks what is left first. Any fault sets failed and every later read
+    returns nothing. The first walk (no names given) only checks and gathers the names; the second,
+    over input the first accepted, builds the tree with the names made beforehand. */
 class Cursor
 {
 public:
-    Cursor (const juce::uint8* start, size_t size, int maxDepthToUse)
-        : data (start), end (start + size), maxDepth (maxDepthToUse)
+    using Names = std::unordered_map<std::string_view, juce::Identifier>;
+
+    Cursor (const juce::uint8* start, size_t size, const SafeValueTreeReader::Limits& limitsToUse, Names& namesToUse,
+            bool building)
+        : data (start), end (start + size), limits (limitsToUse), names (namesToUse), build (building)
     {
     }
 
-    juce::ValueTree readTree (int depth)
+    /** The tree, top-down: each child joins its parent before it is filled, so the framework's
+        notice to a joining tree walks an empty one. */
+    juce::ValueTree readRoot()
     {
-        if (depth > maxDepth)
-            return fail();
-
         const auto type = readName();
         if (!type.has_value())
             return fail();
 
-        juce::ValueTree tree{juce::Identifier (*type)};
+        juce::ValueTree root;
+        if (build)
+            root = juce::ValueTree (names.at (*type));
 
-        const auto numProperties = readCount (minPropertyBytes);
-        if (!numProperties.has_value())
-            return fail();
-
-        for (int i = 0; i < *numProperties; ++i)
-        {
-            const auto name = readName();
-            if (!name.has_value())
-                return fail();
-
-            auto value = readVar (depth + 1);
-            if (failed)
-                return {};
-
-            tree.setProperty (juce::Identifier (*name), std::move (value), nullptr);
-        }
-
-        const auto numChildren = readCount (minChildBytes);
-        if (!numChildren.has_value())
-            return fail();
-
-        for (int i = 0; i < *numChildren; ++i)
-        {
-            auto child = readTree (depth + 1);
-            if (failed)
-                return {};
-
-            tree.appendChild (child, nullptr);
-        }
-
-        return tree;
+        readInto (root, 1);
+        return failed ? juce::ValueTree() : root;
     }
 
     bool hasFailed() const noexcept { return failed; }
     size_t bytesLeft() const noexcept { return remaining(); }
 
 private:
+    void readInto (juce::ValueTree& tree, int depth)
+    {
+        if (depth > limits.maxDepth)
+            return (void) fail();
+
+        const auto numProperties = readCount (minPropertyBytes);
+        if (!numProperties.has_value() || *numProperties > limits.maxPropertiesPerTree)
+            return (void) fail();
+
+        for (int i = 0; i < *numProperties; ++i)
+        {
+            const auto name = readName();
+            if (!name.has_value())
+                return (void) fail();
+
+            auto value = readVar (depth + 1);
+            if (failed)
+                return;
+
+            if (build)
+                tree.setProperty (names.at (*name), std::move (value), nullptr);
+        }
+
+        const auto numChildren = readCount (minChildBytes);
+        if (!numChildren.has_value())
+            return (void) fail();
+
+        for (int i = 0; i < *numChildren; ++i)
+        {
+            const auto type = readName();
+            if (!type.has_value())
+                return (void) fail();
+
+            juce::ValueTree child;
+            if (build)
+            {
+                child = juce::ValueTree (names.at (*type));
+                tree.appendChild (child, nullptr);
+            }
+
+            readInto (child, depth + 1);
+            if (failed)
+                return;
+        }
+    }
+
     juce::ValueTree fail()
     {
         failed = true;
@@ -128,27 +156,39 @@ private:
         return (int) *count;
     }
 
-    /** A non-empty, zero-terminated UTF-8 name (a tree type or a property name). */
-    std::optional<juce::String> readName()
+    /** A non-empty, zero-terminated, well-formed UTF-8 name (a tree type or a property name), as the
+        bytes it is made of. The first walk gathers each name once. */
+    std::optional<std::string_view> readName()
     {
         const auto* terminator = static_cast<const juce::uint8*> (std::memchr (data, 0, remaining()));
         if (terminator == nullptr || terminator == data)
             return std::nullopt;
 
-        auto text = makeText (data, (size_t) (terminator - data));
+        const std::string_view name (reinterpret_cast<const char*> (data), (size_t) (terminator - data));
         data = terminator + 1;
-        return text;
+
+        if (!build && names.count (name) == 0)
+        {
+            if (!StrictUtf8::isWellFormed (name.data(), name.size()))
+                return std::nullopt;
+
+            names.emplace (name, juce::Identifier());
+        }
+
+        return name;
     }
 
-    /** UTF-8 text of the given length, refused when it is not valid UTF-8. The byte after it is a
+    /** UTF-8 text of the given length, refused when it is not well-formed. The byte after it is a
         terminator within the input, so the framework's string never reads past it. */
-    static std::optional<juce::String> makeText (const juce::uint8* start, size_t length)
+    std::optional<juce::String> makeText (const juce::uint8* start, size_t length) const
     {
-        const auto* chars = reinterpret_cast<const char*> (start);
-        if (length > (size_t) std::numeric_limits<int>::max()
-            || !juce::CharPointer_UTF8::isValidString (chars, (int) length))
+        if (length > (size_t) std::numeric_limits<int>::max() || !StrictUtf8::isWellFormed (start, length))
             return std::nullopt;
 
+        if (!build)
+            return juce::String();
+
+        const auto* chars = reinterpret_cast<const char*> (start);
         return juce::String (juce::CharPointer_UTF8 (chars), juce::CharPointer_UTF8 (chars + length));
     }
 
@@ -164,7 +204,7 @@ private:
     /** One value: its byte size (0 for an empty value), its kind marker, then the payload. */
     juce::var readVar (int depth)
     {
-        if (depth > maxDepth)
+        if (depth > limits.maxDepth)
             return failVar();
 
         const auto size = readCompressedInt();
@@ -215,7 +255,9 @@ private:
 
             case binaryMarker:
             {
-                juce::var value (juce::MemoryBlock (data, payload));
+                juce::var value;
+                if (build)
+                    value = juce::MemoryBlock (data, payload);
                 data += payload;
                 return value;
             }
@@ -239,10 +281,15 @@ private:
 
         if (const auto count = readCount (minElementBytes); count.has_value())
         {
-            elements.ensureStorageAllocated (*count);
+            if (build)
+                elements.ensureStorageAllocated (*count);
 
             for (int i = 0; i < *count && !failed; ++i)
-                elements.add (readVar (depth + 1));
+            {
+                auto element = readVar (depth + 1);
+                if (build)
+                    elements.add (std::move (element));
+            }
         }
         else
         {
@@ -265,9 +312,28 @@ private:
 
     const juce::uint8* data;
     const juce::uint8* end;
-    const int maxDepth;
+    const SafeValueTreeReader::Limits& limits;
+    Names& names;
+    const bool build;
     bool failed = false;
 };
+
+/** Makes the identifiers of the names, in sorted order: each new one then lands after the ones the
+    framework's pool already took from this input, so the pool moves no more names per new name than
+    it held before. (UTF-8 byte order is the pool's character order.) */
+void makeIdentifiers (Cursor::Names& names)
+{
+    std::vector<std::string_view> sorted;
+    sorted.reserve (names.size());
+    for (const auto& entry : names)
+        sorted.push_back (entry.first);
+
+    std::sort (sorted.begin(), sorted.end());
+
+    for (const auto& name : sorted)
+        names[name] = juce::Identifier (
+            juce::String (juce::CharPointer_UTF8 (name.data()), juce::CharPointer_UTF8 (name.data() + name.size())));
+}
 } // namespace
 
 juce::ValueTree SafeValueTreeReader::read (const void* data, size_t numBytes, const Limits& limits)
@@ -275,12 +341,17 @@ juce::ValueTree SafeValueTreeReader::read (const void* data, size_t numBytes, co
     if (data == nullptr || numBytes == 0 || numBytes > limits.maxBytes)
         return {};
 
-    Cursor cursor (static_cast<const juce::uint8*> (data), numBytes, limits.maxDepth);
-    auto tree = cursor.readTree (1);
-    if (cursor.hasFailed() || (limits.requireWholeInput && cursor.bytesLeft() != 0))
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    Cursor::Names names;
+
+    Cursor check (bytes, numBytes, limits, names, false);
+    check.readRoot();
+    if (check.hasFailed() || (limits.requireWholeInput && check.bytesLeft() != 0))
         return {};
 
-    return tree;
+    makeIdentifiers (names);
+    Cursor build (bytes, numBytes, limits, names, true);
+    return build.readRoot();
 }
 
 juce::ValueTree SafeValueTreeReader::read (const void* data, size_t numBytes) { return read (data, numBytes, {}); }

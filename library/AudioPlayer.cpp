@@ -1,9 +1,10 @@
 #include "library/AudioPlayer.h"
 
+#include "core/SafeAudioReader.h"
 #include "online/ApiSettings.h"
 #include "online/ServiceConnection.h"
 
-AudioPlayer::AudioPlayer() { formats.registerBasicFormats(); }
+AudioPlayer::AudioPlayer() = default;
 
 AudioPlayer::~AudioPlayer()
 {
@@ -115,7 +116,7 @@ void AudioPlayer::playData (juce::URL address, const juce::MemoryBlock& bytes)
     reader.reset();
 
     if (!bytes.isEmpty())
-        reader.reset (formats.createReaderFor (std::make_unique<juce::MemoryInputStream> (bytes, true)));
+        reader = SafeAudioReader::open (std::make_unique<juce::MemoryInputStream> (bytes, true)).reader;
 
     currentAddress.reset();
     currentAddress.emplace (address);
@@ -170,7 +171,7 @@ void AudioPlayer::loadClipFile (const juce::File& file)
         return;
 
     currentFile = file.getFullPathName();
-    reader.reset (formats.createReaderFor (file));
+    reader = SafeAudioReader::open (file).reader;
 
     if (reader == nullptr)
     {
@@ -188,13 +189,15 @@ void AudioPlayer::readClip()
     if (reader == nullptr || reader->numChannels == 0)
         return;
 
-    const auto length = (int) juce::jmin ((float) reader->lengthInSamples, (float) clipLimit.load());
+    // The opener has bounded the channels, the rate and the length.
+    const auto length = (int) juce::jmin (reader->lengthInSamples, (juce::int64) clipLimit.load());
     const auto sourceChannels = (int) reader->numChannels;
 
+    // Read from the start by sample position: the reader keeps its own place in the stream, and a
+    // decoder whose stream is moved under it can lose its way in a damaged file.
     clip.setSize (sourceChannels, juce::jmax (0, length), true, true, true);
-    reader->input->setPosition (0);
     if (length > 0)
-        reader->read (&clip, 0, length, 0, true, true);
+        SafeAudioReader::read (*reader, clip, 0, 0, length);
 
     const auto rate = playbackRate.load();
     const auto ratio = rate > 0 ? (float) (reader->sampleRate / rate) : 1.0f;

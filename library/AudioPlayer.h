@@ -12,7 +12,8 @@ class ServiceConnection;
 
 /** The process's one preview player: decodes the start of an audio file or of a web address (at
     most three seconds at the playback rate), converts it to the playback rate and plays it once,
-    added to the output of the top-level processor.
+    added to the output of the top-level processor. Files and downloads are opened through the
+    program's bounded audio opener (SafeAudioReader), which refuses damaged headers.
 
     Loads run on the caller's thread (the message thread) and hold the player's lock for their whole
     duration, web reads included. The audio thread only tries that lock: while a load holds it, the
@@ -110,8 +111,6 @@ private:
 
     juce::SpinLock requestedLock; // guards requestedPath (exchanged by any caller)
     juce::String requestedPath;
-
-    juce::AudioFormatManager formats;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioPlayer)
 };

@@ -9,7 +9,8 @@ class LibraryManager;
 /** One scan of audio folders ("Audio Scanner" thread): walks each folder and its subfolders, in
     order, for files of the library's audio formats and hands each to the library's record builder
     (LibraryManager::addAudioFile) under the library lock, one file at a time. Files lying directly
-    in a folder named "Everwave Synth" are skipped.
+    in a folder named "Everwave Synth" are skipped. Symbolic links to folders are followed, but each
+    real folder is walked once per folder given, so a link that leads back up ends there.
 
     A scanner runs once. It is stopped cooperatively: asked to stop, it ends before its next file;
     its owner (the library) waits for that and never kills the thread, so the library lock is never
@@ -41,6 +42,8 @@ public:
 
 private:
     void run() override;
+    void scanTree (const juce::File& top, const juce::String& patterns);
+    void scanFile (const juce::File& file);
 
     LibraryManager& library;
     const juce::StringArray folders;

@@ -2,11 +2,13 @@
 
 #include "core/DisplayMessage.h"
 #include "core/SharedConstants.h"
+#include "core/StoredValue.h"
 #include "library/ValueTreeSorter.h"
 #include "look/IconSet.h"
 #include "plugin_base/PresetWebRequests.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -150,16 +152,22 @@ void LibraryManager::takeLoadedSections()
         if (read.status == LibrarySectionFiles::Status::read)
             mergeSaved (libraryTree.getOrCreateChildWithName (name, nullptr), read.tree);
 
-        if (read.status == LibrarySectionFiles::Status::damaged)
+        if (read.status == LibrarySectionFiles::Status::damaged && read.setAsideAs != juce::File())
             showDisplayMessage ("The library's " + name
                                 + " could not be read and starts empty; the damaged file was kept as "
                                 + read.setAsideAs.getFileName() + ".");
+
+        // A file that could not be read and still lies in its place may be the user's only copy: the
+        // section starts empty, and saving never writes over that file.
+        if (read.status == LibrarySectionFiles::Status::unreadable
+            || (read.status == LibrarySectionFiles::Status::damaged && read.setAsideAs == juce::File()))
+        {
+            keptSections.addIfNotAlreadyThere (name);
+            showDisplayMessage ("The library's " + name + " could not be read; its file is left as it is.");
+        }
     }
 
-    // Records numbered before the saved counter arrived keep their numbers: the counter never goes back.
-    if (samplesTree.hasProperty ("UID"))
-        uidCounter = juce::jmax (uidCounter, (int) samplesTree["UID"]);
-
+    numberRecordsUniquely (*sections);
     loaded = true;
     sendChangeMessage();
 }
@@ -179,7 +187,8 @@ bool LibraryManager::save()
         tracksTree.setProperty ("UID", uidCounter, nullptr);
 
         for (const auto& name : LibrarySectionFiles::sectionNames())
-            allWritten = LibrarySectionFiles::write (name, libraryTree.getChildWithName (name)) && allWritten;
+            if (!keptSections.contains (name))
+                allWritten = LibrarySectionFiles::write (name, libraryTree.getChildWithName (name)) && allWritten;
     }
 
     juce::ValueTree settings ("settings");
@@ -272,7 +281,19 @@ juce::ValueTree LibraryManager::findClip (int id)
 int LibraryManager::takeNextUid()
 {
     const juce::ScopedLock sl (libraryLock);
-    return uidCounter++;
+
+    if (uidCounter >= firstUid && uidCounter <= maximumUid)
+        return uidCounter++;
+
+    // Every number up to the largest was handed out: the lowest one no record holds now.
+    std::unordered_set<int> held;
+    for (auto* section : {&samplesTree, &tracksTree})
+        for (const auto& record : *section)
+            held.insert (StoredValue::toIntClamped (record.getProperty ("UID"), 0));
+
+    for (int uid = firstUid;; ++uid)
+        if (held.count (uid) == 0)
+            return uid;
 }
 
 int LibraryManager::getUidCounter() const
@@ -329,10 +350,10 @@ juce::PopupMenu LibraryManager::createArtistsMenu (juce::ValueTree section, juce
             addPending();
         currentArtist = artist;
 
-        auto uid = (int) record.getProperty ("UID", 0);
-        if (uid == 0)
+        auto uid = StoredValue::toIntClamped (record.getProperty ("UID", 0), 0);
+        if (uid <= 0 || uid > maximumUid)
         {
-            uid = uidCounter++;
+            uid = takeNextUid();
             record.setProperty ("UID", uid, nullptr);
         }
 

@@ -9,6 +9,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <limits>
 #include <optional>
 
 /** The process-wide model of the user's content: the audio samples and tracks found on disk, the
@@ -39,6 +40,8 @@ public:
     /** Item ids of the artist menus are a record's "UID" plus this. */
     static constexpr int menuIdOffset = 100000;
     static constexpr int firstUid = 10000;
+    /** The largest record UID: its menu item id still fits an int. */
+    static constexpr int maximumUid = std::numeric_limits<int>::max() - menuIdOffset;
 
     LibraryManager();
     /** Waits for the reader, then saves (sections only when they were read completely). */
@@ -147,7 +150,8 @@ public:
         thread, and before saving. */
     void takeLoadedSections();
 
-    /** The next record UID; the counter grows by one. Under the library lock. */
+    /** The next record UID; the counter grows by one. Once it has passed maximumUid, the lowest UID
+        no record holds. Under the library lock. */
     int takeNextUid();
     int getUidCounter() const;
 
@@ -174,6 +178,10 @@ private:
 
     juce::PopupMenu createArtistsMenu (juce::ValueTree section, juce::Colour baseColour);
     void readSettingsFile();
+    /** After the saved sections were merged: records they hold keep their saved UIDs, every other
+        record keeps its UID when it is valid and no other record holds it, else gets a new one; the
+        counter moves past every UID held. Under the library lock. */
+    void numberRecordsUniquely (const std::vector<LibraryReader::Section>& saved);
 
     juce::CriticalSection libraryLock; // re-entrant; guards the trees and uidCounter
     juce::FileSearchPath scanFolders;
@@ -194,6 +202,7 @@ private:
     juce::CriticalSection readLock;                                  // guards readSections (reader and message thread)
     std::optional<std::vector<LibraryReader::Section>> readSections; // what the reader read, not yet taken in
     bool loaded = false;                                             // message thread
+    juce::StringArray keptSections; // message thread: files that could not be read; saving leaves them alone
     std::unique_ptr<LibraryReader> reader;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (LibraryManager)

@@ -2,7 +2,12 @@
 #include "library/LibraryManager.h"
 
 #include "core/LocalPath.h"
+#include "core/SafeAudioReader.h"
 #include "core/SharedConstants.h"
+#include "core/StoredValue.h"
+
+#include <unordered_map>
+#include <unordered_set>
 
 namespace
 {
@@ -44,11 +49,11 @@ juce::ValueTree LibraryManager::addAudioFile (const juce::String& path)
 
     bool isTrack = false;
     {
-        std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
-        if (reader == nullptr || reader->sampleRate <= 0.0)
+        const auto opened = SafeAudioReader::open (juce::File (path));
+        if (!opened.isOpen())
             return {};
 
-        isTrack = (juce::int64) ((double) reader->lengthInSamples / reader->sampleRate) >= trackSeconds;
+        isTrack = (double) opened.reader->lengthInSamples / opened.reader->sampleRate >= trackSeconds;
     }
 
     return isTrack ? addTrackFromFile (path) : addSampleFromFile (path);
@@ -89,11 +94,8 @@ juce::ValueTree LibraryManager::addTrackFromFile (const juce::String& path)
     if (!isExistingFile (path))
         return {};
 
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (juce::File (path)));
-        if (reader == nullptr)
-            return {};
-    }
+    if (!SafeAudioReader::open (juce::File (path)).isOpen())
+        return {};
 
     const juce::ScopedLock sl (libraryLock);
 
@@ -122,8 +124,8 @@ void LibraryManager::fillRecordFromFile (juce::ValueTree record)
         return;
 
     const juce::File file (path);
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    const auto opened = SafeAudioReader::open (file);
+    if (!opened.isOpen())
         return;
 
     auto setWhenMissing = [&record] (const char* key, const juce::var& value)
@@ -138,7 +140,7 @@ void LibraryManager::fillRecordFromFile (juce::ValueTree record)
     setWhenMissing ("title", baseName);
     setWhenMissing ("source", file.getFullPathName());
 
-    const auto playTime = playTimeOf (*reader);
+    const auto playTime = playTimeOf (*opened.reader);
     setWhenMissing ("length", playTime);
     setWhenMissing ("duration", playTime);
     setWhenMissing ("artist", folderNameOf (path));
@@ -214,4 +216,67 @@ void LibraryManager::startScan (juce::StringArray folders)
     stopScan();
     scanner = std::move (next);
     scanner->startThread (juce::Thread::Priority::background);
+}
+
+//==============================================================================
+void LibraryManager::numberRecordsUniquely (const std::vector<LibraryReader::Section>& saved)
+{
+    const juce::ScopedLock sl (libraryLock);
+
+    auto uidOf = [] (const juce::ValueTree& record)
+    { return StoredValue::toIntClamped (record.getProperty ("UID"), 0); };
+    auto isValid = [] (int uid) { return uid > 0 && uid <= maximumUid; };
+    auto identityOf = [] (const juce::ValueTree& record)
+    { return record.getType().toString() + "\n" + record["path"].toString(); };
+
+    juce::ValueTree sections[] = {samplesTree, tracksTree};
+    std::vector<bool> numbered[2] = {std::vector<bool> ((size_t) samplesTree.getNumChildren()),
+                                     std::vector<bool> ((size_t) tracksTree.getNumChildren())};
+    std::unordered_set<int> held;
+
+    // The saved numbers come first: a record that was scanned again before the saved sections
+    // arrived takes its saved number back, so numbers stay the same from one start to the next.
+    for (const auto& [name, read] : saved)
+    {
+        const auto s =
+            name == samplesTree.getType().toString() ? 0 : (name == tracksTree.getType().toString() ? 1 : -1);
+        if (s < 0 || read.status != LibrarySectionFiles::Status::read)
+            continue;
+
+        std::unordered_map<juce::String, int> byPath;
+        for (int i = 0; i < sections[s].getNumChildren(); ++i)
+            if (const auto record = sections[s].getChild (i); record.hasProperty ("path"))
+                byPath.emplace (identityOf (record), i);
+
+        for (const auto& savedRecord : read.tree)
+        {
+            const auto uid = uidOf (savedRecord);
+            const auto found = byPath.find (identityOf (savedRecord));
+            if (!savedRecord.hasProperty ("path") || found == byPath.end() || !isValid (uid) || held.count (uid) != 0)
+                continue;
+
+            sections[s].getChild (found->second).setProperty ("UID", uid, nullptr);
+            held.insert (uid);
+            numbered[s][(size_t) found->second] = true;
+        }
+    }
+
+    // Then every record, in order, keeps a valid number that no other record holds.
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < sections[s].getNumChildren(); ++i)
+            if (const auto uid = uidOf (sections[s].getChild (i)); !numbered[s][(size_t) i] && isValid (uid))
+                numbered[s][(size_t) i] = held.insert (uid).second;
+
+    // The counter moves past the saved counter and every number held, so new records never meet one.
+    auto counter = juce::jmax (uidCounter, StoredValue::toIntClamped (samplesTree.getProperty ("UID"), firstUid),
+                               StoredValue::toIntClamped (tracksTree.getProperty ("UID"), firstUid));
+    for (const auto uid : held)
+        counter = juce::jmax (counter, uid + 1); // uid <= maximumUid: no overflow
+    uidCounter = juce::jmin (counter, maximumUid + 1);
+
+    // The rest get new numbers; records that hold none yet (placeholders) get theirs when asked.
+    for (int s = 0; s < 2; ++s)
+        for (int i = 0; i < sections[s].getNumChildren(); ++i)
+            if (auto record = sections[s].getChild (i); !numbered[s][(size_t) i] && record.hasProperty ("UID"))
+                record.setProperty ("UID", takeNextUid(), nullptr);
 }

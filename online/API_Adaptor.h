@@ -245,8 +245,10 @@ private:
     juce::CriticalSection resultsLock; // guards results (worker, download and caller threads write; any reads)
     juce::Array<ApiResult> results;
 
-    ApiDownloads downloads;  // has its own task lock
-    FormPoster poster;       // worker's connection; cancelled from the destructor
+    ApiDownloads downloads; // has its own task lock
+    // The worker's connection; cancelled from the destructor. A request on the wire when the worker
+    // is asked to stop goes through, and the worker drops its answer.
+    FormPoster poster{FormPoster::OnThreadStop::finish};
     SearchQuery searchQuery; // message thread only
     std::function<juce::uint32()> clock;
 

@@ -2,6 +2,7 @@
 
 #include "core/LocalPath.h"
 #include "core/SharedConstants.h"
+#include "core/StoredValue.h"
 #include "online/AccountRequests.h"
 #include "online/ApiSettings.h"
 
@@ -143,7 +144,7 @@ juce::URL ContentRequests::presetUpload (juce::ValueTree metadata, const juce::F
     }
 
     const auto asset = metadata.getChildWithName ("asset");
-    if (asset.isValid() && (int) asset.getProperty ("id", -1) != -1)
+    if (asset.isValid() && StoredValue::toIntClamped (asset.getProperty ("id", -1), -1) != -1)
         address = address.withParameter ("audio_clip", asset["id"].toString());
 
     return address.withParameter ("user_email", ApiSettings::getUserEmail())

@@ -41,6 +41,11 @@ FormPoster::Answer FormPoster::post (const juce::URL& address, int connectionTim
         return answer;
     }
 
+    // A request on a thread that is asked to stop ends at once: whoever stops that thread (a player
+    // going away during a staff upload of up to 200 MB) must not wait for the transfer.
+    auto* const thread = onThreadStop == OnThreadStop::abort ? juce::Thread::getCurrentThread() : nullptr;
+    const ExitWatch exitWatch (*this, thread);
+
     ServiceConnection connection (address, true, connectionTimeoutMs);
 
     {
@@ -48,6 +53,14 @@ FormPoster::Answer FormPoster::post (const juce::URL& address, int connectionTim
         if (cancelled)
             return answer;
         active = &connection;
+    }
+
+    // An exit signal sent before the connection was published found nothing to abort.
+    if (thread != nullptr && thread->threadShouldExit())
+    {
+        const juce::ScopedLock sl (streamLock);
+        active = nullptr;
+        return {};
     }
 
     const auto outcome = connection.connect();
@@ -75,6 +88,28 @@ FormPoster::Answer FormPoster::post (const juce::URL& address, int connectionTim
         return {};
 
     return answer;
+}
+
+FormPoster::ExitWatch::ExitWatch (FormPoster& posterToAbort, juce::Thread* threadToWatch)
+    : poster (posterToAbort), thread (threadToWatch)
+{
+    if (thread != nullptr)
+        thread->addListener (this);
+}
+
+FormPoster::ExitWatch::~ExitWatch()
+{
+    // The thread's listener list is locked while it calls: once removed, no call is under way.
+    if (thread != nullptr)
+        thread->removeListener (this);
+}
+
+void FormPoster::ExitWatch::exitSignalSent()
+{
+    const juce::ScopedLock sl (poster.streamLock);
+
+    if (poster.active != nullptr)
+        poster.active->cancel();
 }
 
 void FormPoster::cancel()

@@ -28,17 +28,37 @@ public:
         bool tooLarge = false; // the answer was longer than maximumAnswerBytes; text is empty
     };
 
-    FormPoster() = default;
+    /** What a post does when the thread it runs on is asked to stop. */
+    enum class OnThreadStop
+    {
+        abort, // the request under way ends at once (whoever stops the thread does not wait for it)
+        finish // the request goes through; the thread drops the answer itself
+    };
+
+    explicit FormPoster (OnThreadStop whenThreadStops = OnThreadStop::abort) : onThreadStop (whenThreadStops) {}
 
     /** Posts the form and reads the answer on the calling thread; blocks for up to the connection
-        time-out plus the transfer. Returns an empty answer when cancelled. */
+        time-out plus the transfer. Returns an empty answer when cancelled, or (unless made to finish)
+        when the calling thread is asked to stop: the request under way is then aborted at once. */
     Answer post (const juce::URL& address, int connectionTimeoutMs);
 
     /** Aborts the request under way, if any, and every later one. Any thread. */
     void cancel();
 
 private:
-    juce::CriticalSection streamLock; // guards active and cancelled (poster's thread and cancel())
+    /** Aborts the request under way when the thread that posts it is asked to stop. */
+    struct ExitWatch : juce::Thread::Listener
+    {
+        ExitWatch (FormPoster& posterToAbort, juce::Thread* threadToWatch);
+        ~ExitWatch() override;
+        void exitSignalSent() override; // on the thread that sends the signal
+
+        FormPoster& poster;
+        juce::Thread* const thread;
+    };
+
+    const OnThreadStop onThreadStop;
+    juce::CriticalSection streamLock; // guards active and cancelled (poster's thread, cancel(), exit signals)
     ServiceConnection* active = nullptr;
     bool cancelled = false;
 

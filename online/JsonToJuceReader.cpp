@@ -44,9 +44,37 @@ bool JsonToJuceReader::parseToValueTree (const juce::String& jsonText, juce::Val
         return false;
     }
 
+    if (hasTooManyPlainValues (value))
+    {
+        lastError =
+            "JSON holds more than " + juce::String (maximumPlainValues) + " plain values in one object or array";
+        return false;
+    }
+
     parsed = value;
     convertObject (parsed, tree);
     return true;
+}
+
+bool JsonToJuceReader::hasTooManyPlainValues (const juce::var& value)
+{
+    auto isContainer = [] (const juce::var& v) { return v.isArray() || v.getDynamicObject() != nullptr; };
+    int plain = 0;
+
+    if (const auto* elements = value.getArray())
+    {
+        for (const auto& element : *elements)
+            if (isContainer (element) ? hasTooManyPlainValues (element) : ++plain > maximumPlainValues)
+                return true;
+    }
+    else if (auto* object = value.getDynamicObject())
+    {
+        for (const auto& member : object->getProperties())
+            if (isContainer (member.value) ? hasTooManyPlainValues (member.value) : ++plain > maximumPlainValues)
+                return true;
+    }
+
+    return false;
 }
 
 bool JsonToJuceReader::convertObject (const juce::var& value, juce::ValueTree& tree)

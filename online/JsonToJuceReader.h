@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/SafeValueTreeReader.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
@@ -16,8 +18,14 @@ class JsonToJuceReader
 {
 public:
     /** Deeper answers are refused: the framework's parser and the conversion both recurse, and a
-        hostile or broken answer must not run the stack out. Real answers nest a handful of levels. */
-    static constexpr int maximumDepth = 200;
+        hostile or broken answer must not run the stack out. Real answers nest a handful of levels.
+        Answers are kept in the user data and the library files, a level or two below their roots,
+        and read back by the bounded tree reader: half its depth leaves room for where they go. */
+    static constexpr int maximumDepth = SafeValueTreeReader::defaultMaxDepth / 2;
+
+    /** An object or array with more plain values than this (which all become properties of one tree)
+        is refused: the bounded tree reader would not read such a tree back from a file. */
+    static constexpr int maximumPlainValues = SafeValueTreeReader::defaultMaxPropertiesPerTree;
 
     /** Objects and arrays with more members are refused: both the parser and the tree add a member
         by searching the ones already there, so the time grows with the square of the count. Real
@@ -34,7 +42,8 @@ public:
         off the network. Before parsing, the text is walked the way the framework's parser reads it;
         what that parser cannot take safely is refused: nesting beyond maximumDepth, more than
         maximumEntries members, integers beyond 64 bits, exponents of more than nine digits and a
-        minus without a digit after it. */
+        minus without a digit after it. After parsing, an object or array with more than
+        maximumPlainValues plain values is refused. */
     bool parseToValueTree (const juce::String& jsonText, juce::ValueTree& tree);
 
     /** Why the last parse failed; empty after a success. */
@@ -49,6 +58,8 @@ public:
 
 private:
     static void convertArray (const juce::var& array, juce::ValueTree& tree);
+    /** True when an object or array in the value holds more than maximumPlainValues plain values. */
+    static bool hasTooManyPlainValues (const juce::var& value);
     /** The digits of an exponent the parser can gather without overflowing. */
     static constexpr int maximumExponentDigits = 9;
 

@@ -1,5 +1,7 @@
 #include "parameters/ADSR_Parameters.h"
 
+#include "core/AudioThreadMark.h"
+
 namespace
 {
 std::unique_ptr<MidiParam> makeParameter (const juce::String& name, float start, float end, const juce::String& units,
@@ -128,7 +130,7 @@ void ADSR_Parameters::valueObjectChanged (ParameterValueObject& changed)
             apply (*parameter);
 
     // Editors redraw; only from the message thread, as the broadcast posts a message.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (AudioThreadMark::isMessageThreadOutsideAudio())
         generator.sendChangeMessage();
 }
 

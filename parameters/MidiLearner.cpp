@@ -1,5 +1,6 @@
 #include "parameters/MidiLearner.h"
 
+#include "core/AudioThreadMark.h"
 #include "core/DisplayMessage.h"
 #include "core/StoredValue.h"
 
@@ -527,7 +528,7 @@ void MidiLearner::raiseRequests (juce::uint32 bits) noexcept
 
 void MidiLearner::sendChangeMessageFromAnyThread()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (AudioThreadMark::isMessageThreadOutsideAudio())
         sendChangeMessage();
     else
         raiseRequests (changeMessageRequest);

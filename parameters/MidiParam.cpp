@@ -1,5 +1,6 @@
 #include "parameters/MidiParam.h"
 
+#include "core/AudioThreadMark.h"
 #include "parameters/ParameterAutomator.h"
 #include "parameters/ParameterState.h"
 #include "parameters/ValueQuantiser.h"
@@ -9,6 +10,21 @@
 namespace
 {
 std::atomic<bool> directGestures{true};
+std::atomic<juce::uint32> totalLostChanges{0};
+
+// Writes inside a ScopedHostSilence on this thread (nesting depth).
+thread_local int hostSilenceDepth = 0;
+
+// The sample offset of the timed write this thread is making, for the owner's reaction.
+thread_local double writeTime = 0.0;
+
+/** Sets writeTime for the calling thread while it lives. */
+struct ScopedWriteTime
+{
+    explicit ScopedWriteTime (double time) noexcept : previous (writeTime) { writeTime = time; }
+    ~ScopedWriteTime() { writeTime = previous; }
+    double previous;
+};
 
 juce::ParameterID frameworkIdFor (const juce::String& identifier)
 {
@@ -21,7 +37,7 @@ juce::String identifierOf (MidiParam& other)
     return id.isEmpty() ? juce::String ("invalid") : id;
 }
 
-bool isMessageThread() { return juce::MessageManager::existsAndIsCurrentThread(); }
+bool isMessageThread() { return AudioThreadMark::isMessageThreadOutsideAudio(); }
 
 juce::int64 nowMs() { return (juce::int64) juce::Time::getMillisecondCounter(); }
 } // namespace
@@ -301,11 +317,18 @@ void MidiParam::setValueNotifying (float x, bool notify, double timeInSamples)
     const auto normalised = normalise (full, full.snapToLegalValue (plain));
 
     if (auto* running = isAutomationRunning() ? getExistingAutomator() : nullptr)
+    {
         running->setBaseValue (normalised);
+    }
     else if (modulationBase.load() != -1.0f)
+    {
         modulationBase.store (normalised);
+    }
     else
+    {
+        const ScopedWriteTime timed (std::isfinite (timeInSamples) ? timeInSamples : 0.0);
         storePlain (*object, denormalise (full, normalised), timeInSamples);
+    }
 
     mirrorValueIntoState();
 
@@ -421,8 +444,7 @@ void MidiParam::beginGesture()
 
     // The framework's gesture calls take a blocking lock, so only the message thread makes them
     // directly; a gesture from any other thread is counted and reported by handleFlagChange.
-    if (directGestures.load() && belongsToProcessor() && juce::MessageManager::existsAndIsCurrentThread()
-        && !hostGestureOpen)
+    if (directGestures.load() && belongsToProcessor() && isMessageThread() && !hostGestureOpen)
     {
         beginChangeGesture();
         directGestureOpen = true;
@@ -441,7 +463,7 @@ void MidiParam::endGesture()
     if (object == nullptr || !object->isGestureActive())
         return;
 
-    if (directGestureOpen && juce::MessageManager::existsAndIsCurrentThread())
+    if (directGestureOpen && isMessageThread())
     {
         endChangeGesture();
         directGestureOpen = false;
@@ -463,11 +485,6 @@ bool MidiParam::isFlagSet() const noexcept
     return object != nullptr && (object->getOnFlag() || object->isGestureActive());
 }
 
-namespace
-{
-thread_local int hostSilenceDepth = 0;
-} // namespace
-
 MidiParam::ScopedHostSilence::ScopedHostSilence() noexcept { ++hostSilenceDepth; }
 MidiParam::ScopedHostSilence::~ScopedHostSilence() { --hostSilenceDepth; }
 
@@ -477,14 +494,89 @@ void MidiParam::notifyHost()
         raiseRequests (hostNotifyRequest);
 }
 
+juce::uint32 MidiParam::getTotalLostChanges() noexcept { return totalLostChanges.load(); }
+
+float MidiParam::heldValue() const noexcept
+{
+    const auto value = getNormalisedValue();
+    return isInverted() ? 1.0f - value : value;
+}
+
 void MidiParam::valueObjectChanged (ParameterValueObject& changed)
 {
     if (&changed != getValueObject())
         return;
 
     if (belongsToProcessor())
-        notifyHost();
+        announceChange();
     sendChangeMessageFromAnyThread();
+}
+
+void MidiParam::announceChange()
+{
+    // Both "last" values follow silent writes too, so the next announced change compares with what
+    // the parameter really held.
+    const auto plain = getPlainValue();
+    const bool newHeldValue = !(lastHeldPlain.exchange (plain) == plain);
+    const auto hostValue = getValue();
+    const bool newHostValue = lastQueuedHostValue.exchange (hostValue) != hostValue;
+
+    if (hostSilenceDepth != 0)
+        return;
+
+    // On an audio thread the owner acts at once, at the change's sample. A change made anywhere else
+    // reaches it on the message thread, in order with the host's, where the owners' reactions have
+    // always run for views, states and host calls.
+    auto* listener = owner.load();
+    const bool tellOwner = newHeldValue && listener != nullptr;
+    const bool ownerNow = tellOwner && AudioThreadMark::isAudioThread();
+    const auto held = heldValue();
+
+    if (newHostValue || (tellOwner && !ownerNow))
+    {
+        if (!changes.push ({hostValue, held, tellOwner && !ownerNow}))
+        {
+            lostChanges.fetch_add (1);
+            totalLostChanges.fetch_add (1);
+            if (tellOwner && !ownerNow)
+                ownerMissedChange.store (true);
+        }
+    }
+
+    raiseRequests (hostNotifyRequest);
+
+    if (ownerNow)
+        listener->parameterChangedNow (getParameterIndex(), held, writeTime);
+}
+
+void MidiParam::deliverHostValues()
+{
+    // Each queued change in order, so a press and its release both reach the owner, the host and the
+    // listeners. A change made without a new host value (automation moves the held value under a
+    // fixed host value) still ends with the value as it is now.
+    bool delivered = false;
+    for (QueuedChange change; changes.pop (change);)
+    {
+        if (change.forOwner)
+            if (auto* listener = owner.load())
+                listener->parameterChangedNow (getParameterIndex(), change.heldValue, 0.0);
+
+        sendValueChangedMessageToListeners (change.hostValue);
+        delivered = true;
+    }
+
+    // Changes that found the queue full are gone (and counted); the owner and the host at least hear
+    // where the value ended.
+    if (ownerMissedChange.exchange (false))
+        if (auto* listener = owner.load())
+            listener->parameterChangedNow (getParameterIndex(), heldValue(), 0.0);
+
+    const auto lost = lostChanges.load();
+    if (!delivered || lost != lostChangesSeen)
+    {
+        lostChangesSeen = lost;
+        sendValueChangedMessageToListeners (getValue());
+    }
 }
 
 void MidiParam::valueObjectFlagsChanged (ParameterValueObject& changed)
@@ -553,7 +645,7 @@ void MidiParam::handleRequests (juce::uint32 bits)
     MidiLearner::handleRequests (bits);
 
     if ((bits & hostNotifyRequest) != 0)
-        sendValueChangedMessageToListeners (getValue());
+        deliverHostValues();
 
     if ((bits & flagsRequest) != 0)
         handleFlagChange();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "core/MultiWriterQueue.h"
 #include "parameters/MidiLearner.h"
 #include "parameters/ParameterValueObject.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class ParameterAutomator;
@@ -17,6 +19,14 @@ class ParameterAutomator;
     Writes arrive as normalised values (host, MIDI mappings, widgets); the parameter inverts, limits,
     quantises and stores a plain value in its value object. Processors read plain values from the
     value object.
+
+    Every change of a parameter that belongs to a processor reaches its `Owner` (the processor) once
+    per new value, in order: made on an audio thread (MIDI learn, automation, the processor's own
+    writes), at once on that thread with the sample offset of a timed write, so that a press and its
+    release in one block both act there; made on any other thread, on the message thread. The host
+    and the framework's parameter listeners hear every change too, in order, on the message thread.
+    Changes wait for the message thread in a fixed ring; one that finds the ring full is counted in
+    `getNumLostChanges`, and the latest value still reaches the owner and the host.
 
     Threads: the host may read and write it from its own threads, MIDI values and automation ticks
     arrive on the audio thread, widgets and state work on the message thread (state also on a
@@ -45,6 +55,37 @@ public:
     MidiParam (const juce::String& name, MidiParam& other);
 
     ~MidiParam() override;
+
+    //==============================================================================
+    /** The processor a registered parameter belongs to, told of each change at once. */
+    class Owner
+    {
+    public:
+        virtual ~Owner() = default;
+
+        /** The parameter at index changed to value (normalised, mirrored when inverted, as the
+            parameter holds it: the automated or modulated value too). Called once per new value, in
+            order, never for a write inside a ScopedHostSilence: on the audio thread that made the
+            change (inside an AudioThreadMark), with time the sample offset of a timed write within
+            that block (a MIDI message's), else 0; for a change made on any other thread, later on the
+            message thread with time 0. Implementations neither allocate nor lock nor wait on the
+            audio thread. */
+        virtual void parameterChangedNow (int index, float value, double timeInSamples) = 0;
+    };
+
+    /** Sets (or clears, with null) the owner told of changes. The processor sets itself when it
+        registers the parameter and clears itself before it goes. Message thread. */
+    void setOwner (Owner* newOwner) noexcept { owner.store (newOwner); }
+
+    /** Changes the host and the listeners (and, for changes made off an audio thread, the owner)
+        missed because their queue was full; the latest value still reached them. Any thread. */
+    juce::uint32 getNumLostChanges() const noexcept { return lostChanges.load(); }
+    /** The same, summed over every parameter of the process. Any thread. */
+    static juce::uint32 getTotalLostChanges() noexcept;
+
+    /** How many changes the queue holds until the message thread takes them: a realistic burst
+        between two of its passes (a pad drummed while the message thread is held up for a second). */
+    static constexpr int hostQueueSize = 64;
 
     //==============================================================================
     /** The identifier becomes the name reduced to letters, digits and underscore (unchanged when that
@@ -127,11 +168,12 @@ public:
     /** The shared on flag or gesture switch. */
     bool isFlagSet() const noexcept;
 
-    /** Has the host and the processor's listeners told the current value, from the message thread.
-        Any thread. Does nothing on a thread inside a ScopedHostSilence. */
+    /** Has the host and the processor's listeners told the current value (every queued change, in
+        order), from the message thread. Any thread. Does nothing on a thread inside a
+        ScopedHostSilence. */
     void notifyHost();
 
-    /** While one lives, writes made on this thread are not announced to the host. Used while a state
+    /** While one lives, writes made on this thread are not announced to the host nor to the owner. Used while a state
         the host gave is taken over: the host reads the values back itself when its call returns, and
         an announcement made later would reach the host as an edit and come back to the processor
         after a newer state. Nests. */
@@ -221,6 +263,12 @@ private:
 
     void handleRequests (juce::uint32 bits) override;
     void timerCallback() override;
+    /** The value as the owner hears it: the held value normalised, mirrored when inverted. */
+    float heldValue() const noexcept;
+    /** Queues a new host value for the message thread and tells the owner of a new held value. */
+    void announceChange();
+    /** Tells the host and the listeners every queued value, in order. Message thread. */
+    void deliverHostValues();
     void handleFlagChange();
     bool belongsToProcessor() const noexcept { return getParameterIndex() != -1; }
 
@@ -255,9 +303,24 @@ private:
     bool twoStateSwitch = false;                                // message thread
     std::atomic<int> midiValueMode{0};                          // message thread writes; audio reads
     std::atomic<unsigned> gestureStarts{0};                     // any thread counts gesture starts
-    unsigned reportedGestureStarts = 0;                         // message thread
-    bool hostGestureOpen = false;                               // message thread: deferred gesture open
-    bool directGestureOpen = false;                             // message thread: gesture begun directly
+    /** A change on its way to the message thread. */
+    struct QueuedChange
+    {
+        float hostValue = 0.0f; // what the host and the listeners are told
+        float heldValue = 0.0f; // what the owner is told
+        bool forOwner = false;  // the owner has not heard it yet (it was made off an audio thread)
+    };
+
+    std::atomic<Owner*> owner{nullptr};                                        // message thread sets; any thread reads
+    std::atomic<float> lastHeldPlain{std::numeric_limits<float>::quiet_NaN()}; // any thread: plain value announced last
+    std::atomic<float> lastQueuedHostValue{-1.0f};                             // any thread: the host value queued last
+    MultiWriterQueue<QueuedChange, hostQueueSize> changes; // any thread pushes; the message thread takes
+    std::atomic<juce::uint32> lostChanges{0};              // any thread counts refused pushes
+    std::atomic<bool> ownerMissedChange{false};            // any thread sets; the message thread clears
+    juce::uint32 lostChangesSeen = 0;                      // message thread
+    unsigned reportedGestureStarts = 0;                    // message thread
+    bool hostGestureOpen = false;                          // message thread: deferred gesture open
+    bool directGestureOpen = false;                        // message thread: gesture begun directly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
 };

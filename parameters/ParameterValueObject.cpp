@@ -59,9 +59,10 @@ void ParameterValueObject::addTimedValue (float value, double time)
     {
         const juce::ScopedLock sl (queueLock);
 
-        for (const auto& queued : timedValues)
-            if (queued.time == time)
-                return;
+        if (!keepsEveryEvent.load (std::memory_order_relaxed))
+            for (const auto& queued : timedValues)
+                if (queued.time == time)
+                    return;
 
         if (timedValues.size() == timedValues.capacity())
         {

@@ -86,7 +86,8 @@ public:
     juce::uint32 getLastChangeMs() const noexcept { return lastChangeMs.load (std::memory_order_relaxed); }
 
     //==============================================================================
-    /** Queues a target; the first target for a given time wins. The value becomes the latest queued
+    /** Queues a target; the first target for a given time wins, unless the queue keeps every event
+        (then targets of one time stay in the order queued). The value becomes the latest queued
         target (listeners are not told). Any thread; allocates only when more than the reserved
         number of targets are waiting. */
     void addTimedValue (float value, double time);
@@ -113,6 +114,11 @@ public:
     /** Owners that read per-sample values switch the timed queue on. Any thread. */
     void setQueueEnabled (bool shouldQueue) noexcept { queueEnabled.store (shouldQueue); }
     bool isQueueEnabled() const noexcept { return queueEnabled.load(); }
+
+    /** Owners that read the queue as events (`takeTimedValues`) keep every target, so that a press and
+        a release that fall on one sample (a sequencer's note-off and the next note-on) both arrive,
+        in order. Any thread. */
+    void setQueueKeepsEveryEvent (bool keepsEvents) noexcept { keepsEveryEvent.store (keepsEvents); }
 
     //==============================================================================
     /** 0 plain, 1 beat, 2 pitch. Any thread. */
@@ -210,6 +216,7 @@ private:
     std::atomic<float> currentValue{0.0f};     // any thread writes and reads
     std::atomic<juce::uint32> lastChangeMs{0}; // any thread writes and reads
     std::atomic<bool> queueEnabled{false};     // the owner sets it; the audio thread reads
+    std::atomic<bool> keepsEveryEvent{false};  // the owner sets it; writers read
     std::atomic<bool> gestureActive{false};    // any thread
     std::atomic<bool> onFlag{true};            // any thread
 

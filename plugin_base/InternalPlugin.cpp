@@ -1,6 +1,7 @@
 #include "plugin_base/InternalPlugin.h"
 
 #include "core/AudioReadSection.h"
+#include "core/AudioThreadMark.h"
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
 #include "core/StoredValue.h"
@@ -179,6 +180,10 @@ void InternalPlugin::stopBackgroundWork()
     loadSaveThread->signalThreadShouldExit();
     loadSaveThread->waitForThreadToExit (-1);
     presetSearcher->stop();
+
+    // Parameter writes from here on (the subclass's own teardown) react no more: its members go first.
+    for (auto* parameter : hostParams.read())
+        parameter->setOwner (nullptr);
 }
 
 bool InternalPlugin::startStaffJob (std::unique_ptr<juce::Thread> job)
@@ -214,6 +219,7 @@ void InternalPlugin::finishConstruction()
         // Our parameters are plain framework parameters, not hosted ones: registered the processor's way.
         juce::AudioProcessor::addParameter (owned.release());
         parameter->addListener (this);
+        parameter->setOwner (this);
         registered.push_back (parameter);
     }
 
@@ -417,6 +423,7 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
 {
     const juce::ScopedNoDenormals noDenormals;
     const AudioReadSection readSection;
+    const AudioThreadMark audioThread;
 
     const auto numSamples = block.getNumSamples();
     if (getSampleRate() <= 0.0 || numSamples == 0)
@@ -445,7 +452,8 @@ void InternalPlugin::processBlock (juce::AudioBuffer<float>& block, juce::MidiBu
         frame->moveSharedPlayHead (*playHead, numSamples, getSampleRate());
     }
 
-    processMidiAndAutomation (numSamples, localMidi);
+    if (!runsMidiAndAutomationItself())
+        processMidiAndAutomation (numSamples, localMidi);
     midi.clear();
 
     if (isBusy())
@@ -720,7 +728,7 @@ void InternalPlugin::applyStateTree (juce::ValueTree tree, bool fromHost)
     // A preset's loader checks the preset file's version itself (with its own threshold).
     if (fromHost && isTopLevelProcessor())
     {
-        const auto version = (float) (double) tree.getProperty ("product_version", 0.0);
+        const auto version = StoredValue::toFiniteFloat (tree.getProperty ("product_version", 0.0), 0.0f);
         if (!(version == SharedConstants::productVersion))
             requestPresetByName (false);
     }
@@ -880,6 +888,10 @@ void InternalPlugin::loadInstanceSettings()
 
 void InternalPlugin::saveInstanceSettings()
 {
+    // Settings whose load never ended hold defaults where the file holds the user's: the file stays.
+    if (!areInstanceSettingsLoaded())
+        return;
+
     auto settings = getSettingsTree();
 
     for (int i = 0; i < numFavorites; ++i)
@@ -892,7 +904,6 @@ void InternalPlugin::saveInstanceSettings()
         if (auto* parameter = getParamAt (i))
             parameter->writeSmallState (settings);
 
-    // Only settings that were loaded are written back: a file that was never read stays as it is.
     if (settings.hasProperty ("pluginName"))
         InstanceSettingsFile::save (settings, settings["pluginName"].toString());
 }
@@ -1294,7 +1305,7 @@ void InternalPlugin::parameterValueChanged (int parameterIndex, float newValue)
 
     // Hosts and MIDI learn write parameters on the audio thread, where trees must not be touched: the
     // mark is made on the message thread.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (AudioThreadMark::isMessageThreadOutsideAudio())
     {
         if (!isDirty())
             setDirty (true);
@@ -1327,7 +1338,7 @@ void InternalPlugin::parameterGestureChanged (int parameterIndex, bool gestureIs
             gesturesInProgress.fetch_sub (1);
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (AudioThreadMark::isMessageThreadOutsideAudio())
         updateLiveEnabled();
     else
     {
@@ -1354,4 +1365,21 @@ void InternalPlugin::handleRaisedRequests()
 
     if (liveCheckRequested.exchange (false))
         updateLiveEnabled();
+
+    if (changeMessageRequested.exchange (false))
+        sendChangeMessage();
+}
+
+void InternalPlugin::parameterChangedNow (int, float, double) {}
+
+void InternalPlugin::sendChangeMessageFromAnyThread() noexcept
+{
+    if (AudioThreadMark::isMessageThreadOutsideAudio())
+    {
+        sendChangeMessage();
+        return;
+    }
+
+    changeMessageRequested = true;
+    raiseRequest();
 }

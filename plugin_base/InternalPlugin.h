@@ -50,6 +50,11 @@ class TopLevelFrame;
     loadInstanceSettings...) calls `stopBackgroundWork` first in its destructor, and owners call it
     before they delete a processor, so no run outlives the members it uses.
 
+    Parameter changes reach a subclass twice, each change in order: in `parameterChangedNow`, at once
+    when made on the audio thread (a press and its release in one block both act there, at their
+    sample) and on the message thread otherwise; and in `parameterValueChanged`, on the message
+    thread with the host, where the reactions that write trees or touch files belong.
+
     Threads: construction, set-up, state hand-over, listeners and the web client run on the message
     thread (the host may hand states over and read them on its own thread: the top-level processor
     then holds the message thread while it touches its trees, as the views and the load-save run do);
@@ -65,6 +70,7 @@ class InternalPlugin : public juce::AudioPluginInstance,
                        public juce::MidiInputCallback,
                        public juce::ValueTree::Listener,
                        public juce::AudioProcessorParameter::Listener,
+                       public MidiParam::Owner,
                        private MessageThreadRequests::Client
 {
 public:
@@ -126,7 +132,8 @@ public:
     bool isStaffJobRunning() const;
 
     /** Ends the background work that reaches the subclass: the load-save run is asked to end and
-        waited for, and no further job starts. Subclasses call it first in their destructors, owners
+        waited for, no further job starts, and parameter changes no longer reach
+        `parameterChangedNow`. Subclasses call it first in their destructors, owners
         before deleting a processor; repeatable. Message thread. */
     void stopBackgroundWork();
 
@@ -187,6 +194,11 @@ public:
     virtual bool isBusyLoading() const;
     /** The second busy test; the base runs no saving job. Audio thread too. */
     virtual bool isBusySaving() const { return false; }
+
+    /** True for a processor that runs `processMidiAndAutomation` itself, earlier in its owner's block
+        (a deck, in its input stage, so that its presses act on the block's own speeds and players);
+        the frame then leaves it out. Audio thread too. */
+    virtual bool runsMidiAndAutomationItself() const { return false; }
 
     /** True for a processor that prepares, runs and stores its chain at a place of its own (a deck
         runs it on its own buffer, a sample player inside its own state child); the frame and the
@@ -376,6 +388,9 @@ public:
     juce::ValueTree getCurrentPresetTree() const;
     juce::ValueTree getStateTree() const;
     juce::ValueTree getSettingsTree() const;
+    /** True once the per-instance settings were loaded to the end: only those are saved back, so an
+        instance destroyed while they still load never writes its defaults over them. */
+    bool areInstanceSettingsLoaded() const noexcept { return instanceSettingsLoaded.load(); }
 
     //==============================================================================
     // Frame pieces that other processors call for their inner ones.
@@ -411,6 +426,19 @@ public:
     void valueTreeRedirected (juce::ValueTree&) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    /** The reaction to a change of a registered parameter, once per new value and in order (see
+        `MidiParam::Owner`): at once on the audio thread when the change was made there (MIDI learn,
+        automation, the processor's own writes in a block), with the change's sample; else on the
+        message thread. Subclasses that react here neither allocate nor lock nor wait on the audio
+        thread (`AudioThreadMark` tells them where they are) and leave what must run on the message
+        thread (tree and file work) to `parameterValueChanged`, which hears every change later, in
+        order, there. The base does nothing. */
+    void parameterChangedNow (int parameterIndex, float newValue, double timeInSamples) override;
+
+    /** Sends the change message now on the message thread, or has it sent from there. Any thread;
+        lock-free and without allocation off the message thread. */
+    void sendChangeMessageFromAnyThread() noexcept;
 
     //==============================================================================
     // Readouts and members the subclasses and views use.
@@ -516,6 +544,7 @@ private:
     std::atomic<int> appliedStateGeneration{0}; // the load-save thread writes; host threads read
     int parametersTakenGeneration = 0;          // under treeLock: the host state whose parameters were taken at once
     juce::ValueTree settingsTree{"settings"};
+    std::atomic<bool> instanceSettingsLoaded{false}; // the load-save thread sets; saves (any thread) read
 
     juce::StringArray favorites;              // message thread
     bool presetFolderScanned = false;         // message thread
@@ -567,6 +596,7 @@ private:
     std::atomic<int> pendingPresetSteps{0}; // + next, - previous
     std::atomic<bool> dirtyRequested{false};
     std::atomic<bool> liveCheckRequested{false};
+    std::atomic<bool> changeMessageRequested{false};
 
     std::unique_ptr<PlugLoadSave> loadSaveThread;
 

@@ -214,6 +214,7 @@ bool InternalPlugin::PlugLoadSave::loadSettings()
     if (threadShouldExit())
         return false; // interrupted: they stay pending and load after the state that interrupted them
 
+    owner.instanceSettingsLoaded = true;
     settingsPending = false;
     owner.sendChangeMessage();
     return true;

@@ -1,6 +1,7 @@
 #include "plugin_base/PluginWebReplies.h"
 
 #include "core/DisplayMessage.h"
+#include "core/StoredValue.h"
 #include "plugin_base/InternalPlugin.h"
 #include "plugin_base/PresetFile.h"
 #include "plugin_base/PresetIndex.h"
@@ -25,7 +26,7 @@ void takePack (InternalPlugin& processor, const juce::ValueTree& answer)
         return;
 
     auto pack = packs.getOrCreateChildWithName (juce::Identifier (name), nullptr);
-    const auto id = answer.hasProperty ("id") ? (int) answer["id"] : -1;
+    const auto id = answer.hasProperty ("id") ? StoredValue::toIntClamped (answer["id"], -1) : -1;
 
     if (id == -1)
         pack.setProperty ("id", -1, nullptr);
@@ -115,7 +116,7 @@ Next handle (InternalPlugin& processor, const ApiResult& result)
         if (!result.succeeded)
             return Next::endPass;
 
-        const auto id = answer.hasProperty ("id") ? (int) answer["id"] : -1;
+        const auto id = answer.hasProperty ("id") ? StoredValue::toIntClamped (answer["id"], -1) : -1;
         if (processor.getPresetId() == id)
             processor.applyPresetInfo (answer);
 

@@ -1,6 +1,7 @@
 #include "plugin_base/PresetMetadata.h"
 
 #include "core/LocalWebFiles.h"
+#include "core/StoredValue.h"
 #include "online/ApiResult.h"
 #include "online/ApiSettings.h"
 #include "plugin_base/InternalPlugin.h"
@@ -16,11 +17,14 @@ const juce::StringArray& keysRemovedAfterMerge()
     return keys;
 }
 
-int idOf (const juce::ValueTree& tree) { return tree.hasProperty ("id") ? (int) tree["id"] : -1; }
+int idOf (const juce::ValueTree& tree)
+{
+    return tree.hasProperty ("id") ? StoredValue::toIntClamped (tree["id"], -1) : -1;
+}
 
 float versionOf (const juce::ValueTree& tree)
 {
-    return tree.hasProperty ("product_version") ? (float) (double) tree["product_version"] : 0.0f;
+    return tree.hasProperty ("product_version") ? StoredValue::toFiniteFloat (tree["product_version"], 0.0f) : 0.0f;
 }
 
 bool sameIgnoringCase (const juce::ValueTree& a, const juce::ValueTree& b, const char* key)

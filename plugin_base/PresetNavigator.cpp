@@ -1,6 +1,7 @@
 #include "plugin_base/PresetNavigator.h"
 
 #include "core/SharedConstants.h"
+#include "core/StoredValue.h"
 #include "plugin_base/InternalPlugin.h"
 #include "plugin_base/PresetFile.h"
 #include "plugin_base/PresetIndex.h"
@@ -57,14 +58,16 @@ PresetNavigator::Outcome PresetNavigator::loadPreset (InternalPlugin& processor,
         return Outcome::dropped;
 
     // Files from before this version (8.2 and later count as current) ask for the preset's record.
-    const auto version = tree.hasProperty ("product_version") ? (float) (double) tree["product_version"] : -1.0f;
+    const auto version =
+        tree.hasProperty ("product_version") ? StoredValue::toFiniteFloat (tree["product_version"], -1.0f) : -1.0f;
     if (version == -1.0f || (double) version + 0.1 < (double) SharedConstants::productVersion)
         processor.requestPresetByName (false);
 
     // The index knows a newer version of this preset than the file: the file is loaded now and the
     // newer one asked for; it replaces the file only once it has arrived and reads as a preset.
     const auto meta = processor.getCurrentPresetTree();
-    const auto known = meta.hasProperty ("product_version") ? (float) (double) meta["product_version"] : 0.0f;
+    const auto known =
+        meta.hasProperty ("product_version") ? StoredValue::toFiniteFloat (meta["product_version"], 0.0f) : 0.0f;
     if (version < known && known != 0.0f)
         requestPresetDownload (processor, name);
 

@@ -1,8 +1,9 @@
 #include "sampler/AudioClip.h"
 
-#include "dsp/VarispeedResampler.h"
 #include "core/LocalPath.h"
+#include "core/SafeAudioReader.h"
 #include "core/SharedConstants.h"
+#include "dsp/VarispeedResampler.h"
 
 #include <cmath>
 
@@ -246,24 +247,51 @@ void AudioClip::loadFile (const juce::File& source, juce::uint64 serial)
         return;
     }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+    // The opener refuses damaged headers (absurd channels, rates and lengths) before anything is
+    // allocated for them.
+    const auto opened = SafeAudioReader::open (source);
 
-    if (reader == nullptr)
+    if (!opened.isOpen())
     {
-        fail ("Cannot read \"" + source.getFileName() + "\": it is not an audio file this program can open.");
+        fail ("Cannot read \"" + source.getFileName() + "\": "
+              + (opened.status == SafeAudioReader::Status::unknownFormat
+                     ? juce::String ("it is not an audio file this program can open.")
+                     : opened.problem + "."));
         return;
     }
 
-    if (reader->lengthInSamples > std::numeric_limits<int>::max() - readBlockSize || reader->sampleRate <= 0.0)
+    auto& reader = *opened.reader;
+
+    if (reader.lengthInSamples > std::numeric_limits<int>::max() - readBlockSize)
     {
-        fail ("Cannot read \"" + source.getFileName() + "\": the file is too long or has no sample rate.");
+        fail ("Cannot read \"" + source.getFileName() + "\": the file is too long.");
         return;
     }
 
-    const auto fileLength = (int) reader->lengthInSamples;
-    auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, fileLength);
+    const auto fileLength = (int) reader.lengthInSamples;
+    const auto rate = sampleRate.load();
+    const auto newLength = std::ceil ((double) rate * fileLength / reader.sampleRate);
+
+    if (!(newLength <= (double) std::numeric_limits<int>::max()))
+    {
+        fail ("Cannot read \"" + source.getFileName() + "\": the file is too long.");
+        return;
+    }
+
+    // A file that is long but real can still be more than this machine holds; that ends the load
+    // with a message, not the loader thread.
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+
+    try
+    {
+        buffer = std::make_unique<juce::AudioBuffer<float>> (2, fileLength);
+    }
+    catch (const std::bad_alloc&)
+    {
+        fail ("Cannot read \"" + source.getFileName() + "\": there is not enough memory for it.");
+        return;
+    }
+
     buffer->clear();
 
     for (int position = 0; position < fileLength; position += readBlockSize)
@@ -281,18 +309,27 @@ void AudioClip::loadFile (const juce::File& source, juce::uint64 serial)
             return;
 
         // A mono file fills both channels; channels beyond the second are not read.
-        reader->read (buffer.get(), position, std::min (readBlockSize, fileLength - position), position, true, true);
+        SafeAudioReader::read (reader, *buffer, position, position, std::min (readBlockSize, fileLength - position));
     }
 
-    const auto rate = sampleRate.load();
-
-    if ((double) rate != reader->sampleRate)
+    if ((double) rate != reader.sampleRate)
     {
-        const auto newLength = (int) std::ceil ((double) rate * fileLength / reader->sampleRate);
-        auto resampled = std::make_unique<juce::AudioBuffer<float>> (2, std::max (0, newLength));
+        const auto resampledLength = std::max (0, (int) newLength);
+        std::unique_ptr<juce::AudioBuffer<float>> resampled;
+
+        try
+        {
+            resampled = std::make_unique<juce::AudioBuffer<float>> (2, resampledLength);
+        }
+        catch (const std::bad_alloc&)
+        {
+            fail ("Cannot read \"" + source.getFileName() + "\": there is not enough memory for it.");
+            return;
+        }
+
         resampled->clear();
 
-        if (newLength > 0)
+        if (resampledLength > 0)
         {
             VarispeedResampler resampler;
             resampler.prepare ((int) rate);

@@ -2,6 +2,7 @@
 
 #include "core/LocalPath.h"
 #include "core/LocalWebFiles.h"
+#include "core/SafeAudioReader.h"
 
 namespace
 {
@@ -41,16 +42,14 @@ bool ClipMetadata::readFileInfo (const juce::File& file, FileInfo& info)
     if (file == juce::File() || !file.existsAsFile())
         return false;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto opened = SafeAudioReader::open (file);
 
-    if (reader == nullptr)
+    if (!opened.isOpen())
         return false;
 
-    info.tags = reader->metadataValues;
-    info.lengthInSamples = reader->lengthInSamples;
-    info.sampleRate = reader->sampleRate;
+    info.tags = opened.reader->metadataValues;
+    info.lengthInSamples = opened.reader->lengthInSamples;
+    info.sampleRate = opened.reader->sampleRate;
     return true;
 }
 

@@ -26,8 +26,8 @@ public:
         double sampleRate = 0.0;
     };
 
-    /** Opens the file with the first of the framework's basic formats that takes it; false (and
-        nothing read) when the file is missing or no reader takes it. */
+    /** Opens the file through the program's bounded opener (SafeAudioReader); false (and nothing
+        read) when the file is missing, no reader takes it or its header is refused. */
     static bool readFileInfo (const juce::File& file, FileInfo& info);
 
     /** Writes the properties into the metadata tree, in this order: every tag under its key reduced

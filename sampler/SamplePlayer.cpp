@@ -1,8 +1,10 @@
 #include "sampler/SamplePlayer.h"
 
+#include "core/AudioThreadMark.h"
 #include "core/LocalWebFiles.h"
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
+#include "core/StoredValue.h"
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/EffectsReferencer.h"
 #include "online/ApiSettings.h"
@@ -235,11 +237,17 @@ void SamplePlayer::buildParameters()
     colour (*syncLock, gold);
     add (syncLockIndex, std::move (syncLock));
 
-    // Triggers are events: their writes queue timed values that the block reads one by one.
-    for (auto index : {launchIndex, playIndex})
+    // Triggers are events: their writes queue timed values that the block reads one by one, every
+    // one of them, also a release and a press on one sample.
+    auto queueEvents = [this] (int index)
+    {
         getParameter (index).getValueObject()->setQueueEnabled (true);
+        getParameter (index).getValueObject()->setQueueKeepsEveryEvent (true);
+    };
+    for (auto index : {launchIndex, playIndex})
+        queueEvents (index);
     for (int i = 0; i < numCues; ++i)
-        getParameter (firstCueIndex + i).getValueObject()->setQueueEnabled (true);
+        queueEvents (firstCueIndex + i);
 }
 
 //==============================================================================
@@ -251,11 +259,7 @@ juce::uint32 SamplePlayer::now() noexcept
     return clock != nullptr ? clock() : juce::Time::getMillisecondCounter();
 }
 
-bool SamplePlayer::onAudioThread() const noexcept
-{
-    const auto id = audioThreadId.load (std::memory_order_relaxed);
-    return id != nullptr && id == juce::Thread::getCurrentThreadId();
-}
+bool SamplePlayer::onAudioThread() const noexcept { return AudioThreadMark::isAudioThread(); }
 
 void SamplePlayer::raise (juce::uint32 bits) noexcept
 {
@@ -404,17 +408,6 @@ void SamplePlayer::mixInto (juce::AudioBuffer<float>& buffer) noexcept
 //==============================================================================
 void SamplePlayer::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
-    // Marks the block's thread, so that the commands it runs know to act at once.
-    struct AudioThreadMark
-    {
-        explicit AudioThreadMark (std::atomic<juce::Thread::ThreadID>& id) : marked (id)
-        {
-            marked.store (juce::Thread::getCurrentThreadId(), std::memory_order_relaxed);
-        }
-        ~AudioThreadMark() { marked.store (nullptr, std::memory_order_relaxed); }
-        std::atomic<juce::Thread::ThreadID>& marked;
-    } mark (audioThreadId);
-
     const auto numSamples = block.getNumSamples();
     auto& own = getAudioNode().getOwnBuffer();
 
@@ -1912,6 +1905,12 @@ void SamplePlayer::takeUpLoadedClip()
 }
 
 //==============================================================================
+void SamplePlayer::parameterChangedNow (int parameterIndex, float newValue, double)
+{
+    if (adaptor != nullptr)
+        adaptor->reactNow (parameterIndex, newValue);
+}
+
 void SamplePlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     InternalPlugin::changeListenerCallback (source);
@@ -1933,8 +1932,8 @@ void SamplePlayer::valueTreePropertyChanged (juce::ValueTree& tree, const juce::
 
     // An online preset's clip: loaded when it is on disk, else downloaded.
     if (tree.getType() != juce::Identifier ("asset") || property != juce::Identifier ("id")
-        || (int) tree.getProperty ("id", -1) == -1 || tree.getParent() != getCurrentPresetTree() || hasClip()
-        || isBusy())
+        || StoredValue::toIntClamped (tree.getProperty ("id", -1), -1) == -1
+        || tree.getParent() != getCurrentPresetTree() || hasClip() || isBusy())
         return;
 
     loadClipRecord (tree);

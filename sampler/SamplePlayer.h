@@ -33,7 +33,8 @@ class SamplePlayerMidiAdaptor;
 
     Triggers (pads, MIDI notes, automation) arrive as timed values of "Launch", "Play" and the eight
     cue parameters and are consumed once per block on the audio thread; every other action is a
-    parameter change that the parameter adaptor (`SamplePlayerMidiAdaptor`) carries out on the
+    parameter change that the parameter adaptor (`SamplePlayerMidiAdaptor`) carries out at once on
+    the audio thread for a change made there (MIDI), with the emptying and play-mode work on the
     message thread.
 
     The block's buffer is the input to record; the player renders into its strip's buffer (its
@@ -386,6 +387,9 @@ public:
     static void setClockForTesting (Clock clock) noexcept;
 
     //==============================================================================
+    /** Hands each change to the adaptor's reactions: at once on the audio thread for changes made
+        there, else on the message thread. */
+    void parameterChangedNow (int parameterIndex, float newValue, double timeInSamples) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void valueTreeRedirected (juce::ValueTree& tree) override;
@@ -529,7 +533,6 @@ private:
     std::atomic<int> levelStart{0}, levelLength{0};
     std::atomic<juce::uint32> audioGeneration{0}; // counts clip audio replacements
     juce::uint32 takenGeneration = 0;             // message thread: the last one taken up
-    std::atomic<juce::Thread::ThreadID> audioThreadId{nullptr};
 
     // Audio thread only.
     std::array<Jump, BPMShifter::maximumMarkers> jumps{};

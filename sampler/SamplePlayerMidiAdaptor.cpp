@@ -14,22 +14,24 @@ SamplePlayerMidiAdaptor::~SamplePlayerMidiAdaptor()
         player.getParameter (i).removeListener (this);
 }
 
-void SamplePlayerMidiAdaptor::parameterValueChanged (int index, float value)
+void SamplePlayerMidiAdaptor::reactNow (int index, float value)
 {
-    auto& parameter = player.getParameter (juce::jlimit (0, SamplePlayer::numParameters - 1, index));
+    if (!juce::isPositiveAndBelow (index, (int) SamplePlayer::numParameters))
+        return;
 
     switch (index)
     {
         case SamplePlayer::recordIndex:
             if (player.getClipLengthInSamples() > 0)
             {
+                // Each change is a new value: while recording a record press, otherwise stacking
+                // follows "Record" (its own reaction below starts or ends it).
                 if (player.isRecording())
                     player.handleRecordPress();
-                else if (parameter.getValue() != value)
-                {
+                else
                     for (auto other : {SamplePlayer::recordIndex, SamplePlayer::stackIndex})
-                        player.getParameter (other).setValueNotifying (value, false, 0.0);
-                }
+                        if (auto& parameter = player.getParameter (other); parameter.getValue() != value)
+                            parameter.setValueNotifying (value, false, 0.0);
             }
             else if (value != 0.0f)
             {
@@ -45,34 +47,18 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int index, float value)
             player.setStacking (value != 0.0f);
             return;
 
-        case SamplePlayer::clearIndex:
-            if (value > 0.0f)
-            {
-                parameter.setValueNotifying (0.0f, true, 0.0);
-                player.stopAll();
-            }
-            return;
-
-        case SamplePlayer::tempoIndex:
-        case SamplePlayer::pitchIndex:
-        case SamplePlayer::speedIndex:
-            player.updatePlayMode();
-            return;
-
         case SamplePlayer::syncedLengthIndex:
             if (player.getClipLengthInSamples() > 0 && value != 0.0f && !player.isRecording())
-                player.setSyncMeasures (parameter.getPlainValue());
+                player.setSyncMeasures (player.getParameter (index).getPlainValue());
             return;
 
         case SamplePlayer::resyncIndex:
             if (value > 0.0f)
                 player.launch();
-            else
-                player.updatePlayMode();
             return;
 
         case SamplePlayer::syncLockIndex:
-            if (parameter.getPlainValue() != 0.0f && (player.isLooping() || player.isTrack()))
+            if (player.getParameter (index).getPlainValue() != 0.0f && (player.isLooping() || player.isTrack()))
             {
                 player.launch();
                 player.lockSyncedParameters();
@@ -86,6 +72,34 @@ void SamplePlayerMidiAdaptor::parameterValueChanged (int index, float value)
     if (index >= SamplePlayer::firstClearCueIndex && index < SamplePlayer::firstClearCueIndex + SamplePlayer::numCues)
     {
         player.setCuePosition (index - SamplePlayer::firstClearCueIndex, -1.0f);
-        player.sendChangeMessage();
+        player.sendChangeMessageFromAnyThread();
+    }
+}
+
+void SamplePlayerMidiAdaptor::parameterValueChanged (int index, float value)
+{
+    switch (index)
+    {
+        case SamplePlayer::clearIndex:
+            if (value > 0.0f)
+            {
+                player.getParameter (index).setValueNotifying (0.0f, true, 0.0);
+                player.stopAll();
+            }
+            return;
+
+        case SamplePlayer::tempoIndex:
+        case SamplePlayer::pitchIndex:
+        case SamplePlayer::speedIndex:
+            player.updatePlayMode();
+            return;
+
+        case SamplePlayer::resyncIndex:
+            if (value == 0.0f)
+                player.updatePlayMode();
+            return;
+
+        default:
+            return;
     }
 }

@@ -9,8 +9,11 @@ class SamplePlayer;
     the same way: "Record", "Stop", "Stack", "Clear", the eight "Clear Cue"s, "Tempo", "Pitch",
     "Speed", "syncedLength_Measures", "Resync" and "Sync Lock".
 
-    The framework tells parameter listeners of a change on the message thread (the parameters hand
-    changes made on the audio thread over to it), so every action runs there.
+    Each change is taken twice, in order, so that a press and its release in one block both act:
+    `reactNow` (the player passes each change on: at once on the audio thread for MIDI, else on the
+    message thread) does what is safe on the audio thread; `parameterValueChanged`, a parameter
+    listener, hears the same changes later on the message thread and does what must happen there
+    (emptying the player, re-applying the play mode).
 */
 class SamplePlayerMidiAdaptor : private juce::AudioProcessorParameter::Listener
 {
@@ -19,7 +22,11 @@ public:
     explicit SamplePlayerMidiAdaptor (SamplePlayer& player);
     ~SamplePlayerMidiAdaptor() override;
 
-    /** The action of a change: index in the player's parameter array, normalised value. */
+    /** The part of a change's action that the audio thread may run: index in the player's parameter
+        array, normalised value. Neither allocates nor waits there. */
+    void reactNow (int parameterIndex, float newValue);
+
+    /** The part that needs the message thread, from the queued change. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 

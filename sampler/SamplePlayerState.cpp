@@ -1,5 +1,6 @@
 #include "core/LocalWebFiles.h"
 #include "core/SharedConstants.h"
+#include "core/StoredValue.h"
 #include "effect_chain/EffectsHost.h"
 #include "online/ApiSettings.h"
 #include "sampler/SamplePlayer.h"
@@ -111,7 +112,7 @@ void SamplePlayer::loadExtraState (juce::ValueTree tree)
             {
                 const auto value =
                     readNumber (child, (Keys::cuePrefix + juce::String (i)).toRawUTF8(), cues[(size_t) i].load());
-                cues[(size_t) i].store (juce::jlimit (-1.0f, 1.0f, (float) value));
+                cues[(size_t) i].store ((float) juce::jlimit (-1.0, 1.0, value));
             }
 
             const auto out = (float) juce::jlimit (0.0, 1.0, readNumber (child, "loopPoint1", 0.0));
@@ -121,12 +122,14 @@ void SamplePlayer::loadExtraState (juce::ValueTree tree)
             if (loopIn->getPlainValue() != in)
                 loopIn->setPlainValue (in);
 
-            entranceType = (int) readNumber (child, Keys::entranceType, entranceType.load());
+            entranceType = StoredValue::toIntClamped (readNumber (child, Keys::entranceType, entranceType.load()));
             soloEntranceType = (bool) child.getProperty (Keys::soloEntranceType, false);
-            tempoEntranceType = (int) readNumber (child, Keys::tempoEntranceType, tempoEntranceType.load());
+            tempoEntranceType =
+                StoredValue::toIntClamped (readNumber (child, Keys::tempoEntranceType, tempoEntranceType.load()));
 
-            const auto mode = juce::jlimit ((int) loopMode, (int) trackMode,
-                                            (int) readNumber (child, Keys::playMode, playMode.load()));
+            const auto mode =
+                juce::jlimit ((int) loopMode, (int) trackMode,
+                              StoredValue::toIntClamped (readNumber (child, Keys::playMode, playMode.load())));
             setLooping (mode == loopMode);
             setPlayMode (mode);
             updatePlayMode();
@@ -136,7 +139,7 @@ void SamplePlayer::loadExtraState (juce::ValueTree tree)
             // another program's) leaves the player on the first deck.
             if (child.hasProperty (Keys::linkedDeck) && deckList != nullptr)
             {
-                const auto number = (int) readNumber (child, Keys::linkedDeck, 0.0);
+                const auto number = StoredValue::toIntClamped (readNumber (child, Keys::linkedDeck, 0.0));
                 if (number <= 0)
                     setLinkedDeck (nullptr);
                 else

@@ -19,11 +19,14 @@ double StackWriter::write (const juce::AudioBuffer<float>& input, int numSamples
     const auto last = input.getNumChannels() - 1;
     const float* in[2] = {input.getReadPointer (0), input.getReadPointer (std::min (1, last))};
     float* out[2] = {clip.getWritePointer (0), clip.getWritePointer (1)};
-    const auto base = (juce::int64) writePosition + length;
+    // The play position moves backwards when the clip plays in reverse or follows a deck scratched
+    // back, so the write position may lie any distance before the clip (or after it): it is wrapped
+    // into the clip with a floor modulo before it becomes an index.
+    const auto start = (juce::int64) floorModulo (std::floor (writePosition), length);
 
     for (int k = 0; (double) k < covered; ++k)
     {
-        const auto destination = (int) ((base + k) % length);
+        const auto destination = (int) ((start + k) % length);
         const auto source = (double) k / covered * (double) numSamples;
         const auto i0 = juce::jlimit (0, numSamples - 1, (int) source);
         const auto i1 = juce::jlimit (0, numSamples - 1, (int) (source + 1.0));
@@ -40,8 +43,15 @@ double StackWriter::write (const juce::AudioBuffer<float>& input, int numSamples
         }
     }
 
-    auto next = std::fmod (writePosition + covered, (double) length);
-    if (next < 0.0)
-        next += (double) length;
-    return next;
+    return floorModulo (writePosition + covered, length);
+}
+
+double StackWriter::floorModulo (double position, int length) noexcept
+{
+    auto wrapped = std::fmod (position, (double) length);
+    if (wrapped < 0.0)
+        wrapped += (double) length;
+
+    // A tiny negative remainder can round up to the length itself.
+    return wrapped < (double) length ? wrapped : 0.0;
 }

@@ -20,9 +20,10 @@ public:
     static constexpr int fadeSamples = 1000;
 
     /** Overdubs numSamples of input (first two channels, mono fills both) into the clip from
-        writePosition, covering numSamples x tempo clip samples, wrapping at the clip's end. decay is
-        the stack decay in percent (0..100), used while stacking. Returns the write position moved on
-        and wrapped into the clip. */
+        writePosition, covering numSamples x tempo clip samples, wrapping at the clip's end. A position
+        outside the clip (before its start, after its end) is first wrapped into it; a position that
+        is not finite writes nothing. decay is the stack decay in percent (0..100), used while
+        stacking. Returns the write position moved on and wrapped into the clip. */
     double write (const juce::AudioBuffer<float>& input, int numSamples, juce::AudioBuffer<float>& clip,
                   double writePosition, float tempo, float decayPercent, bool stacking) noexcept;
 
@@ -31,6 +32,9 @@ public:
     /** A pass that ended is still fading out. */
     bool isFading() const noexcept { return fadeStep > 0; }
     void reset() noexcept { fadeStep = 0; }
+
+    /** The position wrapped into 0 <= p < length (length > 0), for any finite position. */
+    static double floorModulo (double position, int length) noexcept;
 
 private:
     int fadeStep = 0; // u in steps of 1 / fadeSamples, so that it lands on 0 and 1 exactly

@@ -4,6 +4,9 @@
 # benchmarks, include only headers of its own folder and of folders listed before it, and a folder's
 # library links (DEPENDS) only libraries of folders listed before it. Prints each offence; exit 1 when
 # there is one.
+#
+# One grep reads every include line and one awk program judges them all: a process per file or per
+# include took minutes on a loaded machine.
 set -uo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root" || exit 2
@@ -12,58 +15,89 @@ mapfile -t floors < <(sed -n '/^set(GRAVIK_SUBSYSTEM_FOLDERS/,/)/p' CMakeLists.t
     | sed -e 's/set(GRAVIK_SUBSYSTEM_FOLDERS//' -e 's/)//' | tr -s ' \t' '\n' | sed '/^$/d')
 ((${#floors[@]})) || { echo "check-floors: no GRAVIK_SUBSYSTEM_FOLDERS list found"; exit 2; }
 
-declare -A floorOf
-for i in "${!floors[@]}"; do floorOf[${floors[$i]}]=$i; done
+# The trees that hold code of a floor: the floors' top folders (each once), tests/ and bench/.
+mapfile -t trees < <(printf '%s\n' "${floors[@]%%/*}" tests bench | sort -u)
+existing=()
+for tree in "${trees[@]}"; do [[ -d "$tree" ]] && existing+=("$tree"); done
 
-# The subsystem folder a path inside the tree belongs to ("effects/dynamics/X.h" -> effects/dynamics).
-folder_of() {
-    local path="$1" best=""
-    for f in "${floors[@]}"; do
-        [[ "$path" == "$f/"* && ${#f} -gt ${#best} ]] && best="$f"
-    done
-    printf '%s' "$best"
+# Lines "<file>:<text of the include line>", in a stable order; files that name nothing are left out.
+includes() {
+    ((${#existing[@]})) || return 0
+    grep -rHE --include='*.h' --include='*.cpp' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' \
+        -- "${existing[@]}" 2>/dev/null | LC_ALL=C sort -t: -k1,1 -s || true
 }
 
-failures=0
-report() { echo "$1"; failures=$((failures + 1)); }
-
-check_tree() { # <prefix> : sources under <prefix><folder>/ may include <folder> and lower
-    local prefix="$1"
-    while IFS= read -r -d '' file; do
-        local rel="${file#./}" own
-        own="$(folder_of "${rel#"$prefix"}")"
-        [[ -n "$own" ]] || continue
-        local ownFloor=${floorOf[$own]}
-        while IFS= read -r included; do
-            local target="${included#tests/}"
-            target="${target#bench/}"
-            [[ "$included" == tests/support/* || "$included" == bench/support/* ]] && continue
-            local other
-            other="$(folder_of "$target")"
-            [[ -n "$other" && "$other" != "$own" ]] || continue
-            if ((${floorOf[$other]} > ownFloor)); then
-                report "$rel includes \"$included\": $other is above $own"
-            fi
-        done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
-    done < <(find "./$prefix" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 2>/dev/null)
+# Library links: the DEPENDS lists of each floor's CMakeLists.txt, as lines "=<file>:<text>".
+links() {
+    local folder
+    for folder in "${floors[@]}"; do
+        [[ -f "$folder/CMakeLists.txt" ]] || continue
+        grep -o 'DEPENDS[^)]*' "$folder/CMakeLists.txt" | sed "s|^|=$folder/CMakeLists.txt:|" || true
+    done
 }
 
-check_tree ""
-check_tree "tests/"
-check_tree "bench/"
+{ includes; links; } | awk -v floorList="${floors[*]}" '
+    BEGIN {
+        count = split(floorList, floors, " ")
+        for (i = 1; i <= count; ++i) {
+            floorOf[floors[i]] = i
+            libraryOf["gravik_" gensub_slash(floors[i])] = floors[i]
+        }
+    }
+    function gensub_slash(name,    copy) { copy = name; gsub("/", "_", copy); return copy }
 
-# Library links: gravik_<folder> names in a folder's DEPENDS must belong to lower floors.
-for folder in "${floors[@]}"; do
-    cml="$folder/CMakeLists.txt"
-    [[ -f "$cml" ]] || continue
-    ownFloor=${floorOf[$folder]}
-    for lib in $(grep -o 'DEPENDS[^)]*' "$cml" | tr -s ' ' '\n' | grep '^gravik_' || true); do
-        for other in "${floors[@]}"; do
-            [[ "gravik_${other//\//_}" == "$lib" ]] || continue
-            ((${floorOf[$other]} < ownFloor)) || report "$cml links $lib: $other is not below $folder"
-        done
-    done
-done
+    # The subsystem folder a path inside the tree belongs to ("effects/dynamics/X.h" -> effects/dynamics).
+    function folder_of(path,    i, best) {
+        best = ""
+        for (i = 1; i <= count; ++i)
+            if (index(path, floors[i] "/") == 1 && length(floors[i]) > length(best))
+                best = floors[i]
+        return best
+    }
+    function report(message) { print message; ++failures }
 
-((failures == 0)) && echo "check-floors: ${#floors[@]} floors, every include and link points down"
-((failures == 0))
+    /^=/ { # a DEPENDS list: every gravik_<folder> it names must belong to a lower floor
+        file = substr($0, 2, index($0, ":") - 2)
+        folder = file
+        sub("/CMakeLists.txt$", "", folder)
+        n = split(substr($0, index($0, ":") + 1), words, /[ \t]+/)
+        for (w = 1; w <= n; ++w)
+            if ((words[w] in libraryOf) && floorOf[libraryOf[words[w]]] >= floorOf[folder])
+                report(file " links " words[w] ": " libraryOf[words[w]] " is not below " folder)
+        next
+    }
+
+    { # an include line of a source file
+        file = substr($0, 1, index($0, ":") - 1)
+        text = substr($0, index($0, ":") + 1)
+        if (!match(text, /"[^"]*"/))
+            next
+        included = substr(text, RSTART + 1, RLENGTH - 2)
+
+        # The tests and benchmarks of a folder stand on the floor of that folder.
+        rel = file
+        if (index(rel, "tests/") == 1)
+            rel = substr(rel, 7)
+        else if (index(rel, "bench/") == 1)
+            rel = substr(rel, 7)
+        own = folder_of(rel)
+        if (own == "")
+            next
+
+        if (index(included, "tests/support/") == 1 || index(included, "bench/support/") == 1)
+            next
+        target = included
+        if (index(target, "tests/") == 1)
+            target = substr(target, 7)
+        if (index(target, "bench/") == 1)
+            target = substr(target, 7)
+        other = folder_of(target)
+        if (other != "" && other != own && floorOf[other] > floorOf[own])
+            report(file " includes \"" included "\": " other " is above " own)
+    }
+
+    END {
+        if (failures == 0)
+            print "check-floors: " count " floors, every include and link points down"
+        exit (failures == 0 ? 0 : 1)
+    }'

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds everything with AddressSanitizer and UBSan and runs every test.
 # Tests that need a display run under a virtual X server that this script starts.
+#   --build-only      stop after the build
+#   GRAVIK_JOBS=<n>   parallel build and test jobs (default: the number of cores)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${GRAVIK_TEST_BUILD_DIR:-$root/build-tests}"
-jobs="$(nproc)"
+jobs="${GRAVIK_JOBS:-$(nproc)}"
 
 "$root/scripts/install-dependencies.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGRAVIK_SANITIZE=ON \
       -DGRAVIK_BUILD_TESTS=ON -DGRAVIK_BUILD_BENCH=ON -DGRAVIK_BUILD_DELIVERABLES=ON
 cmake --build "$build" -j "$jobs"
+[[ "${1:-}" == --build-only ]] && exit 0
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=0"
 # This leak checker guesses the bounds of a loaded plug-in's thread-local block from a header the C

@@ -3,6 +3,7 @@
 #include "filter_design/CookbookCoefficients.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -32,21 +33,31 @@ TimecodeBiquad::Coefficients TimecodeBiquad::highPass (double sampleRate, double
     return Dsp::CookbookCoefficients::highPass (twoPi * frequency / sampleRate, q);
 }
 
+double TimecodeBiquad::phaseAt (const Coefficients& c, double omega) noexcept
+{
+    // (b0 + b1 z⁻¹ + b2 z⁻²) / (1 + a1 z⁻¹ + a2 z⁻²) at z = e^{jω}.
+    const auto c1 = std::cos (omega), s1 = std::sin (omega);
+    const auto c2 = std::cos (2.0 * omega), s2 = std::sin (2.0 * omega);
+    const auto numerator = std::atan2 (-c.b1 * s1 - c.b2 * s2, c.b0 + c.b1 * c1 + c.b2 * c2);
+    const auto denominator = std::atan2 (-c.a1 * s1 - c.a2 * s2, 1.0 + c.a1 * c1 + c.a2 * c2);
+    return std::remainder (numerator - denominator, 2.0 * 3.14159265358979323846);
+}
+
 void TimecodeBiquad::reset() noexcept
 {
     s1 = 0.0;
     s2 = 0.0;
 }
 
-void TimecodeBiquad::settleAt (double value) noexcept
+std::pair<double, double> TimecodeBiquad::settledState (const Coefficients& c, double value) noexcept
 {
-    const auto [b0, b1, b2, a1, a2] = coefficients;
-    const auto denominator = 1.0 + a1 + a2;
-    const auto gain = std::abs (denominator) > 1.0e-300 ? (b0 + b1 + b2) / denominator : 0.0;
+    const auto denominator = 1.0 + c.a1 + c.a2;
+    const auto gain = std::abs (denominator) > 1.0e-300 ? (c.b0 + c.b1 + c.b2) / denominator : 0.0;
     const auto out = gain * value;
-    s1 = out - b0 * value;
-    s2 = b2 * value - a2 * out;
+    return {out - c.b0 * value, c.b2 * value - c.a2 * out};
 }
+
+void TimecodeBiquad::settleAt (double value) noexcept { std::tie (s1, s2) = settledState (coefficients, value); }
 
 void TimecodeBiquad::processInSeries (TimecodeBiquad (&first)[2], TimecodeBiquad (&second)[2], float* left,
                                       float* right, int numSamples) noexcept

@@ -2,6 +2,8 @@
 
 #include "filter_design/Biquad.h"
 
+#include <utility>
+
 /** A second-order IIR section in double precision, with the low- and high-pass designs of the
     Audio EQ Cookbook.
 
@@ -26,6 +28,9 @@ public:
     /** The cookbook high-pass, with the same rules. */
     static Coefficients highPass (double sampleRate, double frequency, double q) noexcept;
 
+    /** The phase (radians, positive where the output leads) of a section at omega radians a sample. */
+    static double phaseAt (const Coefficients& coefficients, double omega) noexcept;
+
     void setCoefficients (const Coefficients& newCoefficients) noexcept { coefficients = newCoefficients; }
     const Coefficients& getCoefficients() const noexcept { return coefficients; }
 
@@ -35,6 +40,17 @@ public:
     /** Sets the memory to where a constant input of value would have left it, so that the output
         continues from there without a jump. */
     void settleAt (double value) noexcept;
+
+    /** The memory where a constant input of value would have left a section, as settleAt sets it. */
+    static std::pair<double, double> settledState (const Coefficients& coefficients, double value) noexcept;
+
+    /** The memory, for a caller that runs the section's recursion itself. */
+    std::pair<double, double> getState() const noexcept { return {s1, s2}; }
+    void setState (double first, double second) noexcept
+    {
+        s1 = first;
+        s2 = second;
+    }
 
     /** Filters one value. Audio thread. */
     double processSample (double in) noexcept

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "turntable/TimecodeBandFilter.h"
+
 #include <cmath>
+#include <limits>
 
 /** Finds where one channel of a timecode signal crosses its running average.
 
@@ -19,14 +22,24 @@
 class TimecodeCrossingDetector
 {
 public:
+    /** A flip of the comparator, or a spike, at a sample of a block. */
+    struct Flip
+    {
+        int index = 0;          // the sample
+        int direction = 0;      // +1 up, −1 down, 0 for a spike alone
+        float age = 0.0f;       // how far back the crossing lies, samples (fractional)
+        bool spike = false;     // the sample stands far above the channel's amplitude (a click)
+        float amplitude = 0.0f; // the channel's amplitude after the flip
+    };
+
     /** Forgets the signal (no amplitude known, below the average). */
     void reset() noexcept { *this = {}; }
 
     /** Starts again from the sample x, keeping the amplitude: no crossing lies before it. */
     void restartAt (float x, float average) noexcept
     {
-        previous = x;
-        age = 0.0f;
+        previous = before = at = x - average;
+        sinceCrossing = 0;
         wasRawAbove = above = x > average;
         peak = 0.0f;
     }
@@ -34,62 +47,133 @@ public:
     /** How fast the amplitude fades while no crossings come: a factor per sample. */
     void setFade (float factorPerSample) noexcept { fade = factorPerSample; }
 
-    /** Feeds one sample. Returns +1 when the comparator flips up, −1 when it flips down, 0
-        otherwise; after a flip, crossingAge() tells how far back the crossing lies. spike is set
-        when the sample stands far above the channel's amplitude, once that is known (a click, not
-        the carrier).
-        threshold is the user's hysteresis, floor the least hysteresis (signal units). */
+    /** What a block is detected with: the gain on the samples, the running average's keep and take
+        (average = keep × average + take × sample), the user's hysteresis and the least hysteresis
+        (signal units). */
+    struct Settings
+    {
+        float gain = 1.0f, keep = 0.0f, take = 1.0f, threshold = 0.0f, floor = 0.0f;
+    };
+
+    /** Feeds a block of both channels of a pair, first through the band in place (clipped and
+        silenced as the band does, where there is none): each sample times the gain, against its channel's
+        running average (running on), its distance from the average written to distancesOfPair
+        interleaved (left, right, left, ...). Every flip and spike goes to foundLeft or foundRight
+        (room for numSamples each), how many to counts. A spike is flagged once the amplitude is
+        known. Where the processor offers it, both channels run in one vector. Audio thread. */
+    static void detectPair (TimecodeCrossingDetector (&pair)[2], float* left, float* right, int numSamples,
+                            TimecodeBandFilter* band, const Settings& settings, float (&averages)[2],
+                            float* distancesOfPair, Flip* foundLeft, Flip* foundRight, int (&counts)[2]) noexcept;
+
+    /** Feeds one sample x against the running average: +1 when the comparator flips up, −1 when
+        it flips down, 0 otherwise; after a flip, crossingAge() tells how far back the crossing
+        lies. spike is set as detect() flags it. */
     int process (float x, float average, float threshold, float floor, bool& spike) noexcept
     {
         const auto distance = x - average;
-        const bool rawAbove = distance > 0.0f;
-        age += 1.0f;
+        Flip flip;
+        const auto found = run (
+            1, [distance] (int) { return distance; }, &distance, 1, Settings{1.0f, 0.0f, 1.0f, threshold, floor},
+            &flip);
+        spike = found > 0 && flip.spike;
 
-        if (rawAbove != wasRawAbove)
-        {
-            // Where the line between the two samples meets the average: 0 at the previous sample.
-            const auto step = x - previous;
-            const auto fraction = std::abs (step) > 1.0e-20f ? (average - previous) / step : 1.0f;
-            age = 1.0f - (fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
-            wasRawAbove = rawAbove;
-        }
+        if (found > 0 && flip.direction != 0)
+            lastAge = flip.age;
 
-        previous = x;
-        peak = std::abs (distance) > peak ? std::abs (distance) : peak;
-        fadedHysteresis *= fade;
-
-        const auto h = fadedHysteresis > floor ? fadedHysteresis : floor;
-        spike = amplitude > 0.0f && std::abs (distance) > spikeOverHysteresis * h;
-        int flip = 0;
-
-        if (distance > h && !above)
-            flip = 1;
-        else if (distance < -h && above)
-            flip = -1;
-
-        if (flip != 0)
-        {
-            above = flip > 0;
-            // Rises at once, falls over a few half cycles: bits pressed as level changes make
-            // neighbouring half cycles differ by up to half. It fades (with the hysteresis) from
-            // one crossing to the next.
-            if (hysteresisAtFlip > 0.0f)
-                amplitude *= fadedHysteresis / hysteresisAtFlip; // the fade since the last flip
-
-            amplitude = peak > amplitude ? peak : amplitude + 0.3f * (peak - amplitude);
-            fadedHysteresis = hysteresisAtFlip = hysteresisOf (amplitude, threshold);
-            peak = 0.0f;
-        }
-
-        return flip;
+        return found > 0 ? flip.direction : 0;
     }
 
-    /** Samples since the signal last passed its average (fractional). */
-    float crossingAge() const noexcept { return age; }
+    /** Samples since the signal last passed its average (fractional), as of the last flip process() reported. */
+    float crossingAge() const noexcept { return lastAge; }
 
     bool isAbove() const noexcept { return above; }
 
+    /** The channel's amplitude (signal units) as of its last flip. */
+    float getAmplitude() const noexcept { return amplitude; }
+
 private:
+    /** After a flip at sample k of a block (distances[k * stride]): fills in its age from the last
+        change of sign before it, in the block or, failing that, carried over from the last one. */
+    float ageOfFlip (const float* distances, int stride, int k) const noexcept;
+
+    /** At the end of a block: carries the last change of sign and the last distance over. */
+    void carryOver (const float* distances, int stride, int numSamples) noexcept;
+
+    /** The amplitude and hysteresis after a flip. */
+    void flipped (float threshold) noexcept
+    {
+        // Rises at once, falls over a few half cycles: bits pressed as level changes make
+        // neighbouring half cycles differ by up to half. It fades (with the hysteresis) from one
+        // crossing to the next.
+        if (hysteresisAtFlip > 0.0f)
+            amplitude *= fadedHysteresis / hysteresisAtFlip; // the fade since the last flip
+
+        amplitude = peak > amplitude ? peak : amplitude + 0.3f * (peak - amplitude);
+        fadedHysteresis = hysteresisAtFlip = hysteresisOf (amplitude, threshold);
+        peak = 0.0f;
+        above = !above;
+    }
+
+    /** The comparator over numSamples distances: distanceAt (k) gives the k-th, and has written it
+        to distances[k * stride] by then. */
+    template <typename Distances>
+    int run (int numSamples, Distances distanceAt, const float* distances, int stride, const Settings& settings,
+             Flip* found) noexcept
+    {
+        int count = 0;
+        auto highest = peak;
+        auto faded = fadedHysteresis;
+        const auto factor = fade, floor = settings.floor;
+        auto spikeScale = spikeScaleFor (amplitude);
+
+        for (int k = 0; k < numSamples; ++k)
+        {
+            const auto d = distanceAt (k);
+            const auto size = std::abs (d);
+            highest = size > highest ? size : highest;
+            faded *= factor;
+            const auto h = faded > floor ? faded : floor;
+            const bool spike = size > spikeScale * h;
+            const bool flips = (above ? -d : d) > h;
+
+            if (flips || spike)
+            {
+                auto& flip = found[count++];
+                flip.index = k;
+                flip.spike = spike;
+                flip.direction = 0;
+
+                if (flips)
+                {
+                    flip.age = ageOfFlip (distances, stride, k);
+                    peak = highest;
+                    fadedHysteresis = faded;
+                    flipped (settings.threshold);
+                    highest = peak;
+                    faded = fadedHysteresis;
+                    flip.direction = above ? 1 : -1;
+                    spikeScale = spikeScaleFor (amplitude);
+                }
+
+                flip.amplitude = amplitude;
+            }
+        }
+
+        peak = highest;
+        fadedHysteresis = faded;
+
+        if (numSamples > 0)
+            carryOver (distances, stride, numSamples);
+
+        return count;
+    }
+
+    /** What the hysteresis is multiplied by for the spike test: no spike while no amplitude is known. */
+    static float spikeScaleFor (float amplitude) noexcept
+    {
+        return amplitude > 0.0f ? spikeOverHysteresis : std::numeric_limits<float>::infinity();
+    }
+
     // The hysteresis is 30 % to half of the amplitude: a spike is 2.5 to 4 times the amplitude.
     static constexpr float spikeOverHysteresis = 8.0f;
 
@@ -101,8 +185,10 @@ private:
         return user > lower ? user : lower;
     }
 
-    float previous = 0.0f;
-    float age = 0.0f;
+    float previous = 0.0f;          // the last distance
+    float before = 0.0f, at = 0.0f; // the distances either side of the last sign change
+    int sinceCrossing = 0;          // samples since that change, as of the end of the last block
+    float lastAge = 0.0f;
     bool wasRawAbove = false;
     bool above = false;
     float peak = 0.0f;

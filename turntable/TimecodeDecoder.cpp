@@ -1,6 +1,7 @@
 #include "turntable/TimecodeDecoder.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -13,7 +14,6 @@ constexpr float standstill = 1.0e-6f;
 constexpr float maximumAverageSeconds = 10.0f;
 constexpr float levelWindowSeconds = 0.1f; // the longest level window prepare makes room for
 constexpr double maximumSampleRate = 10.0e6;
-constexpr float maxInput = 1000.0f;
 constexpr float maxInputGainDb = 60.0f;
 
 // A record turning at speed v crosses every quarter / v samples. After twice that without a crossing
@@ -21,6 +21,9 @@ constexpr float maxInputGainDb = 60.0f;
 // that bound, and below stoppedBelow the record stands.
 constexpr double missingCrossings = 2.0;
 constexpr double stoppedBelow = 0.002;
+// Where the carrier cannot be heard over the noise (a record this slow plays its carrier too low and
+// too quiet for it), the record stands once that bound is below this.
+constexpr double stoppedWhenQuiet = 0.02;
 // Crossings taken for clicks or noise, or a restart of the stream, suspend that inference this long.
 constexpr double graceSeconds = 0.015;
 constexpr double settleSeconds = 0.01; // after a restart of the stream
@@ -34,18 +37,26 @@ constexpr double gateClosingPower = 0.25; // −6 dB
 // How fast a channel's amplitude fades while it does not cross: to a third in 20 ms.
 constexpr double amplitudeFadeSeconds = 0.02;
 
+// Noise against the carrier. A crossing counts as the carrier's only where the power of the pair at
+// that moment (one channel crossing, the other near its peak) is within noiseMargin of the carrier's
+// at nominal speed, as far as the cartridge lets the carrier fall at the speed decoded. The carrier's
+// power is learnt while locked; it may fall only slowly, so a record held still leaves it standing.
+constexpr double noiseMargin = 0.01;          // −20 dB
+constexpr double memoryFollow = 0.05;         // a chunk's share in the memory, on the carrier's pattern
+constexpr double slowestModelledSpeed = 0.05; // the cartridge's fall is counted down to this speed
+constexpr double quadratureShare = 0.3;       // the other channel's power against its amplitude's square
+constexpr double amplitudeMismatch = 2.5;     // the most one channel's amplitude may exceed the other's
+
+// The band's lower limit follows the speed down in eighths of an octave, retuned between chunks.
+constexpr double stepHysteresis = 0.7; // in steps
+constexpr double bandHoldSeconds = 0.05;
+constexpr double bandOctaveSeconds = 0.02;
+
 float decibelsToGainOrZero (float decibels) noexcept
 {
     return decibels > -120.0f ? std::pow (10.0f, decibels / 20.0f) : 0.0f;
 }
 
-/** Input beyond ±1000 (60 dB over full scale) is not audio: clip it there, and silence what is not
-    a number at all, so that no sum or filter of the decoder can overflow. */
-void sanitise (float* samples, int numSamples) noexcept
-{
-    for (int i = 0; i < numSamples; ++i)
-        samples[i] = std::isfinite (samples[i]) ? juce::jlimit (-maxInput, maxInput, samples[i]) : 0.0f;
-}
 } // namespace
 
 TimecodeDecoder::TimecodeDecoder() : powerRing (1024, 0.0f) { ringLength = (int) powerRing.size(); }
@@ -78,8 +89,8 @@ void TimecodeDecoder::prepare (double newSampleRate, int maximumBlockSize)
 
     // Audio is stopped: take the new designs now, every filter starting from rest.
     takeNewFilters();
-    for (auto* filter : {&bandLowPass[0], &bandLowPass[1], &bandHighPass[0], &bandHighPass[1], &controlFilter})
-        filter->reset();
+    bandFilter.reset();
+    speedFilter.reset();
 }
 
 void TimecodeDecoder::setVinylType (int type)
@@ -164,6 +175,23 @@ void TimecodeDecoder::updateFilters()
     band.lowPass = TimecodeBiquad::lowPass (rate, upper, bandQ);
     band.highPass = TimecodeBiquad::highPass (rate, lower, bandQ);
 
+    // A slower record plays its carrier lower: the lower limit follows it, keeping the carrier as far
+    // above it as at nominal speed, down to the least the band ever passes.
+    const auto lowest = (double) (rate / 1000);
+    band.highPassSteps[0] = band.highPass;
+    band.numHighPassSteps = 1;
+
+    for (int j = 1; j < NoiseBand::maximumSteps; ++j)
+    {
+        const auto corner = (double) lower * std::pow (2.0, -(double) j / NoiseBand::stepsPerOctave);
+
+        if (corner < lowest * 0.999)
+            break;
+
+        band.highPassSteps[(size_t) j] = TimecodeBiquad::highPass (rate, corner, bandQ);
+        band.numHighPassSteps = j + 1;
+    }
+
     noiseBand = band;
     noiseBandMailbox.post (band);
 }
@@ -174,6 +202,8 @@ void TimecodeDecoder::resetDecodingState() noexcept
 
     for (auto& detector : detectors)
         detector.reset();
+
+    amplitudeOf[0] = amplitudeOf[1] = 0.0f;
 
     sideOf[0] = sideOf[1] = false;
     clock = 0.0;
@@ -187,21 +217,20 @@ void TimecodeDecoder::resetDecodingState() noexcept
     clickEnd = 0.0;
     afterClick = false;
     decodedLastCall = false;
+    carrierMemory = 0.0;
+    bandSpeed = 1.0;
+    bandHoldLeft = 0;
 }
 
 void TimecodeDecoder::takeNewFilters() noexcept
 {
-    NoiseBand band;
-
-    if (noiseBandMailbox.tryTake (band))
+    if (noiseBandMailbox.tryTake (bandInUse))
     {
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            bandLowPass[ch].setCoefficients (band.lowPass);
-            bandHighPass[ch].setCoefficients (band.highPass);
-            bandLowPass[ch].reset();
-            bandHighPass[ch].reset();
-        }
+        highPassStep = 0;
+
+        bandFilter.setLowPass (bandInUse.lowPass);
+        bandFilter.setHighPass (bandInUse.highPass);
+        bandFilter.reset();
     }
 
     ControlFilterDesign design;
@@ -209,8 +238,8 @@ void TimecodeDecoder::takeNewFilters() noexcept
     if (controlFilterMailbox.tryTake (design))
     {
         // Starting from rest would pull the speed to 0 and back each time the filter is retuned.
-        controlFilter.setCoefficients (design.coefficients);
-        controlFilter.settleAt (speed);
+        speedFilter.setCoefficients (design.coefficients);
+        speedFilter.settleAt (speed);
     }
 }
 
@@ -261,8 +290,9 @@ void TimecodeDecoder::takeEstimate() noexcept
 
     // A straight line to the new value, as long as the last crossing interval: the speed then
     // arrives about when the next crossing brings the next value.
-    const auto longest = longestRampSeconds * sampleRate.load();
-    rampLeft = (int) juce::jlimit (1.0, longest, std::ceil (estimator.getLastInterval()));
+    const auto interval = std::min (longestRamp, estimator.getLastInterval());
+    const auto whole = (int) interval;
+    rampLeft = std::max (1, whole + (whole < interval ? 1 : 0));
     target = next;
     rampStep = (target - speed) / rampLeft;
     steadyPlay = estimator.isSteady();
@@ -280,7 +310,45 @@ void TimecodeDecoder::clickHeard() noexcept
     clickEnd = clock + clickSeconds * sampleRate.load();
 }
 
-void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) noexcept
+double TimecodeDecoder::carrierPowerAt (double speedNow) const noexcept
+{
+    // A moving-magnet cartridge gives a level in proportion to the stylus speed, and the phono stage
+    // equalises it (time constants 3180, 318 and 75 µs): at a tenth of the speed a 1 kHz carrier
+    // plays 7 dB down, not 20. Relative to nominal speed, as a power.
+    const auto equalised = [] (double hz)
+    {
+        const auto x1 = hz * (2.0 * juce::MathConstants<double>::pi * 3180e-6);
+        const auto x2 = hz * (2.0 * juce::MathConstants<double>::pi * 318e-6);
+        const auto x3 = hz * (2.0 * juce::MathConstants<double>::pi * 75e-6);
+        return (1.0 + x2 * x2) / ((1.0 + x1 * x1) * (1.0 + x3 * x3));
+    };
+
+    const auto v = std::max (std::abs (speedNow), slowestModelledSpeed);
+    const auto carrier = (double) std::abs (estimatorCarrier);
+    return v * v * equalised (v * carrier) / equalised (carrier);
+}
+
+int TimecodeDecoder::highPassStepFor (double speedNow) const noexcept
+{
+    const auto last = bandInUse.numHighPassSteps - 1;
+    const auto v = std::abs (speedNow);
+
+    if (last == 0 || v >= 1.0)
+        return 0;
+
+    if (v <= 0.0)
+        return last;
+
+    const auto wanted = -NoiseBand::stepsPerOctave * std::log2 (v);
+
+    if (std::abs (wanted - highPassStep) <= stepHysteresis)
+        return highPassStep;
+
+    return juce::jlimit (0, last, (int) std::lround (wanted));
+}
+
+void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk, double power,
+                                bool inQuadrature) noexcept
 {
     // The two sides make a Gray code of the quarter the record is in: one channel crossing moves it
     // one quarter on or back.
@@ -306,12 +374,32 @@ void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) 
     const auto after = quarterOf (sideOf[0], sideOf[1]);
     const auto direction = ((after - before) & 3) == 1 ? polarity : -polarity;
     const auto time = clock - (double) age;
+    const bool trusted = carrierMemory > 0.0 && power >= noiseMargin * carrierMemory;
+    const bool wasLocked = estimator.isLocked();
 
-    switch (estimator.addCrossing (time, (int) direction, levelOk))
+    switch (estimator.addCrossing (time, (int) direction, levelOk, trusted, inQuadrature))
     {
         case TimecodeSpeedEstimator::Result::estimate:
+        {
             takeEstimate();
+
+            // What the carrier's power would be at nominal speed: the carrier as heard now when the
+            // lock came from the pattern alone, otherwise the loudest the carrier has been lately
+            // (the chunk's loudest is taken at its end).
+            if (!wasLocked)
+            {
+                const auto nominal = power / carrierPowerAt (target);
+                carrierMemory = estimator.lockedOnPattern() ? nominal : std::max (carrierMemory, nominal);
+            }
+            else if (power > loudestPower)
+            {
+                loudestPower = power;
+                loudestSpeed = target;
+                loudestOnPattern = estimator.onCarrierPattern();
+            }
+
             break;
+        }
         case TimecodeSpeedEstimator::Result::disturbed:
             holdThroughDisturbance();
             break;
@@ -321,53 +409,122 @@ void TimecodeDecoder::crossing (int channel, int flip, float age, bool levelOk) 
     }
 }
 
-forcedinline float TimecodeDecoder::nextSpeed() noexcept
+namespace
 {
-    if (rampLeft > 0)
+/** A record at nominal speed plays at exactly nominal speed (a beat-matched track does not drift),
+    and a speed too small to move anything is 0. Written so, the loop runs four speeds at a time. */
+void snapSpeeds (float* speeds, int numSamples) noexcept
+{
+    for (int k = 0; k < numSamples; ++k)
     {
-        speed += rampStep;
-
-        if (--rampLeft == 0)
-            speed = target;
+        const auto v = speeds[k];
+        const auto offUnity = std::abs (v - 1.0f), size = std::abs (v);
+        speeds[k] = offUnity < (float) unityTolerance ? 1.0f : (size < standstill ? 0.0f : v);
     }
+}
+} // namespace
 
-    if (clock > slowFrom && speed != 0.0)
+forcedinline void TimecodeDecoder::produceSpeeds (float* out, int from, int to, double base) noexcept
+{
+    // Up to the sample from which missing crossings could bound the speed nothing is checked: the
+    // speed runs down its ramp and then holds. From there on each sample is checked.
+    const auto unchecked = (int) juce::jlimit ((double) from, (double) to, slowFrom - base);
+    auto k = from;
+
+    if (k < unchecked)
     {
-        const auto bound = missingCrossings * estimator.getQuarter() / (clock - lastCrossing - graceOffset);
+        const bool filtering = steadyPlay && useControlFilterNow;
 
-        if (std::abs (speed) > bound)
+        // Engaging, the filter starts from where the speed is heading, not from a value on the way.
+        if (filtering && !filterEngaged)
+            speedFilter.settleAt (target);
+
+        filterEngaged = filtering;
+
+        if (const auto ramped = std::min (rampLeft, unchecked - k); ramped > 0)
         {
-            speed = bound < stoppedBelow ? 0.0 : std::copysign (bound, speed);
-            target = speed;
-            rampLeft = 0;
-            steadyPlay = false;
+            // The ramp's last step lands on the target exactly.
+            const auto ends = ramped == rampLeft;
+            const auto along = ends ? ramped - 1 : ramped;
 
-            if (speed == 0.0)
-                estimator.reset();
+            if (filtering)
+                speedFilter.processRamp (speed + rampStep, rampStep, along, out + k);
+            else
+                for (int i = 1; i <= along; ++i)
+                    out[k + i - 1] = (float) (speed + rampStep * i);
+
+            speed += rampStep * along;
+            rampLeft -= along;
+            k += along;
+
+            if (ends)
+            {
+                speed = target;
+                rampLeft = 0;
+                out[k++] = (float) (filtering ? speedFilter.processSample (speed) : speed);
+            }
+        }
+
+        if (filtering)
+        {
+            speedFilter.processConstant (speed, unchecked - k, out + k);
+        }
+        else
+        {
+            const auto constant = (float) speed;
+
+            for (; k < unchecked; ++k)
+                out[k] = constant;
         }
     }
 
-    auto out = speed;
+    if (unchecked < to)
+        produceCheckedSpeeds (out, unchecked, to, base);
+}
 
-    if (steadyPlay && useControlFilterNow)
+void TimecodeDecoder::produceCheckedSpeeds (float* out, int from, int to, double base) noexcept
+{
+    const auto quarter = estimator.getQuarter();
+    const auto since = lastCrossing + graceOffset;
+    const auto filterOn = useControlFilterNow;
+
+    for (int k = from; k < to; ++k)
     {
-        // Engaging, the filter starts from where the speed is heading, not from a value on the way.
-        if (!filterEngaged)
-            controlFilter.settleAt (target);
+        if (rampLeft > 0)
+            speed = --rampLeft == 0 ? target : speed + rampStep;
 
-        filterEngaged = true;
-        out = controlFilter.processSample (speed);
+        if (const auto now = base + (double) k + 1.0; now > slowFrom && speed != 0.0)
+        {
+            if (const auto bound = missingCrossings * quarter / (now - since); std::abs (speed) > bound)
+            {
+                const bool quiet = powerSum < quietBelow;
+                speed = bound < (quiet ? stoppedWhenQuiet : stoppedBelow) ? 0.0 : std::copysign (bound, speed);
+                target = speed;
+                rampLeft = 0;
+                steadyPlay = false;
+
+                if (speed == 0.0)
+                    estimator.reset();
+            }
+        }
+
+        auto value = speed;
+
+        if (steadyPlay && filterOn)
+        {
+            if (!filterEngaged)
+                speedFilter.settleAt (target);
+
+            filterEngaged = true;
+            value = speedFilter.processSample (speed);
+        }
+        else
+        {
+            filterEngaged = false;
+        }
+
+        out[k] = (float) value;
     }
-    else
-    {
-        filterEngaged = false;
-    }
-
-    // A record at nominal speed plays at exactly nominal speed: a beat-matched track does not drift.
-    if (std::abs (out - 1.0) < unityTolerance)
-        return 1.0f;
-
-    return std::abs (out) < standstill ? 0.0f : (float) out;
 }
 
 void TimecodeDecoder::processSamples (float* const* channels, int numSamples) noexcept
@@ -393,23 +550,19 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
         for (auto& detector : detectors)
             detector.setFade (fade);
+
+        longestRamp = longestRampSeconds * rate;
+        bandHoldChunks = (int) std::ceil (bandHoldSeconds * rate / chunkSamples);
+        bandFallPerChunk = std::pow (0.5, (double) chunkSamples / (bandOctaveSeconds * rate));
+        carrierMemory = 0.0;
     }
 
     auto* left = channels[0];
     auto* right = channels[1];
-    sanitise (left, numSamples);
-    sanitise (right, numSamples);
-
     const bool noiseFilterOn = useNoiseFilter.load();
 
-    if (noiseFilterOn)
-    {
-        if (!noiseFilterWasOn)
-            for (auto* filter : {&bandLowPass[0], &bandLowPass[1], &bandHighPass[0], &bandHighPass[1]})
-                filter->reset();
-
-        TimecodeBiquad::processInSeries (bandLowPass, bandHighPass, left, right, numSamples);
-    }
+    if (noiseFilterOn && !noiseFilterWasOn)
+        bandFilter.reset();
 
     noiseFilterWasOn = noiseFilterOn;
 
@@ -418,93 +571,250 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
     const auto gate = decibelsToGainOrZero (gateDb.load());
     const auto gain = decibelsToGainOrZero (juce::jmin (maxInputGainDb, inputGainDb.load()));
-    const auto hysteresis = threshold.load();
-    const auto hysteresisFloor = hysteresisPerGate * gate;
-    const auto gatePower = (double) gate * gate * ringLength; // powerSum above this: the level is above the gate
-    const auto t = (float) juce::jmax (1, avgSize.load());
-    const auto keep = (t - 1.0f) / t; // the running average: ((t − 1) × average + x) / t
-    const auto take = 1.0f / t;
     useControlFilterNow = useControlFilter.load();
 
-    if (!decodedLastCall)
-    {
-        restartStream (gain * left[0], gain * right[0]);
-        decodedLastCall = true;
-    }
+    const bool restarting = !decodedLastCall;
+    decodedLastCall = true;
 
     speeds.resize ((size_t) numSamples);
 
-    // The running sums live in registers through the loop; nothing the loop calls reads them.
-    auto sum = powerSum;
-    auto writeIndex = powerWriteIndex;
-    auto averageLeft = avgLeft, averageRight = avgRight;
-    auto leftDetector = detectors[0], rightDetector = detectors[1];
-
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunkSamples)
     {
-        clock += 1.0;
-        const auto l = gain * left[i];
-        const auto r = gain * right[i];
+        const auto n = std::min (chunkSamples, numSamples - start);
 
-        // A running sum in double: what adding and later removing the same powers leaves behind is
-        // far below any level that matters, and is flushed. (Flushing every sum below 0.0001 would
-        // keep a signal under −40 dB at 0 for ever: one sample at a time it never gets above it.)
-        const auto power = 0.5f * r * r + 0.5f * l * l;
-        auto& slot = powerRing[(size_t) writeIndex];
-        sum += (double) power - (double) slot;
-        slot = power;
-
-        if (sum < 1.0e-12)
-            sum = 0.0;
-
-        if (++writeIndex >= ringLength)
-            writeIndex = 0;
-
-        averageLeft = keep * averageLeft + take * l;
-        averageRight = keep * averageRight + take * r;
-
-        bool spikeLeft = false, spikeRight = false;
-        const auto flipLeft = leftDetector.process (l, averageLeft, hysteresis, hysteresisFloor, spikeLeft);
-        const auto flipRight = rightDetector.process (r, averageRight, hysteresis, hysteresisFloor, spikeRight);
-
-        if ((spikeLeft || spikeRight) && estimator.isLocked())
-            clickHeard();
-
-        if ((flipLeft | flipRight) != 0)
+        if (noiseFilterOn)
         {
-            // The gate opens at its level and, once the decoder is locked, closes 6 dB below it: a
-            // record dragged slowly near the gate keeps its speed through the dips of the hand.
-            const bool levelOk = sum > (estimator.isLocked() ? gateClosingPower * gatePower : gatePower);
-            const auto leftAge = leftDetector.crossingAge(), rightAge = rightDetector.crossingAge();
-
-            // Both in one sample: the earlier crossing first.
-            if (flipLeft != 0 && flipRight != 0 && rightAge > leftAge)
+            // The band's lower limit follows the record's speed.
+            // The band follows the fastest the record has turned lately: it comes down only once the
+            // record has stayed slow a while, so that a turn through 0 in a scratch keeps it where it is.
+            if (std::abs (target) >= bandSpeed)
             {
-                crossing (1, flipRight, rightAge, levelOk);
-                crossing (0, flipLeft, leftAge, levelOk);
+                bandSpeed = std::abs (target);
+                bandHoldLeft = bandHoldChunks;
+            }
+            else if (bandHoldLeft > 0)
+            {
+                --bandHoldLeft;
             }
             else
             {
-                if (flipLeft != 0)
-                    crossing (0, flipLeft, leftAge, levelOk);
+                bandSpeed = std::max (std::abs (target), bandSpeed * bandFallPerChunk);
+            }
 
-                if (flipRight != 0)
-                    crossing (1, flipRight, rightAge, levelOk);
+            if (const auto step = highPassStepFor (bandSpeed); step != highPassStep)
+            {
+                // The carrier now leads by a different phase: later crossings are dated as if it did
+                // not, so that no interval stretches or shrinks across the retuning.
+                const auto& before = bandInUse.highPassSteps[(size_t) highPassStep];
+                const auto& after = bandInUse.highPassSteps[(size_t) step];
+                const auto omega = juce::MathConstants<double>::twoPi * std::abs (target * carrier) / rate;
+
+                if (omega > 0.0)
+                    estimator.shiftTimes (
+                        (TimecodeBiquad::phaseAt (after, omega) - TimecodeBiquad::phaseAt (before, omega)) / omega);
+
+                highPassStep = step;
+                bandFilter.setHighPass (after);
             }
         }
 
-        speeds[(size_t) i] = nextSpeed();
+        if (restarting && start == 0)
+        {
+            // The band gives out a sample late: what comes first is already known.
+            float first[2]{left[0], right[0]};
+
+            if (noiseFilterOn)
+                bandFilter.nextOutput (first[0], first[1]);
+
+            for (auto& x : first)
+                x = std::isfinite (x) ? juce::jlimit (-TimecodeBandFilter::maxInput, TimecodeBandFilter::maxInput, x)
+                                      : 0.0f;
+
+            restartStream (gain * first[0], gain * first[1]);
+        }
+
+        decodeChunk (left, right, start, n, gain, gate, noiseFilterOn ? &bandFilter : nullptr);
+
+        if (loudestPower > 0.0)
+        {
+            // While the crossings keep the carrier's pattern (noise does not) the memory follows the
+            // carrier both ways, so that it comes down after the input gain does; otherwise it only
+            // rises.
+            const auto nominal = loudestPower / carrierPowerAt (loudestSpeed);
+            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollow * (nominal - carrierMemory)
+                                             : std::max (carrierMemory, nominal);
+            loudestPower = 0.0;
+        }
     }
 
     // A silent input lets the averages decay towards the slow denormal range.
-    powerSum = sum;
-    powerWriteIndex = writeIndex;
-    detectors[0] = leftDetector;
-    detectors[1] = rightDetector;
-    avgLeft = std::abs (averageLeft) < 1.0e-15f ? 0.0f : averageLeft;
-    avgRight = std::abs (averageRight) < 1.0e-15f ? 0.0f : averageRight;
+    avgLeft = std::abs (avgLeft) < 1.0e-15f ? 0.0f : avgLeft;
+    avgRight = std::abs (avgRight) < 1.0e-15f ? 0.0f : avgRight;
 
     const auto rms = (float) std::sqrt (powerSum / ringLength);
     levelLeft.store (rms);
     levelRight.store (rms);
+}
+
+void TimecodeDecoder::decodeChunk (float* left, float* right, int start, int numSamples, float gain, float gate,
+                                   TimecodeBandFilter* band) noexcept
+{
+    const auto gatePower = (double) gate * gate * ringLength; // powerSum above this: the level is above the gate
+    const auto found = detect (left + start, right + start, numSamples, gain, gate, band);
+    quietBelow = std::max (gatePower, noiseMargin * carrierMemory * ringLength);
+
+    // The speed runs on from event to event; each event changes it from its own sample on.
+    const auto base = clock - start; // the clock stood at base + i before sample i of the block
+    auto* out = speeds.data();
+    auto from = start;
+
+    for (int e = 0; e < found; ++e)
+    {
+        const auto& event = events[(size_t) e];
+        const auto at = start + event.index;
+        produceSpeeds (out, from, at, base);
+        clock = base + at + 1.0;
+        handle (event, gatePower);
+        from = at;
+    }
+
+    produceSpeeds (out, from, start + numSamples, base);
+    clock = base + start + numSamples;
+    snapSpeeds (out + start, numSamples);
+}
+
+int TimecodeDecoder::detect (float* left, float* right, int numSamples, float gain, float gate,
+                             TimecodeBandFilter* band) noexcept
+{
+    // The band, and each channel's crossings on their own; then the level window; then the two
+    // channels' crossings merged in time.
+    const auto t = (float) juce::jmax (1, avgSize.load());
+    TimecodeCrossingDetector::Settings settings;
+    settings.gain = gain;
+    settings.keep = (t - 1.0f) / t; // the running average: ((t − 1) × average + x) / t
+    settings.take = 1.0f / t;
+    settings.threshold = threshold.load();
+    settings.floor = hysteresisPerGate * gate;
+
+    float averages[2]{avgLeft, avgRight};
+    int flipsOf[2]{};
+    TimecodeCrossingDetector::detectPair (detectors, left, right, numSamples, band, settings, averages,
+                                          pairDistances.data(), flips[0].data(), flips[1].data(), flipsOf);
+    avgLeft = averages[0];
+    avgRight = averages[1];
+
+    // The level window: a running sum in double, so that what adding and later removing the same
+    // powers leaves behind is far below any level that matters (and is flushed). Flushing every
+    // sum below 0.0001 would keep a signal under −40 dB at 0 for ever: one sample at a time it never
+    // gets above it.
+    const auto halfGainSquared = 0.5f * gain * gain;
+    auto* ring = powerRing.data();
+    auto writeIndex = powerWriteIndex;
+
+    for (int done = 0; done < numSamples;)
+    {
+        // Up to the end of the ring, then from its start: each stretch runs four samples at a time.
+        const auto n = std::min (numSamples - done, ringLength - writeIndex);
+        auto* __restrict slots = ring + writeIndex;
+        auto* __restrict change = changes.data() + done;
+        const auto* __restrict l = left + done;
+        const auto* __restrict r = right + done;
+
+        for (int k = 0; k < n; ++k)
+        {
+            const auto power = halfGainSquared * (l[k] * l[k] + r[k] * r[k]);
+            change[k] = (double) power - (double) slots[k];
+            slots[k] = power;
+        }
+
+        done += n;
+        writeIndex = writeIndex + n == ringLength ? 0 : writeIndex + n;
+    }
+
+    powerWriteIndex = writeIndex;
+
+    // The level window's sum runs on to each event's sample, then to the end.
+    auto sum = powerSum;
+    int summedTo = 0, found = 0, nextOf[2]{};
+    const auto sumTo = [&] (int end)
+    {
+        for (; summedTo < end; ++summedTo)
+            sum += changes[(size_t) summedTo];
+    };
+
+    while (nextOf[0] < flipsOf[0] || nextOf[1] < flipsOf[1])
+    {
+        const auto* l = nextOf[0] < flipsOf[0] ? &flips[0][(size_t) nextOf[0]] : nullptr;
+        const auto* r = nextOf[1] < flipsOf[1] ? &flips[1][(size_t) nextOf[1]] : nullptr;
+        const auto index = std::min (l != nullptr ? l->index : numSamples, r != nullptr ? r->index : numSamples);
+        auto& event = events[(size_t) found++];
+        event.index = index;
+        event.flipLeft = event.flipRight = 0;
+        event.spike = false;
+
+        if (l != nullptr && l->index == index)
+        {
+            event.flipLeft = l->direction;
+            event.ageLeft = l->age;
+            event.spike = l->spike;
+            amplitudeOf[0] = l->amplitude;
+            ++nextOf[0];
+        }
+
+        if (r != nullptr && r->index == index)
+        {
+            event.flipRight = r->direction;
+            event.ageRight = r->age;
+            event.spike = event.spike || r->spike;
+            amplitudeOf[1] = r->amplitude;
+            ++nextOf[1];
+        }
+
+        event.distanceLeft = pairDistances[(size_t) (2 * index)];
+        event.distanceRight = pairDistances[(size_t) (2 * index + 1)];
+        event.amplitudeLeft = amplitudeOf[0];
+        event.amplitudeRight = amplitudeOf[1];
+        sumTo (index + 1);
+        event.levelSum = sum;
+    }
+
+    sumTo (numSamples);
+    powerSum = sum < 1.0e-12 ? 0.0 : sum;
+    return found;
+}
+
+void TimecodeDecoder::handle (const Event& event, double gatePower) noexcept
+{
+    if (event.spike && estimator.isLocked())
+        clickHeard();
+
+    if ((event.flipLeft | event.flipRight) == 0)
+        return;
+
+    // The gate opens at its level and, once the decoder is locked, closes 6 dB below it: a record
+    // dragged slowly near the gate keeps its speed through the dips of the hand.
+    const bool levelOk = event.levelSum > (estimator.isLocked() ? gateClosingPower * gatePower : gatePower);
+
+    // The pair's power now: as one channel crosses, the other of a carrier stands at its peak.
+    const auto dl = event.distanceLeft, dr = event.distanceRight;
+    const auto al = event.amplitudeLeft, ar = event.amplitudeRight;
+    const auto pairPower = 0.5 * ((double) dl * dl + (double) dr * dr);
+    const bool matched = al < amplitudeMismatch * ar && ar < amplitudeMismatch * al;
+    const bool leftInQuadrature = matched && dr * dr >= quadratureShare * ar * ar; // the left crossing
+    const bool rightInQuadrature = matched && dl * dl >= quadratureShare * al * al;
+
+    // Both in one sample: the earlier crossing first.
+    if (event.flipLeft != 0 && event.flipRight != 0 && event.ageRight > event.ageLeft)
+    {
+        crossing (1, event.flipRight, event.ageRight, levelOk, pairPower, rightInQuadrature);
+        crossing (0, event.flipLeft, event.ageLeft, levelOk, pairPower, leftInQuadrature);
+    }
+    else
+    {
+        if (event.flipLeft != 0)
+            crossing (0, event.flipLeft, event.ageLeft, levelOk, pairPower, leftInQuadrature);
+
+        if (event.flipRight != 0)
+            crossing (1, event.flipRight, event.ageRight, levelOk, pairPower, rightInQuadrature);
+    }
 }

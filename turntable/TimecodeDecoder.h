@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/LatestValueMailbox.h"
+#include "turntable/TimecodeBandFilter.h"
 #include "turntable/TimecodeBiquad.h"
 #include "turntable/TimecodeCrossingDetector.h"
 #include "turntable/TimecodeSpeedEstimator.h"
+#include "turntable/TimecodeSpeedFilter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 #include <vector>
 
@@ -90,11 +93,18 @@ public:
     /** The speeds of the last decoded block. Audio thread. */
     const std::vector<float>& getSpeeds() const noexcept { return speeds; }
 
-    /** The band the noise filter passes, as last designed (both 0 while there is none). */
+    /** The band the noise filter passes, as last designed (both 0 while there is none). The lower
+        limit follows the record down as it slows: highPassSteps[j] puts it j eighths of an octave
+        below lowerHz (the limit at nominal speed and above), down to a thousandth of the rate. */
     struct NoiseBand
     {
+        static constexpr int stepsPerOctave = 8;
+        static constexpr int maximumSteps = 64;
+
         double lowerHz = 0.0, upperHz = 0.0;
         TimecodeBiquad::Coefficients lowPass, highPass;
+        std::array<TimecodeBiquad::Coefficients, maximumSteps> highPassSteps{};
+        int numHighPassSteps = 1;
     };
     NoiseBand getNoiseBand() const { return noiseBand; }
 
@@ -123,11 +133,33 @@ private:
     void takeNewFilters() noexcept;
     void restartLevelWindow (int newLength) noexcept;
     void restartStream (float left, float right) noexcept;
-    void crossing (int channel, int flip, float age, bool levelOk) noexcept;
+    void crossing (int channel, int flip, float age, bool levelOk, double power, bool inQuadrature) noexcept;
+    double carrierPowerAt (double speed) const noexcept;
+    int highPassStepFor (double speed) const noexcept;
+    void decodeChunk (float* left, float* right, int start, int numSamples, float gain, float gate,
+                      TimecodeBandFilter* band) noexcept;
     void takeEstimate() noexcept;
     void holdThroughDisturbance() noexcept;
     void clickHeard() noexcept;
-    float nextSpeed() noexcept;
+    void produceSpeeds (float* out, int from, int to, double base) noexcept;
+    void produceCheckedSpeeds (float* out, int from, int to, double base) noexcept;
+
+    static constexpr int chunkSamples = 64; // the band is retuned between chunks
+
+    /** A sample at which a channel flipped or a click stood out, as the detection found it. */
+    struct Event
+    {
+        int index = 0; // within the chunk
+        int flipLeft = 0, flipRight = 0;
+        bool spike = false;
+        float ageLeft = 0.0f, ageRight = 0.0f;           // how far back the crossings lie, samples
+        float distanceLeft = 0.0f, distanceRight = 0.0f; // from the running averages
+        float amplitudeLeft = 0.0f, amplitudeRight = 0.0f;
+        double levelSum = 0.0; // of the level window
+    };
+
+    int detect (float* left, float* right, int numSamples, float gain, float gate, TimecodeBandFilter* band) noexcept;
+    void handle (const Event& event, double gatePower) noexcept;
 
     // Audio thread only (prepare sizes the arrays while audio is stopped).
     std::vector<float> speeds;
@@ -140,14 +172,33 @@ private:
     bool sideOf[2]{};   // each channel's side of its average as the crossings so far left it
     double clock = 0.0; // samples decoded since prepare
     TimecodeSpeedEstimator estimator;
+    std::array<Event, chunkSamples> events{};
+    std::array<float, 2 * chunkSamples> pairDistances{}; // from the running averages: left, right, left ...
+    std::array<double, chunkSamples> changes{};          // of the level window's sum at each sample
+    std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples>, 2> flips{};
+    float amplitudeOf[2]{}; // each channel's amplitude as of its last flip
     float estimatorCarrier = 0.0f;
     float polarity = 1.0f;
     bool decodedLastCall = false;
     bool noiseFilterWasOn = false;
     bool filterEngaged = false; // the speed filter is running (steady play)
     bool useControlFilterNow = true;
-    TimecodeBiquad bandLowPass[2], bandHighPass[2];
-    TimecodeBiquad controlFilter;
+    TimecodeBandFilter bandFilter;
+    NoiseBand bandInUse;    // as taken from the mailbox
+    int highPassStep = 0;   // of bandInUse.highPassSteps, in use
+    double bandSpeed = 0.0; // the speed the band is tuned for: the fastest lately
+    int bandHoldLeft = 0;   // chunks before it may come down
+    int bandHoldChunks = 1;
+    double bandFallPerChunk = 1.0;
+    TimecodeSpeedFilter speedFilter;
+
+    // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings far
+    // below it are noise.
+    double carrierMemory = 0.0;
+    double loudestPower = 0.0, loudestSpeed = 0.0; // of the chunk's estimates, taken into the memory at its end
+    bool loudestOnPattern = false;
+    double longestRamp = 1.0; // samples
+    double quietBelow = 0.0;  // powerSum below this: no carrier is heard
 
     // The speed between crossings, audio thread only.
     double speed = 0.0;        // the current value

@@ -14,6 +14,7 @@ constexpr double lockNoise = 0.005;      // assumed timing noise at lock, as a p
 constexpr double evenSpacingRatio = 4.0; // the longest of a cycle's quarters against the shortest
 constexpr double suddenSpeedUp = 0.25;   // an interval this much shorter than the last is not the record's
 constexpr double fastestSpeed = 8.0;     // times nominal speed
+constexpr double patternGapRatio = 2.0;  // the most an interval may differ from the one before, locking on the pattern
 } // namespace
 
 void TimecodeSpeedEstimator::prepare (double sampleRate, double carrierHz) noexcept
@@ -27,8 +28,10 @@ void TimecodeSpeedEstimator::prepare (double sampleRate, double carrierHz) noexc
 
 void TimecodeSpeedEstimator::reset() noexcept
 {
+    timeShift = 0.0;
+    trustedRun = patternRun = 0;
     count = 0;
-    windowStart = 0;
+    windowStart = firstSettled = 0;
     lastStray = 0;
     chainDirection = 0;
     locked = false;
@@ -39,7 +42,7 @@ void TimecodeSpeedEstimator::reset() noexcept
 void TimecodeSpeedEstimator::startChain (double time, int direction) noexcept
 {
     count = 0;
-    windowStart = 0;
+    windowStart = firstSettled = 0;
     lastStray = 0;
     chainDirection = direction;
     push (time);
@@ -65,13 +68,32 @@ bool TimecodeSpeedEstimator::evenlySpaced() const noexcept
     return shortestGap > shortest && longestGap < evenSpacingRatio * shortestGap;
 }
 
-TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time, int direction, bool levelOk) noexcept
+TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double givenTime, int direction, bool levelOk,
+                                                                    bool trusted, bool inQuadrature) noexcept
 {
-    if (!levelOk)
+    const auto time = givenTime + timeShift;
+
+    if (locked && !levelOk)
     {
-        const bool wasLocked = locked;
         reset();
-        return wasLocked ? Result::lost : Result::nothing;
+        return Result::lost;
+    }
+
+    // Locked, a crossing at the level of noise is passed over; the chain starts afresh after it, so
+    // that no interval spans a crossing missed. The record slowing through a turn keeps its lock, and
+    // a faint crossing the other way may still be where it turned: a loud one after it confirms that.
+    if (locked && !trusted)
+    {
+        if (direction != chainDirection && !pending)
+        {
+            pending = true;
+            pendingTrusted = false;
+            pendingTime = time;
+            return Result::nothing;
+        }
+
+        resync();
+        return Result::nothing;
     }
 
     if (!locked)
@@ -79,15 +101,31 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time,
         if (count == 0 || direction != chainDirection)
         {
             startChain (time, direction);
+            trustedRun = trusted ? 1 : 0;
+            patternRun = inQuadrature ? 1 : 0;
             return Result::nothing;
         }
 
         push (time);
+        trustedRun = trusted ? trustedRun + 1 : 0;
+        followPattern (inQuadrature);
 
-        if (count < lockCrossings || !evenlySpaced())
+        // Under the gate the chain grows but does not lock: as the level window fills after a
+        // silence, the crossings it held back count.
+        if (!levelOk)
             return Result::nothing;
 
+        const bool trustedLock = trustedRun >= lockCrossings && count >= lockCrossings && evenlySpaced();
+        const bool onPattern = patternRun >= patternLockCrossings;
+
+        if (!trustedLock && !onPattern)
+            return Result::nothing;
+
+        // The crossings before those that proved the lock may have come before the band filters
+        // settled: the estimates start from these.
         locked = true;
+        patternLock = !trustedLock;
+        windowStart = firstSettled = count - (trustedLock ? lockCrossings : patternLockCrossings);
         noiseVariance = std::pow (lockNoise * (at (count - 1) - at (count - 5)) / 4.0, 2.0);
         estimate();
         return Result::estimate;
@@ -97,9 +135,16 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time,
     {
         pending = false;
 
-        // The channel that crossed the other way crossed back: a click or noise, not a turn.
+        // The channel that crossed the other way crossed back: a click or noise, not a turn (a faint
+        // crossing is simply dropped).
         if (direction == chainDirection)
-            return Result::disturbed;
+        {
+            if (pendingTrusted)
+                return Result::disturbed;
+
+            resync();
+            return Result::nothing;
+        }
 
         if (time - pendingTime < fastest)
         {
@@ -109,6 +154,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time,
 
         startChain (pendingTime, direction);
         push (time);
+        patternRun = 0;
         estimate();
         return Result::estimate;
     }
@@ -116,6 +162,7 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time,
     if (direction != chainDirection)
     {
         pending = true;
+        pendingTrusted = true;
         pendingTime = time;
         return Result::nothing;
     }
@@ -134,18 +181,49 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double time,
     }
 
     push (time);
+    followPattern (inQuadrature);
 
     if (count < 2)
         return Result::nothing;
 
-    estimate();
+    // In steady play a crossing out of quadrature was moved by a click or noise: it cannot tell that
+    // the speed changes.
+    estimate (inQuadrature || !steady);
     return Result::estimate;
+}
+
+void TimecodeSpeedEstimator::followPattern (bool inQuadrature) noexcept
+{
+    if (!inQuadrature)
+    {
+        patternRun = 0;
+    }
+    else if (patternRun > 0 && count >= 3)
+    {
+        const auto gap = at (count - 1) - at (count - 2);
+        const auto before = at (count - 2) - at (count - 3);
+        patternRun = gap < patternGapRatio * before && before < patternGapRatio * gap ? patternRun + 1 : 1;
+    }
+    else
+    {
+        patternRun += 1;
+    }
+}
+
+void TimecodeSpeedEstimator::shiftTimes (double samples) noexcept
+{
+    timeShift += samples;
+
+    if (std::abs (timeShift) > quarter)
+        resync();
 }
 
 void TimecodeSpeedEstimator::resync() noexcept
 {
+    patternRun = 0;
+    timeShift = 0.0;
     count = 0;
-    windowStart = 0;
+    windowStart = firstSettled = 0;
     lastStray = 0;
     pending = false;
 }
@@ -156,22 +234,23 @@ double TimecodeSpeedEstimator::cyclesOver (std::int64_t cycles) const noexcept
     return 4.0 * (double) cycles * quarter / std::max (shortest, at (newest) - at (newest - 4 * cycles));
 }
 
-void TimecodeSpeedEstimator::estimate() noexcept
+void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
 {
     const auto newest = count - 1;
     const auto now = at (newest);
-    lastTime = now;
+    lastTime = now - timeShift;
     lastInterval = std::max (shortest, now - at (newest - 1));
     steady = false;
 
-    if (newest < 4)
+    if (newest - firstSettled < 4)
     {
         // Not yet a whole cycle (just after a turn): the quarters so far.
-        speed = chainDirection * (double) newest * quarter / std::max (shortest, now - at (0));
+        speed =
+            chainDirection * (double) (newest - firstSettled) * quarter / std::max (shortest, now - at (firstSettled));
         return;
     }
 
-    if (newest >= 12)
+    if (newest - firstSettled >= 12)
     {
         // The third difference of cycle-spaced crossings: free of steady acceleration, 20 times the
         // variance of one crossing's timing noise. Large values (a turn, a click) count only a little.
@@ -188,18 +267,18 @@ void TimecodeSpeedEstimator::estimate() noexcept
     // own timing noise, it gives the speed; once they stray the same way twice running (one odd
     // crossing disturbs single estimates only), the longest stretch that agrees does.
     const auto longest = (newest - windowStart) / 4;
-    const auto referenceCycles = std::min<std::int64_t> (2, newest / 4);
+    const auto referenceCycles = std::min<std::int64_t> (2, (newest - firstSettled) / 4);
     const auto referenceSpan = std::max (shortest, now - at (newest - 4 * referenceCycles));
     const auto reference = 4.0 * (double) referenceCycles * quarter / referenceSpan;
     const auto tolerance = (strayLimit * std::sqrt (2.0 * noiseVariance) / referenceSpan + strayFloor) * reference;
     const auto whole = cyclesOver (longest);
     const auto stray = std::abs (whole - reference) <= tolerance ? 0 : (whole > reference ? 1 : -1);
-    const bool changing = stray != 0 && stray == lastStray;
-    lastStray = stray;
+    const bool changing = wellPlaced && stray != 0 && stray == lastStray;
+    lastStray = wellPlaced ? stray : 0;
     auto chosen = whole;
     // Steady play once the window holds nothing from before it (the start of the chain, a turn):
     // only then is the whole window the speed to smooth further.
-    steady = longest >= 4 && windowStart > 0;
+    steady = longest >= 4 && windowStart > firstSettled;
 
     if (changing)
     {

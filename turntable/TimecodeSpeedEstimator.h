@@ -16,11 +16,16 @@
     that still agrees gives it, down to the reference itself: the estimate follows within a few
     crossings. The timing noise is measured as the crossings come.
 
-    A chain must hold a whole cycle of crossings, evenly spaced, before the estimate locks. Once
-    locked, a crossing in the other direction is held back: the next one either turns the record
-    (a second crossing that way) or shows the first was a click (the same channel flipping back),
-    which is then dropped. A crossing far too early for the speed (a click moved it) restarts the
-    chain without unlocking.
+    A chain must hold a whole cycle of crossings, evenly spaced, before the estimate locks, while the
+    crossings come at a level the decoder trusts to be the carrier's. Where it does not (before the
+    carrier's level is known, or well below it), noise could form such a chain now and then, so a
+    lock then takes three whole cycles in which every crossing came where the carrier puts it (the
+    other channel near its peak) and each interval is within a factor of two of the one before;
+    noise, whose crossings fall at random, does not keep that up. Once locked, a crossing the decoder
+    does not trust is passed over and the chain starts afresh after it. Once locked, a crossing in the other direction
+   is held back: the next one either turns the record (a second crossing that way) or shows the first was a click (the
+   same channel flipping back), which is then dropped. A crossing far too early for the speed (a click moved it)
+   restarts the chain without unlocking.
 
     Times are in samples on the decoder's own clock. The timecode decoder owns one. Audio thread
     only; no allocation.
@@ -38,6 +43,11 @@ public:
         fresh start without having to lock again. */
     void resync() noexcept;
 
+    /** The crossings from now on come samples earlier than they would have (a filter ahead of the
+        decoder now leads by more): they are dated later by as much, so that the chain's intervals
+        stay true. The chain starts afresh once that reaches a quarter of a cycle. */
+    void shiftTimes (double samples) noexcept;
+
     enum class Result
     {
         nothing,   // the crossing changed no estimate
@@ -47,10 +57,19 @@ public:
     };
 
     /** One crossing at time moving the record direction (+1 forward, −1 back); levelOk is false
-        while the signal is at or below the gate. */
-    Result addCrossing (double time, int direction, bool levelOk) noexcept;
+        while the signal is at or below the gate. trusted tells that the crossing came at the level
+        of the carrier (not of noise); inQuadrature that the other channel stood near its peak, as a
+        carrier's does when one channel crosses. */
+    Result addCrossing (double time, int direction, bool levelOk, bool trusted = true,
+                        bool inQuadrature = true) noexcept;
 
     bool isLocked() const noexcept { return locked; }
+
+    /** Whether the latest lock came from the crossings' pattern alone (none of them trusted). */
+    bool lockedOnPattern() const noexcept { return patternLock; }
+
+    /** Whether the latest crossings keep the carrier's pattern (as a lock on the pattern needs). */
+    bool onCarrierPattern() const noexcept { return patternRun >= patternLockCrossings; }
 
     /** The latest estimate, signed, in units of nominal speed. */
     double getSpeed() const noexcept { return speed; }
@@ -58,7 +77,7 @@ public:
     /** Whether the latest estimate came from a whole window of this chain (steady play). */
     bool isSteady() const noexcept { return steady; }
 
-    /** The time of the last crossing the estimate used. */
+    /** The time of the last crossing the estimate used, as it was given. */
     double getLastCrossingTime() const noexcept { return lastTime; }
 
     /** The last interval between two crossings of the chain, in samples. */
@@ -70,24 +89,32 @@ public:
 private:
     static constexpr int capacity = 256; // crossings remembered; a power of two
     static constexpr int lockCrossings = 5;
+    static constexpr int patternLockCrossings = 13; // three whole cycles of intervals
 
     double at (std::int64_t index) const noexcept { return times[(size_t) (index & (capacity - 1))]; }
     void startChain (double time, int direction) noexcept;
     void push (double time) noexcept;
+    void followPattern (bool inQuadrature) noexcept;
     bool evenlySpaced() const noexcept;
     double cyclesOver (std::int64_t cycles) const noexcept;
-    void estimate() noexcept;
+    void estimate (bool wellPlaced = true) noexcept;
 
     std::array<double, capacity> times{};
-    std::int64_t count = 0;       // crossings in the chain
-    std::int64_t windowStart = 0; // the oldest crossing the window reaches
+    std::int64_t count = 0;        // crossings in the chain
+    std::int64_t windowStart = 0;  // the oldest crossing the window reaches
+    std::int64_t firstSettled = 0; // the first crossing of the chain the estimates may use
     int chainDirection = 0;
     bool locked = false;
+    bool patternLock = false;
+    int trustedRun = 0;   // trusted crossings at the end of the chain
+    int patternRun = 0;   // crossings at the end of the chain in quadrature and evenly following each other
     bool pending = false; // a crossing the other way, held back
+    bool pendingTrusted = false;
     double pendingTime = 0.0;
     double speed = 0.0;
     bool steady = false;
-    double lastTime = 0.0;
+    double lastTime = 0.0;  // as given, without the shift
+    double timeShift = 0.0; // samples added to the times given
     double lastInterval = 0.0;
     double noiseVariance = 0.0; // of one crossing's time, samples²
     int lastStray = 0;          // which way the latest cycles last strayed from the window (0: they agreed)

@@ -489,20 +489,17 @@ void Turntable::resync()
 }
 
 //==============================================================================
-void Turntable::parameterValueChanged (int i, float x)
+void Turntable::parameterChangedNow (int i, float x, double time)
 {
-    InternalPlugin::parameterValueChanged (i, x);
-
+    // Every reaction here is safe on the audio thread: players are asked through their any-thread
+    // commands, the slicer's fields are atomics and change messages are sent from the message thread.
     if (!juce::isPositiveAndBelow (i, (int) numParameters))
         return;
 
     switch (i)
     {
         case syncTriggerIndex:
-            if (plain (syncTriggerIndex) != 0.0f)
-                resync();
-            canResync();
-            return;
+            return; // on the message thread (parameterValueChanged)
 
         case playIndex:
             return;
@@ -549,13 +546,14 @@ void Turntable::parameterValueChanged (int i, float x)
     {
         if (i >= firstCueIndex && i < firstCueIndex + numCues)
         {
+            // At the press's own sample: the player reads its cues as timed triggers.
             auto& cue = player->getParameter (SamplePlayer::firstCueIndex + i - firstCueIndex);
-            cue.setValueNotifying (x, true, 0.0);
+            cue.setValueNotifying (x, true, time);
         }
         else if (i >= firstClearCueIndex && i < firstClearCueIndex + numCues)
         {
             player->setCuePosition (i - firstClearCueIndex, -1.0f);
-            player->sendChangeMessage();
+            player->sendChangeMessageFromAnyThread();
         }
     }
 
@@ -567,7 +565,22 @@ void Turntable::parameterValueChanged (int i, float x)
         setNotifying (sliceTriggerIndex, x != 0.0f ? 1.0f : 0.0f);
     }
 
-    sendChangeMessage();
+    sendChangeMessageFromAnyThread();
+}
+
+void Turntable::parameterValueChanged (int i, float x)
+{
+    InternalPlugin::parameterValueChanged (i, x);
+
+    // The speed pass itself switches "syncTrigger" off when the platter is touched; taken up at once,
+    // the resync test would still find the deck in sync and switch it straight back on. On the
+    // message thread the platter has moved by then, as the speed pass expects.
+    if (i == syncTriggerIndex)
+    {
+        if (x != 0.0f)
+            resync();
+        canResync();
+    }
 }
 
 void Turntable::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -28,10 +28,13 @@ class EffectsReferencer;
     pass, by the manager), the linked players render and mix into `getMixBuffer`, then the manager
     runs the deck's `processBlock` (the chain, pan and mute) and its mix gains.
 
-    Threads: parameter reactions arrive on the message thread (the parameters hand changes made on
-    the audio thread over to it); the speed pass and the audio path run on the audio thread and never
-    allocate once prepared; every field both sides touch is atomic, and the arrays the views read are
-    fixed-size rings.
+    Its MIDI learn and automation run in the input stage, so a press learnt to a cue, slice or
+    transport control acts on the block's own speeds and players.
+
+    Threads: parameter reactions run at once on the audio thread for changes made there (MIDI,
+    automation, the deck's own writes) and are safe there, else on the message thread; the speed
+    pass and the audio path run on the audio thread and never allocate once prepared; every field
+    both sides touch is atomic, and the arrays the views read are fixed-size rings.
 */
 class Turntable : public InternalPlugin, public LinkedDeck
 {
@@ -76,6 +79,7 @@ public:
 
     const juce::String getName() const override { return "Turntable"; }
     bool runsEffectsHostItself() const override { return true; }
+    bool runsMidiAndAutomationItself() const override { return true; }
     void prepare (double sampleRate, int maximumBlockSize) override;
     void setPlayHead (juce::AudioPlayHead* playHead) override;
     juce::Component* createEffectUI() override { return nullptr; }
@@ -155,8 +159,9 @@ public:
     //==============================================================================
     // Audio thread.
 
-    /** The input stage: the timecode and MIDI platter inputs, then the deck buffer sized to the
-        block and cleared. The main processor runs it before the manager advances the decks. */
+    /** The input stage: the deck's MIDI learn and automation, the timecode and MIDI platter inputs,
+        then the deck buffer sized to the block and cleared. The main processor runs it before the
+        manager advances the decks. */
     void processInputs (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi);
 
     /** Hooks of the inputs, for the current block only (`advance` forgets them): the timecode
@@ -187,7 +192,7 @@ public:
     float getRightGain() const noexcept { return rightGain.getCurrent(); }
 
     //==============================================================================
-    // Any thread (the reactions run them on the message thread).
+    // Any thread (the reactions run them where the parameter changed).
     void releaseLinkedPlayers();
     void jumpToSlice (float fraction);
     void resync();
@@ -200,6 +205,9 @@ public:
     void loadLiveState (juce::ValueTree parent);
 
     //==============================================================================
+    /** The reactions to the deck's parameters, at once where the audio thread changed them. */
+    void parameterChangedNow (int parameterIndex, float newValue, double timeInSamples) override;
+    /** The reaction to "syncTrigger", which belongs on the message thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 

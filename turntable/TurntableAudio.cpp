@@ -1,6 +1,7 @@
 // The deck's audio-thread half: the input stage, the speed pass, the slicer loop and platter phase,
 // and the deck's own audio path with its mix gains. Nothing here allocates once the deck is prepared.
 
+#include "core/AudioThreadMark.h"
 #include "effect_chain/EffectsHost.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/CrossfaderLaw.h"
@@ -13,7 +14,11 @@
 //==============================================================================
 void Turntable::processInputs (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi)
 {
+    const AudioThreadMark audioThread;
     const auto numSamples = block.getNumSamples();
+
+    // The deck's own MIDI learn and automation come first, so their presses act in this block.
+    processMidiAndAutomation (numSamples, midi);
 
     // Decoded timecode drives the deck only for the block it was decoded for.
     if (vinylAdaptor->processInput (block, midi))
@@ -277,9 +282,9 @@ void Turntable::process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi
     auto* chain = getEffectsHost();
     if (chain != nullptr)
         chain->applyMidiLearn (chainMidi, learnOutput);
+    // The main player applies its own strip's mappings in its block; applied here too, a toggling
+    // Mute or Solo mapping would flip twice and cancel.
     strip.applyMidiLearn (chainMidi, learnOutput);
-    if (auto* player = mainPlayer.load())
-        player->getAudioNode().applyMidiLearn (chainMidi, learnOutput);
 
     if (deckBuffer.getNumSamples() != numSamples)
         deckBuffer.setSize (2, numSamples, true, true, true);

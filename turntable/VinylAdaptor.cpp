@@ -88,6 +88,10 @@ void VinylAdaptor::prepare (double rate, int maximumBlockSize)
         rate = 44100.0;
     maximumBlockSize = juce::jmax (1, maximumBlockSize);
 
+    // The control filter's settings may have been set before there was a rate (a state, a view): the
+    // decoder keeps them and designs with them as it prepares.
+    applyControlFilter();
+
     {
         const juce::ScopedLock sl (lock);
         decoder.prepare (rate, maximumBlockSize);
@@ -172,12 +176,9 @@ bool VinylAdaptor::processInput (const juce::AudioBuffer<float>& input, const ju
 //==============================================================================
 void VinylAdaptor::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    const auto rate = (double) sampleRate.load();
-
     if (source == freq.get() || source == bandwidth.get())
     {
-        if (rate > 0.0)
-            applyControlFilter();
+        applyControlFilter();
     }
     else if (source == sharpness.get())
     {

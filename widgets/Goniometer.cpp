@@ -119,8 +119,11 @@ bool Goniometer::updateTrail()
         for (int i = 0; i < n; ++i)
         {
             const float l = leftSamples[(size_t) i], r = rightSamples[(size_t) i];
-            // Non-finite samples would throw the trace off the picture: they count as silence.
-            const float left = std::isfinite (l) ? l : 0.0f, right = std::isfinite (r) ? r : 0.0f;
+            // Non-finite samples would throw the trace off the picture: they count as silence. Beyond
+            // four times full scale a point lies off the picture whatever it is, and the pixel
+            // position stays a number an int holds.
+            const float left = std::isfinite (l) ? jlimit (-4.0f, 4.0f, l) : 0.0f;
+            const float right = std::isfinite (r) ? jlimit (-4.0f, 4.0f, r) : 0.0f;
             const int x = W / 2 + (int) ((float) (W / 4) * left);
             const int y = H / 2 + (int) ((float) (H / 4) * right);
 

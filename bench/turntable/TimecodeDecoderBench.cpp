@@ -43,8 +43,8 @@ void decoderThroughput (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 28.5 M/s (before)"
-                            : "filters off, samples/s per stereo pair; before 67-73 M/s");
+    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 90 M/s (about 52 M/s before)"
+                            : "filters off, samples/s per stereo pair; no target");
 }
 
 /** Decoding quality on a record at nominal speed with noise: the speed error (RMS and largest) once

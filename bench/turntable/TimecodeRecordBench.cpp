@@ -23,9 +23,9 @@ constexpr double rate = 44100.0;
 
 struct Decoding
 {
-    explicit Decoding (int type, int blockSize = 512, float gateDb = -30.0f)
+    explicit Decoding (int type, int blockSize = 512, float gateDb = -30.0f, double sampleRate = rate)
     {
-        decoder.prepare (rate, blockSize);
+        decoder.prepare (sampleRate, blockSize);
         decoder.setVinylType (type);
         decoder.gateDb = gateDb;
     }
@@ -65,7 +65,7 @@ void steadyPlay (benchmark::State& state)
         steadyFigures (state, record, type, 6.0);
     }
 
-    state.SetLabel ("errorPercent: target <= 0.05 (RMS once locked)");
+    state.SetLabel ("errorPercent: target <= 0.05 (RMS once locked); lockMs: target <= 15");
 }
 
 /** A clean record with bits at nominal speed. Arg: type. */
@@ -120,8 +120,8 @@ void babyScratches (benchmark::State& state)
         scratchFigures (state, decoding, type, (double) state.range (1), 3.0);
     }
 
-    state.SetLabel ("reversal*Ms: target <= 15; errorRms: target < 0.15 (nominal speed, +-20 ms around reversals "
-                    "skipped)");
+    state.SetLabel ("reversal*Ms: target <= 12 (512-sample blocks); errorRms: target <= 0.05 (nominal speed, "
+                    "+-20 ms around reversals skipped)");
 }
 
 /** A hand stops a record playing at nominal speed. Args: type, block size. */
@@ -145,7 +145,7 @@ void deadStop (benchmark::State& state)
         state.counters["heldLargest"] = run.largestSpeed (stop + 0.2);
     }
 
-    state.SetLabel ("stopMs: target <= 100 (below 0.01); heldLargest: target < 0.05");
+    state.SetLabel ("stopMs: target <= 50 (below 0.01); heldLargest: target < 0.05");
 }
 
 /** A record stopped and held still, the carrier's level at nominal speed just above the gate. Args:
@@ -186,7 +186,7 @@ void needleDrop (benchmark::State& state)
         state.counters["lockMs"] = 1000.0 * run.settledAfter (0.3, 0.005);
     }
 
-    state.SetLabel ("lockMs: target <= 100 (within 0.5 % for good)");
+    state.SetLabel ("lockMs: target <= 15 (within 0.5 % for good)");
 }
 
 /** Steady play at 20 dB SNR. Args: type, speed in per cent. At nominal speed the target is the
@@ -281,6 +281,157 @@ void slowDrag (benchmark::State& state)
 
     state.SetLabel ("readPercent: mean read against the true mean, target 100");
 }
+
+//==============================================================================
+// Under a noise floor: the record held, stabbed, dragged slowly, started and stopped by the motor,
+// played slowly with crackle. Args common to all: record type (5: 1000 Hz, 2: 2000 Hz), sample rate
+// in Hz, block size, and the noise floor below the playing level in dB, white (0) or phono-shaped (1).
+
+struct FloorArgs
+{
+    int type, sampleRate, block;
+    double floorDb;
+    TimecodeSignalGenerator::NoiseShape shape;
+    float gateDb;
+
+    explicit FloorArgs (const benchmark::State& state)
+        : type ((int) state.range (0)), sampleRate ((int) state.range (1)), block ((int) state.range (2)),
+          floorDb ((double) state.range (3)), shape (state.range (4) != 0 ? TimecodeSignalGenerator::NoiseShape::phono
+                                                                          : TimecodeSignalGenerator::NoiseShape::white),
+          gateDb ((float) state.range (5))
+    {
+    }
+
+    TimecodeSignalGenerator record (std::uint32_t seed = 1) const
+    {
+        return TimecodeSignalGenerator::realistic (type, floorDb, sampleRate, seed, shape);
+    }
+
+    DecodedRun play (TimecodeSignalGenerator& record, double seconds) const
+    {
+        Decoding decoding (type, block, gateDb, sampleRate);
+        return decoding.play (record, seconds, block);
+    }
+};
+
+/** Played, stopped by hand and held still for two seconds. */
+void heldUnderAFloor (benchmark::State& state)
+{
+    const FloorArgs args (state);
+
+    for (auto _ : state)
+    {
+        auto record = args.record();
+        auto profile = playFor (0.5);
+        moves::deadStop (profile);
+        moves::hold (profile, 2.0);
+        record.setSpeed (profile);
+
+        const auto run = args.play (record, profile.back().first);
+        const auto stop = run.trueStopAfter (0.5);
+        state.counters["heldLargest"] = run.largestSpeed (stop + 0.05);
+        state.counters["heldRms"] = run.rmsError (stop);
+        state.counters["stopMs"] = 1000.0 * run.belowAfter (stop, 0.05);
+    }
+
+    state.SetLabel ("heldLargest: target <= 0.05 (from 50 ms after the stop); heldRms: target <= 0.03");
+}
+
+/** Stabs: the record held, pushed forward and pulled back by hand, and released to the motor and
+    stopped again. */
+void stabsUnderAFloor (benchmark::State& state)
+{
+    const FloorArgs args (state);
+
+    for (auto _ : state)
+    {
+        auto record = args.record();
+        auto profile = playFor (0.5);
+        const auto start = profile.back().first;
+        moves::pushesAndPulls (profile, 3, 1.0, 0.1, 0.25);
+        moves::stabs (profile, 3, 0.1, 0.25);
+        record.setSpeed (profile);
+
+        const auto run = args.play (record, profile.back().first);
+        double slowest = 0.0;
+
+        for (const auto& [from, to] : run.standstills (0.2))
+            if (from > start)
+                slowest = std::max (slowest, run.belowAfter (from, 0.01, to));
+
+        state.counters["holdStopMaxMs"] = 1000.0 * slowest;
+        state.counters["errorRms"] = run.rmsError (start);
+    }
+
+    state.SetLabel ("holdStopMaxMs: target <= 100 (every hold below 0.01); errorRms: target <= 0.15");
+}
+
+/** A slow drag forwards and back with a hand's wobble and tremor. Extra arg: speed in per cent. */
+void slowDragUnderAFloor (benchmark::State& state)
+{
+    const FloorArgs args (state);
+    const auto speed = (double) state.range (6) / 100.0;
+
+    for (auto _ : state)
+    {
+        auto record = args.record();
+        auto profile = playFor (0.3, 0.0);
+        const auto start = profile.back().first;
+        moves::slowDragAndBack (profile, speed, 2.0);
+        moves::hold (profile, 0.3);
+        record.setSpeed (profile);
+
+        const auto run = args.play (record, profile.back().first);
+        const auto delays = run.reversalDelays();
+        state.counters["reversalMs"] = delays.empty() ? -1.0 : 1000.0 * delays.front();
+        state.counters["errorRms"] = run.rmsError (start);
+    }
+
+    state.SetLabel ("errorRms: target <= 0.05; reversalMs: target <= 30");
+}
+
+/** The motor starts the record from rest, plays it and stops it. */
+void motorUnderAFloor (benchmark::State& state)
+{
+    const FloorArgs args (state);
+
+    for (auto _ : state)
+    {
+        auto record = args.record();
+        auto profile = playFor (0.3, 0.0);
+        moves::motorStart (profile);
+        moves::hold (profile, 1.0);
+        moves::motorStop (profile);
+        const auto stop = profile.back().first;
+        moves::hold (profile, 1.0);
+        record.setSpeed (profile);
+
+        const auto run = args.play (record, profile.back().first);
+        state.counters["errorRms"] = run.rmsError (0.0);
+        state.counters["standstillLargest"] = std::max (run.largestSpeed (0.0, 0.3), run.largestSpeed (stop + 0.05));
+        state.counters["zeroAfterStopMs"] = 1000.0 * (run.exactlyFrom (0.0f) - stop);
+    }
+
+    state.SetLabel ("errorRms: target <= 0.05; standstillLargest: target 0 (before the start and from 50 ms "
+                    "after the stop)");
+}
+
+/** A tenth of nominal speed with crackle (twenty clicks a second). */
+void crackleUnderAFloor (benchmark::State& state)
+{
+    const FloorArgs args (state);
+
+    for (auto _ : state)
+    {
+        auto record = args.record();
+        record.setClicks (20.0, 0.5, 7);
+        record.setSpeed (0.1);
+        const auto run = args.play (record, 2.0);
+        state.counters["errorRms"] = run.rmsError (0.5);
+    }
+
+    state.SetLabel ("errorRms: target <= 0.01 (from 0.5 s)");
+}
 } // namespace
 
 BENCHMARK (steadyPlay)
@@ -319,5 +470,37 @@ BENCHMARK (phaseError)
 BENCHMARK (slowDrag)
     ->ArgNames ({"type", "speed", "block", "gate"})
     ->ArgsProduct ({{1, 7}, {5, 10, 20}, {64, 512}, {-30, -50}})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+
+// Args: type, rate, block, floor dB, shape (white 0, phono 1), gate dB.
+const std::vector<std::string> floorArgNames{"type", "rate", "block", "floorDb", "phono", "gate"};
+const std::vector<std::int64_t> types{5, 2}, rates{44100, 48000}, blocks{64, 512}, shapes{0, 1}, gates{-30, -50, -80};
+
+BENCHMARK (heldUnderAFloor)
+    ->ArgNames (floorArgNames)
+    ->ArgsProduct ({types, rates, blocks, {40, 30}, shapes, gates})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (stabsUnderAFloor)
+    ->ArgNames (floorArgNames)
+    ->ArgsProduct ({types, rates, blocks, {40}, shapes, gates})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+// A drag at 0.2 plays its carrier about 7 dB below the playing level, at the decoder's own gate of
+// −30 dB: there the gate, not the decoder, decides. The input's gate ("Cutoff") is −50 dB by default.
+BENCHMARK (slowDragUnderAFloor)
+    ->ArgNames ({"type", "rate", "block", "floorDb", "phono", "gate", "speed"})
+    ->ArgsProduct ({types, rates, blocks, {40}, shapes, {-50, -80}, {5, 10, 20}})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (motorUnderAFloor)
+    ->ArgNames (floorArgNames)
+    ->ArgsProduct ({types, rates, blocks, {40}, shapes, gates})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);
+BENCHMARK (crackleUnderAFloor)
+    ->ArgNames (floorArgNames)
+    ->ArgsProduct ({types, rates, blocks, {40}, shapes, gates})
     ->Iterations (1)
     ->Unit (benchmark::kMillisecond);

@@ -249,9 +249,21 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBu
     if (isNewDesign)
         lastCutoff = 0.0f;
 
+    followResonance (*design, isNewDesign);
+
     const bool silenced = NonFiniteGuard::silenceIfNonFinite (block);
 
-    if (lfo.getEnabledParam().getPlainValue() != 0.0f)
+    if (lfo.getEnabledParam().getPlainValue() == 0.0f)
+    {
+        // Unswept, the cutoff is "Freq" itself, from the block it is set in.
+        const auto cutoff = getParam (freqParam).getPlainValue();
+        if (std::isfinite (cutoff) && std::abs (lastCutoff - cutoff) > cutoffResendHz)
+        {
+            lastCutoff = cutoff;
+            design->setParam (1, cutoff);
+        }
+    }
+    else
     {
         const auto value = lfo.advanceAndGetValue (numSamples);
         auto& freq = getParam (freqParam);
@@ -278,6 +290,19 @@ void AutoFilterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBu
         filterChunk (*design, block, done, length, midi);
         done += length;
     }
+}
+
+void AutoFilterProcessor::followResonance (Dsp::Filter& design, bool isNewDesign) noexcept
+{
+    // "Res" reaches the design in the block it is set in, through the design's own control mapping
+    // of its second value, as the listener maps it. A new design keeps the Q it was installed with.
+    const auto control = getParam (resParam).getNormalisedValue();
+    if (control == followedResonance)
+        return;
+
+    followedResonance = control;
+    if (!isNewDesign && design.getNumParams() > 2)
+        design.setParam (2, design.getParamInfo (2).toNativeValue ((double) control));
 }
 
 void AutoFilterProcessor::filterChunk (Dsp::Filter& design, juce::AudioBuffer<float>& block, int start, int numSamples,

@@ -22,8 +22,10 @@
 
     Each block, while the LFO's own "Enabled" is on, the cutoff is "Freq" (normalised on the mel
     scale) plus 0.3 x the LFO value x "LFO Amp" plus half the owner's external sweep, re-sent when it
-    moved by more than 0.01 Hz. The filtered block also feeds the FFT block that the chart draws.
-    Channels 0 and 1 are filtered (a mono block on channel 0 only); further channels pass.
+    moved by more than 0.01 Hz (with the LFO off, "Freq" itself). A "Res" that moved reaches the design
+    in its block too, so automation sounds without a message thread between blocks. The filtered block also feeds the
+   FFT block that the chart draws. Channels 0 and 1 are filtered (a mono block on channel 0 only); further channels
+   pass.
 
     Parameters, in this order: "Enabled" and "Mix" (the base's, not applied by the effect), "Freq",
     "Res", "LFO Freq", "LFO Amp" (shown "LFO %"), "LFO Warp" (shown "Warp"), "LFO Phase" (shown
@@ -32,7 +34,8 @@
     The response chart reads the design and moves "Freq", "Res" and the kind through FilterChartSource.
 
     Threads: process on the audio thread; kind changes on the message thread (pickers) or the
-    load-save thread (state); parameter listeners on the message thread. Designs and their values
+    load-save thread (state); parameter listeners on the message thread (for the chart while no
+    block runs). Designs and their values
     cross through a FilterHandOff, so nothing is replaced or written unguarded while a block runs;
     the chart's reads take only the hand-off's writer lock, which the audio thread never takes.
 */
@@ -123,6 +126,8 @@ public:
 private:
     void filterChunk (Dsp::Filter& design, juce::AudioBuffer<float>& block, int start, int numSamples,
                       juce::MidiBuffer& midi) noexcept;
+    /** Maps a "Res" that moved since the last block onto the block's design. Audio thread. */
+    void followResonance (Dsp::Filter& design, bool isNewDesign) noexcept;
     double designRate() const noexcept;
 
     std::atomic<int> filterType{firstType}; // message/load-save thread writes; any thread reads
@@ -135,4 +140,5 @@ private:
     // Audio thread only.
     juce::AudioBuffer<float> workBuffer{2, 512}; // sized in prepare
     float lastCutoff = 0.0f;
+    float followedResonance = -1.0f; // the normalised "Res" last mapped
 };

@@ -101,6 +101,10 @@ DynFilterProcessor::DynFilterProcessor()
 
     freq->setPlainValue (200.0f);
     mapParameter (freqParam);
+
+    for (int index = freqParam; index < numParams; ++index)
+        drivers[(size_t) index] = getParamAt (index);
+    mappedPositions.fill (std::numeric_limits<float>::quiet_NaN());
 }
 
 DynFilterProcessor::~DynFilterProcessor() { stopBackgroundWork(); }
@@ -220,6 +224,25 @@ void DynFilterProcessor::setDesignValue (int kind, double nativeValue)
         });
 }
 
+void DynFilterProcessor::followParameters (Dsp::Filter& design, bool isNewDesign) noexcept
+{
+    for (int index = freqParam; index < numParams; ++index)
+    {
+        const auto position = drivers[(size_t) index]->getNormalisedValue();
+        auto& mapped = mappedPositions[(size_t) index];
+
+        if (position == mapped)
+            continue;
+
+        mapped = position;
+        if (isNewDesign)
+            continue;
+
+        if (const auto kind = drivenKind (design, index); kind >= 0)
+            design.setParamById (kind, toNative (kind, (double) position));
+    }
+}
+
 void DynFilterProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
     InternalPlugin::parameterValueChanged (parameterIndex, newValue);
@@ -304,6 +327,9 @@ void DynFilterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
 
     bool isNewDesign = false;
     auto* design = filter.acquire (isNewDesign);
+
+    if (design != nullptr)
+        followParameters (*design, isNewDesign);
 
     // Switched off, the block passes as it came, but never with a non-finite value.
     if (getEnabledParam().getPlainValue() == 0.0f || design == nullptr)

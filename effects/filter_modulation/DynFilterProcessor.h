@@ -3,6 +3,7 @@
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
 
+#include <array>
 #include <atomic>
 #include <complex>
 
@@ -23,8 +24,10 @@
     after a load the design follows the restored parameters.
 
     Threads: process on the audio thread, lock-free: designs are handed over whole through a
-    FilterHandOff and their values are atomics. Design choice, parameter mapping and labels on the
-    message thread (state loads on the load-save thread).
+    FilterHandOff and their values are atomics. Each block maps the driving parameters that moved
+    onto the design, so automation and MIDI sound in the block they are set in, without a message
+    thread (an offline render). Design choice, labels and the same mapping for a design that no block
+    runs yet on the message thread (state loads on the load-save thread).
 */
 class DynFilterProcessor : public InternalPlugin
 {
@@ -63,7 +66,7 @@ public:
     /** Stores the play head and hands it to the spectrum block. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    /** Maps "Freq", "Gain" or "Res" onto the design. Message thread. */
+    /** Maps "Freq", "Gain" or "Res" onto the design (the blocks do it too). Message thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
     juce::Component* createEffectUI() override { return nullptr; }
@@ -117,6 +120,9 @@ public:
 private:
     /** Maps one parameter; true when the design has a kind for it. */
     bool mapParameter (int parameterIndex);
+    /** Maps the driving parameters that moved since the last block onto the block's design; a new
+        design keeps the values it was installed with. Audio thread. */
+    void followParameters (Dsp::Filter& design, bool isNewDesign) noexcept;
     double designRate() const noexcept;
 
     FilterHandOff filter;
@@ -126,4 +132,8 @@ private:
     std::atomic<bool> feedSpectrum{true};             // owner sets; the audio thread reads
     int transitionSamples = defaultTransitionSamples; // message thread
     juce::CriticalSection designLock;                 // serialises design choices and mapping; never the audio thread
+
+    // Audio thread only: the driving parameters (set at construction) and the positions last mapped.
+    std::array<MidiParam*, numParams> drivers{};
+    std::array<float, numParams> mappedPositions{};
 };

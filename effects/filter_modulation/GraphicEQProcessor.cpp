@@ -73,20 +73,11 @@ void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* playHead)
     fftBlock.setPlayHead (playHead);
 }
 
-void GraphicEQProcessor::parameterValueChanged (int parameterIndex, float newValue)
-{
-    InternalPlugin::parameterValueChanged (parameterIndex, newValue);
-
-    if (parameterIndex == qParam)
-        rebuildRequested.store (true, std::memory_order_release);
-}
-
 void GraphicEQProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {
     sampleRate.store ((int) newSampleRate, std::memory_order_relaxed);
     bands.setRampLength ((int) std::floor (newSampleRate / 100.0)); // 10 ms
     bands.clearHistory();
-    rebuildRequested.store (false, std::memory_order_relaxed);
 
     // The bands start at their settings, without a ramp.
     setGainTargets();
@@ -122,7 +113,8 @@ void GraphicEQProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
     if (numSamples <= 0 || sampleRate.load (std::memory_order_relaxed) <= 0)
         return;
 
-    if (rebuildRequested.exchange (false, std::memory_order_acq_rel))
+    // "Q" sounds in the block it is set in, also when no message thread runs between blocks.
+    if (getDesignQ() != appliedQ.load (std::memory_order_relaxed))
         rebuildBands();
 
     if (NonFiniteGuard::silenceIfNonFinite (block))

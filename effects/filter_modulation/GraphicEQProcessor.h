@@ -16,12 +16,12 @@
     as "Freq " and the band's frequency. A band at -100 dB is silent and costs nothing; its filters
     keep their history meanwhile.
 
-    A "Q" change reaches the filters through a request that the audio thread takes up at the start of
-    its next block (coefficients redesigned in place, gain ramps ended there), so nothing is replaced
-    under a running block.
+    A "Q" change reaches the filters at the start of the next block, which compares "Q" with the
+    value the bands were designed for (coefficients redesigned in place, gain ramps ended there), so
+    nothing is replaced under a running block and an automated "Q" sounds in its block.
 
-    Threads: process on the audio thread; parameter listener on the message thread; state on the
-    message and load-save threads; `getResponse` from any thread.
+    Threads: process on the audio thread; state on the message and load-save threads; `getResponse`
+    from any thread.
 */
 class GraphicEQProcessor : public InternalPlugin
 {
@@ -52,9 +52,6 @@ public:
     /** Stores the play head and hands it to the FFT block. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    /** A "Q" change asks the audio thread to redesign the bands. Message thread. */
-    void parameterValueChanged (int parameterIndex, float newValue) override;
-
     juce::Component* createEffectUI() override { return nullptr; }
     juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
 
@@ -82,7 +79,6 @@ private:
 
     FFTProcessor fftBlock;
     std::atomic<int> sampleRate{0};             // prepare writes; any thread reads
-    std::atomic<bool> rebuildRequested{false};  // the listener raises; the audio thread takes it
     std::atomic<float> appliedQ{0.0f};          // the audio thread (or prepare) writes; any thread reads
     CrossoverBandBank bands;                    // prepare, then the audio thread
     juce::AudioBuffer<float> sumBuffer{2, 512}; // audio thread; sized in prepare

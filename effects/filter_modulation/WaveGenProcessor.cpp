@@ -73,6 +73,9 @@ WaveGenProcessor::WaveGenProcessor()
     params[pitchOffsetParam] = makeParam (*this, "Pitch Offset", {-24.0f, 24.0f}, "semis", 0.0f, 0.5f, true);
 
     finishConstruction();
+
+    for (size_t i = 0; i < params.size(); ++i)
+        followedValues[i] = params[i]->getPlainValue();
 }
 
 WaveGenProcessor::~WaveGenProcessor() { stopBackgroundWork(); }
@@ -215,6 +218,7 @@ void WaveGenProcessor::renderLfo (int numSamples) noexcept
     if (n == 0)
         return;
 
+    followParameters();
     updateFrequency();
     rateStale = false;
 
@@ -263,7 +267,7 @@ void WaveGenProcessor::applyAmpGlide (juce::AudioBuffer<float>& block, int numSa
 float WaveGenProcessor::advanceAndGetValue (int numSamples) noexcept
 {
     const auto tempo = tempoOf (sharedData->getPlayHead().getPositionInfo());
-    if (tempo != lastBpm || rateStale.load())
+    if (followParameters() || tempo != lastBpm || rateStale.load())
     {
         updateFrequency();
         lastBpm = tempo;
@@ -344,14 +348,21 @@ void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue
     if (!juce::isPositiveAndBelow (parameterIndex, (int) numParams))
         return;
 
-    const auto value = params[(size_t) parameterIndex]->getPlainValue();
+    // The blocks take the shape up too; here it also reaches a generator that no block runs (the
+    // editor's graph while audio stands).
+    if (parameterIndex == freqParam)
+        repairFrequencyUnit();
+    applyShape (parameterIndex, params[(size_t) parameterIndex]->getPlainValue());
+    if (parameterIndex == freqParam || parameterIndex == toneParam)
+        updateFrequency();
 
+    sendChangeMessage();
+}
+
+void WaveGenProcessor::applyShape (int parameterIndex, float value) noexcept
+{
     switch (parameterIndex)
     {
-        case freqParam:
-            repairFrequencyUnit();
-            updateFrequency();
-            break;
         case skewParam:
             generator.warp = value / 100.0f;
             break;
@@ -361,7 +372,6 @@ void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue
         case toneParam:
             generator.hardSync = true;
             generator.setToneOffset (value);
-            updateFrequency();
             break;
         case toneDepthParam:
             generator.setBlepOvertoneDepth (value);
@@ -373,8 +383,25 @@ void WaveGenProcessor::parameterValueChanged (int parameterIndex, float newValue
         default:
             break;
     }
+}
 
-    sendChangeMessage();
+bool WaveGenProcessor::followParameters() noexcept
+{
+    bool retune = false;
+
+    for (int index = 0; index < (int) numParams; ++index)
+    {
+        const auto value = params[(size_t) index]->getPlainValue();
+        auto& followed = followedValues[(size_t) index];
+        if (value == followed)
+            continue;
+
+        followed = value;
+        applyShape (index, value);
+        retune = retune || index == freqParam || index == toneParam || index == pitchOffsetParam;
+    }
+
+    return retune;
 }
 
 std::unique_ptr<WaveGeneratorGraph> WaveGenProcessor::createWaveGraph()

@@ -20,9 +20,11 @@
     "Amp", "Skew" (state key "Warp"), "Phase", "Tone", "Tone Depth", "Pitch Offset". "Freq" is read
     by its unit: "meas" (measures per cycle at the shared tempo), "Hz", "sec", "ms" or "semis".
 
-    Threads: the parameter listener runs on the message thread and writes the generator's settings
-    (atomics); `renderLfo`, `advanceAndGetValue`, `syncToHostPosition` and `process` run on the audio
-    thread and neither allocate nor lock.
+    Threads: `renderLfo`, `advanceAndGetValue`, `syncToHostPosition` and `process` run on the audio
+    thread and neither allocate nor lock; each block takes up the parameters that moved since the
+    last, so automation and MIDI shape the wave in their own block, also when no message thread runs
+    between blocks. The parameter listener (message thread) writes the same settings (atomics) for a
+    generator that no block runs, and repairs an unknown "Freq" unit.
 */
 class WaveGenProcessor : public InternalPlugin
 {
@@ -109,6 +111,13 @@ public:
     static constexpr int maximumSyncAdvance = 15000;
 
 private:
+    /** Writes the generator setting a shape parameter drives ("Skew", "Phase", "Tone", "Tone Depth",
+        "Pitch Offset"; the others drive none). Any thread. */
+    void applyShape (int parameterIndex, float value) noexcept;
+    /** Applies the parameters that moved since the last call; true when the rate must be derived
+        again. Audio thread. */
+    bool followParameters() noexcept;
+
     /** The rate the LFO runs at: its own prepared rate, else the shared one. */
     double currentRate() const noexcept;
     /** Message thread: a "Freq" unit the LFO cannot read becomes measures at half a measure. */
@@ -126,5 +135,6 @@ private:
     LinearGlide ampGlide; // used instead of lastAmp when ampGlideMs is set
     double ampGlideMs = 0.0;
     bool wasPlaying = false;
-    std::atomic<bool> rateStale{true}; // prepare sets it; the audio thread clears it
+    std::array<float, numParams> followedValues{}; // plain values last taken up; set at construction
+    std::atomic<bool> rateStale{true};             // prepare sets it; the audio thread clears it
 };

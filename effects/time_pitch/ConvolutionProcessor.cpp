@@ -69,12 +69,39 @@ juce::Result ConvolutionProcessor::loadImpulseFile (const juce::File& file)
     if (!impulse.isValid())
         return juce::Result::fail (impulse.error);
 
-    engine.loadImpulseResponse (std::move (impulse.buffer), impulse.sampleRate, juce::dsp::Convolution::Stereo::yes,
-                                juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    postImpulse (std::move (impulse.buffer), impulse.sampleRate);
     impulseFile.set (file);
     ++numLoads;
     sendChangeMessage();
     return juce::Result::ok();
+}
+
+void ConvolutionProcessor::postImpulse (juce::AudioBuffer<float>&& buffer, double sampleRate)
+{
+    WaitingImpulse replaced; // an impulse the audio thread never took goes here, freed outside the lock
+    {
+        const juce::SpinLock::ScopedLockType sl (waitingLock);
+        replaced = std::move (waiting);
+        waiting.buffer = std::move (buffer);
+        waiting.sampleRate = sampleRate;
+        impulseWaiting.store (true, std::memory_order_release);
+    }
+}
+
+void ConvolutionProcessor::takeWaitingImpulse() noexcept
+{
+    if (!impulseWaiting.load (std::memory_order_acquire))
+        return;
+
+    const juce::SpinLock::ScopedTryLockType sl (waitingLock);
+    if (!sl.isLocked() || !impulseWaiting.load (std::memory_order_relaxed))
+        return;
+
+    // The engine takes the buffer over without allocating and builds its new partitions on its own
+    // thread; what stays here is an empty buffer.
+    engine.loadImpulseResponse (std::move (waiting.buffer), waiting.sampleRate, juce::dsp::Convolution::Stereo::yes,
+                                juce::dsp::Convolution::Trim::yes, juce::dsp::Convolution::Normalise::yes);
+    impulseWaiting.store (false, std::memory_order_relaxed);
 }
 
 //==============================================================================
@@ -88,7 +115,10 @@ void ConvolutionProcessor::prepare (double sampleRate, int maximumBlockSize)
     if (preparedRate.exchange (rate) != rate && getImpulseFile().existsAsFile())
         triggerAsyncUpdate();
 
+    // No block runs meanwhile: an impulse left before the first prepare goes in now.
+    takeWaitingImpulse();
     engine.prepare ({sampleRate, (juce::uint32) maximumBlock, 2});
+    impulseLength.store (engine.getCurrentIRSize());
     enginePrepared.store (true, std::memory_order_release);
 
     if (getLatencySamples() != engine.getLatency())
@@ -106,6 +136,8 @@ void ConvolutionProcessor::process (juce::AudioBuffer<float>& block, juce::MidiB
     if (!enginePrepared.load (std::memory_order_acquire) || block.getNumChannels() == 0)
         return;
 
+    takeWaitingImpulse();
+
     if (NonFiniteGuard::silenceIfNonFinite (block))
     {
         engine.reset();
@@ -122,6 +154,8 @@ void ConvolutionProcessor::process (juce::AudioBuffer<float>& block, juce::MidiB
         juce::dsp::ProcessContextReplacing<float> context (part);
         engine.process (context);
     }
+
+    impulseLength.store (engine.getCurrentIRSize(), std::memory_order_relaxed);
 }
 
 void ConvolutionProcessor::reset()

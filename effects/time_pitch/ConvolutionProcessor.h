@@ -13,12 +13,14 @@
     from the web service. The convolution reverb owns one as the first stage of its wet path; the
     effect factory does not make it.
 
-    Impulse files are outside input. `loadImpulseFile` reads them through the framework's format
-    readers on the calling thread (message or load-save thread, never the audio thread), refuses bad
-    or oversized files with a reason, reads at most 4 s at the current rate, and hands the decoded
-    impulse to the engine, which trims, normalises and resamples it on its own background thread and
-    swaps it in with a crossfade (the audio thread only ever try-locks the hand-over). The path is
-    remembered only once the file has been read as audio.
+    Impulse files are outside input. `loadImpulseFile` reads them through the program's bounded audio
+    opener on the calling thread (message or load-save thread, never the audio thread), refuses bad
+    or oversized files with a reason, reads at most 4 s at the current rate, and leaves the decoded
+    impulse for the audio thread. The framework's engine must never be loaded while it processes, so
+    the audio thread itself hands the impulse over at the start of its next block (prepare does when
+    no block runs), without waiting: it only tries the hand-over's lock. The engine then trims,
+    normalises and resamples it on its own background thread and swaps it in with a crossfade. The
+    path is remembered only once the file has been read as audio.
 
     Restoring from a state ("file") accepts an absolute path only when it is a readable audio file;
     otherwise it looks in the media folder ("Downloads/API/Media/1/Cavernix") for the stored file's
@@ -77,8 +79,8 @@ public:
     int getNumImpulseLoads() const noexcept { return numLoads.load(); }
 
     /** The length of the impulse the engine runs, in samples at the prepared rate (0 before one is
-        in). Any thread. */
-    int getImpulseLength() const noexcept { return (int) engine.getCurrentIRSize(); }
+        in), as of the last block or prepare. Any thread. */
+    int getImpulseLength() const noexcept { return impulseLength.load(); }
 
     /** The folder where the clips of the convolution reverb's pack are kept. */
     static juce::File mediaFolder();
@@ -97,8 +99,25 @@ private:
     void requestClip (const juce::String& clipName);
     juce::int64 sampleLimit() const noexcept;
 
-    juce::dsp::Convolution engine;  // zero latency, uniform partitions, its own loading thread
+    /** Leaves a decoded impulse for the engine, replacing one not yet taken. Loading threads. */
+    void postImpulse (juce::AudioBuffer<float>&& buffer, double sampleRate);
+    /** Loads a waiting impulse into the engine. The audio thread, or prepare (which no block
+        overlaps); never waits. */
+    void takeWaitingImpulse() noexcept;
+
+    juce::dsp::Convolution engine;  // zero latency, uniform partitions, its own loading thread; the
+                                    // audio thread (and prepare) alone call it
     juce::CriticalSection loadLock; // serialises loads from the message and load-save threads
+
+    struct WaitingImpulse
+    {
+        juce::AudioBuffer<float> buffer;
+        double sampleRate = 0.0;
+    };
+    juce::SpinLock waitingLock;              // loading threads take it; the audio thread only tries it
+    WaitingImpulse waiting;                  // under waitingLock: loading threads fill, the audio thread empties
+    std::atomic<bool> impulseWaiting{false}; // loading threads set; the audio thread clears
+    std::atomic<int> impulseLength{0};       // the audio thread and prepare write; any thread reads
 
     LockedValue<juce::File> impulseFile;     // loading threads write; any thread but the audio thread reads
     std::atomic<int> numLoads{0};            // loading threads write; any reads

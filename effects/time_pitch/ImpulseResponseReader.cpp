@@ -1,5 +1,6 @@
 #include "effects/time_pitch/ImpulseResponseReader.h"
 
+#include "core/SafeAudioReader.h"
 #include "core/SharedConstants.h"
 
 #include <cmath>
@@ -31,23 +32,21 @@ ImpulseResponseReader::Impulse ImpulseResponseReader::read (const juce::File& fi
     if (file.getSize() > maximumFileBytes)
         return refuse ("Impulse file too large: " + name);
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    // The opener refuses damaged headers (absurd channels, rates and lengths) before anything is read.
+    const auto opened = SafeAudioReader::open (file);
+    if (!opened.isOpen())
+        return refuse ((opened.status == SafeAudioReader::Status::badHeader ? "Unsupported impulse format: "
+                                                                            : "Cannot read the impulse file: ")
+                       + name);
 
-    if (reader == nullptr)
-        return refuse ("Cannot read the impulse file: " + name);
-
-    if (!(reader->sampleRate >= 8000.0 && reader->sampleRate <= 384000.0) || reader->numChannels < 1)
-        return refuse ("Unsupported impulse format: " + name);
-
-    const auto length = juce::jmin (reader->lengthInSamples, juce::jmax ((juce::int64) 1, maximumSamples));
+    auto& reader = *opened.reader;
+    const auto length = juce::jmin (reader.lengthInSamples, juce::jmax ((juce::int64) 1, maximumSamples));
     if (length <= 0)
         return refuse ("The impulse file holds no audio: " + name);
 
-    const auto channels = (int) juce::jmin (2u, reader->numChannels);
+    const auto channels = (int) juce::jmin (2u, reader.numChannels);
     impulse.buffer.setSize (channels, (int) length);
-    if (!reader->read (&impulse.buffer, 0, (int) length, 0, true, channels > 1))
+    if (!SafeAudioReader::read (reader, impulse.buffer, 0, 0, (int) length))
         return refuse ("Cannot read the impulse file: " + name);
 
     for (int channel = 0; channel < channels; ++channel)
@@ -61,6 +60,6 @@ ImpulseResponseReader::Impulse ImpulseResponseReader::read (const juce::File& fi
     if (impulse.buffer.getMagnitude (0, (int) length) <= 0.0f)
         return refuse ("The impulse file is silent: " + name);
 
-    impulse.sampleRate = reader->sampleRate;
+    impulse.sampleRate = reader.sampleRate;
     return impulse;
 }

@@ -2,10 +2,11 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-/** Reads an impulse-response file from disk into memory through the framework's format readers, and
-    refuses what cannot serve as an impulse with a short reason for the user: a missing file or a
-    folder, a file of no audio kind the program knows, one too large to be an impulse, one no reader
-    understands, an absurd sample rate, no samples, non-finite samples or pure silence.
+/** Reads an impulse-response file from disk into memory through the program's bounded audio opener
+    (SafeAudioReader), and refuses what cannot serve as an impulse with a short reason for the user: a
+    missing file or a folder, a file of no audio kind the program knows, one too large to be an
+    impulse, one no reader understands, a damaged header (absurd channels, rate or length), no
+    samples, non-finite samples or pure silence.
 
     At most maximumSamples frames (of the file's own rate) of the first two channels are read, so a
     long file costs no more than the part the convolution keeps.

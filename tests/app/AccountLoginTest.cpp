@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace AccountLoginTests
+{
+
 using namespace gravik::test;
 
 TEST (AccountLogin, ALoginAnswerIsMergedAndStoredWithoutAnySecret)
@@ -50,3 +53,5 @@ TEST (AccountLogin, ALoginAnswerIsMergedAndStoredWithoutAnySecret)
         EXPECT_FALSE (store.getTree().toXmlString().contains (secret)) << secret;
     }
 }
+
+} // namespace AccountLoginTests

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace AutomationTempoTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A host transport at a fixed tempo and metre. */
 class HostPlayHead : public juce::AudioPlayHead
 {
@@ -38,7 +39,6 @@ struct InstalledSharedState
         ParameterContext::setSharedSource ({});
     }
 };
-} // namespace
 
 TEST (AutomationTempo, AnAutomatorInTheProgramRunsAtTheHostsTempoAndMetre)
 {
@@ -86,3 +86,5 @@ TEST (AutomationTempo, AnAutomatorInTheProgramRunsAtTheHostsTempoAndMetre)
         EXPECT_NEAR (cyclesPerSecond, bpm / 180.0, 1.0e-3) << "the automator ignored the host's tempo or metre";
     }
 }
+
+} // namespace AutomationTempoTests

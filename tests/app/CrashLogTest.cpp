@@ -7,8 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace
+namespace CrashLogTests
 {
+
 /** True when every line feed of the text follows a carriage return and every carriage return is
     followed by a line feed. */
 bool hasOnlyCrLfLineEnds (const juce::String& text)
@@ -22,7 +23,6 @@ bool hasOnlyCrLfLineEnds (const juce::String& text)
     }
     return true;
 }
-} // namespace
 
 TEST (CrashLog, LogTextIsTrimmedWithCrLfBetweenLines)
 {
@@ -118,3 +118,5 @@ TEST (CrashLog, FatalSignalWritesTheBacktraceAndStillEndsTheProcess)
         EXPECT_EQ (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
     }
 }
+
+} // namespace CrashLogTests

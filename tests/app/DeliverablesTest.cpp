@@ -7,9 +7,10 @@
 
 #include <cmath>
 
-// The built deliverables, when this build makes them (their paths come from the build).
-namespace
+namespace DeliverablesTests
 {
+
+// The built deliverables, when this build makes them (their paths come from the build).
 juce::File standaloneProgram()
 {
 #ifdef GRAVIK_STANDALONE_PATH
@@ -83,7 +84,6 @@ juce::File writeTone (const juce::File& file, double rate, int length)
         writer->writeFromAudioSampleBuffer (audio, 0, length);
     return file;
 }
-} // namespace
 
 TEST (Deliverables, TheStandaloneProgramStartsWithoutAnAudioDeviceAndLoadsItsCommandLineFile)
 {
@@ -170,3 +170,5 @@ TEST (Deliverables, TheVst3BundleShowsItsParametersProcessesAndKeepsItsState)
         gravik::test::pumpUntil ([restored] { return std::abs (restored->getValue() - 0.25f) < 1.0e-3f; }, 10000))
         << restored->getValue();
 }
+
+} // namespace DeliverablesTests

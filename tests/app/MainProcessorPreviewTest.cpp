@@ -3,10 +3,11 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace MainProcessorPreviewTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class MainProcessorPreview : public MainProcessorFixture
 {
 protected:
@@ -45,7 +46,6 @@ protected:
     static constexpr float previewLevel = 0.2f;
     size_t allocations = 0;
 };
-} // namespace
 
 // The second instance gets the same input and no preview, so it shows what the first one's own signal
 // is: the difference between the two is what the preview added.
@@ -149,3 +149,5 @@ TEST_F (MainProcessorPreview, APreviewFileHoldingNonFiniteOrRunawaySamplesNeverR
                     << "block " << b << ", channel " << c << ", sample " << s;
     }
 }
+
+} // namespace MainProcessorPreviewTests

@@ -1,11 +1,14 @@
 #include "effect_chain/EffectsHost.h"
+#include "plugin_base/PresetLibrary.h"
 #include "sampler/SamplePlayerStateKeys.h"
 #include "tests/app/MainProcessorFixture.h"
 
+#include <atomic>
+namespace MainProcessorStateTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A sine whose frequency rises from 200 Hz by 20 Hz per second: every stretch of it is unique, and
     played backwards its pitch falls. */
 juce::AudioBuffer<float> chirp (int length, double rate)
@@ -50,7 +53,6 @@ double bestCorrelation (const juce::AudioBuffer<float>& source, const juce::Audi
     }
     return best;
 }
-} // namespace
 
 class MainProcessorState : public MainProcessorFixture
 {
@@ -198,3 +200,68 @@ TEST_F (MainProcessorState, APlayedTrackComesOutForwardsAndScratchedBackwards)
     EXPECT_LT (position, before) << "the clip is read backwards";
     EXPECT_GT (bestCorrelation (source, chunk, position, true), 0.97) << "the clip at Out, reversed";
 }
+
+/** Counts changes to a tree made by a thread that neither is the message thread nor holds its lock. */
+struct OffThreadChanges : juce::ValueTree::Listener
+{
+    explicit OffThreadChanges (juce::ValueTree watched) : tree (std::move (watched)) { tree.addListener (this); }
+    ~OffThreadChanges() override { tree.removeListener (this); }
+
+    void note()
+    {
+        ++total;
+        if (!juce::MessageManager::getInstance()->currentThreadHasLockedMessageManager())
+            ++count;
+    }
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { note(); }
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { note(); }
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { note(); }
+
+    juce::ValueTree tree;
+    std::atomic<int> count{0}, total{0};
+};
+
+// The players' restores take their presets into the library's shared lists and the preset index,
+// which belong to the message thread: the host restore does that under the message thread's lock,
+// and it only reads the state it was given (a host may be saving that tree meanwhile).
+TEST_F (MainProcessorState, PlayersRestoreUnderTheMessageThreadsLockAndLeaveTheGivenTreeAlone)
+{
+    for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+    {
+        auto& player = processor->getPlayer (i);
+        auto meta = player.getCurrentPresetTree();
+        meta.setProperty ("name", "Cut " + juce::String (i), nullptr)
+            .setProperty ("product_name", player.getName(), nullptr)
+            .setProperty ("preset_name", "Cut " + juce::String (i), nullptr)
+            .setProperty ("pack", "Scratch Tools", nullptr)
+            .setProperty ("id", 300 + i, nullptr);
+    }
+
+    juce::MemoryBlock stored;
+    processor->getStateInformation (stored);
+
+    auto restored = makeProcessor();
+    // The players' shared preset list, from the library in force.
+    OffThreadChanges library (PresetLibrary::getShared()->getPresetListFor (restored->getPlayer (0).getName()));
+
+    restored->setStateInformation (stored.getData(), (int) stored.getSize());
+    settle (*restored);
+    settle (*restored);
+
+    EXPECT_GT (library.total.load(), 0) << "the restores took the presets into the library";
+    EXPECT_EQ (library.count.load(), 0);
+    for (int i = 0; i < GravikProcessor::numPlayers; ++i)
+        EXPECT_TRUE (library.tree.getChildWithProperty ("name", "Cut " + juce::String (i)).isValid()) << i;
+
+    // A state without players restores them empty and adds nothing to the tree the host gave.
+    auto bare = restored->createStateTree (true);
+    bare.removeChild (bare.getChildWithName ("gravik"), nullptr);
+    juce::MemoryOutputStream bareBlock;
+    bare.writeToStream (bareBlock);
+    restored->setStateInformation (bareBlock.getData(), (int) bareBlock.getDataSize());
+    settle (*restored);
+    EXPECT_FALSE (restored->getStateTree().getChildWithName ("gravik").isValid());
+    EXPECT_EQ (library.count.load(), 0);
+}
+} // namespace MainProcessorStateTests

@@ -2,10 +2,11 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace MainProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Four input channels, each holding its own constant. */
 juce::AudioBuffer<float> fourConstants (int numSamples, std::array<float, 4> values)
 {
@@ -22,7 +23,6 @@ float meanOf (const juce::AudioBuffer<float>& buffer, int channel)
         sum += buffer.getSample (channel, i);
     return (float) (sum / buffer.getNumSamples());
 }
-} // namespace
 
 class MainProcessor : public MainProcessorFixture
 {
@@ -263,3 +263,5 @@ TEST_F (MainProcessor, NoAllocationPerBlockOnceWarmedUp)
         ASSERT_EQ (counter.count(), 0u) << "block " << b;
     }
 }
+
+} // namespace MainProcessorTests

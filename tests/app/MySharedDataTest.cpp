@@ -14,8 +14,9 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace MySharedDataTests
 {
+
 class MySharedDataTest : public ::testing::Test
 {
 protected:
@@ -95,7 +96,6 @@ juce::StringArray builtInNamesInFile()
             names.add (d.name);
     return names;
 }
-} // namespace
 
 TEST_F (MySharedDataTest, EightThreadsAskingAtOnceShareOneObject)
 {
@@ -539,3 +539,5 @@ TEST_F (MySharedDataTest, ChosenAudioDeviceIsReopenedAtTheNextStart)
     EXPECT_EQ (shared->getSampleRate(), 96000.0);
     EXPECT_EQ (shared->getBlockSize(), 128);
 }
+
+} // namespace MySharedDataTests

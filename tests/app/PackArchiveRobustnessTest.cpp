@@ -7,8 +7,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace PackArchiveRobustnessTests
 {
+
 using Zip = gravik::test::ZipFixture;
 
 std::string toBytes (const juce::MemoryBlock& block)
@@ -128,7 +129,6 @@ juce::StringArray contentsOf (const juce::File& folder, juce::int64& totalBytes)
     paths.sort (false);
     return paths;
 }
-} // namespace
 
 TEST (PackArchiveRobustness, MutatedArchivesAreInstalledOrRefusedQuicklyAndSafely)
 {
@@ -201,3 +201,5 @@ TEST (PackArchiveRobustness, MutatedArchivesAreInstalledOrRefusedQuicklyAndSafel
     // installing is exercised too.
     EXPECT_GT (installed, 0);
 }
+
+} // namespace PackArchiveRobustnessTests

@@ -1,12 +1,13 @@
 #include "core/PackInstaller.h"
 #include "core/PackArchive.h"
-#include "tests/support/ZipFixture.h"
 #include "tests/support/TempDataRoot.h"
+#include "tests/support/ZipFixture.h"
 
 #include <gtest/gtest.h>
 
-namespace
+namespace PackInstallerTests
 {
+
 /** Writes an archive whose entries carry exactly the given stored names. */
 void writeArchive (const juce::File& archive, const juce::StringArray& entryNames)
 {
@@ -49,11 +50,11 @@ protected:
     const juce::File target = folders.root.getChildFile ("data").getChildFile ("inner");
     const juce::File settingsFile = target.getChildFile ("Settings").getChildFile ("user");
 };
-} // namespace
 
 TEST_F (PackInstallerTest, GoodArchiveIsUnpackedIntoTheFolderAndDeleted)
 {
-    writeArchive (target.getChildFile ("pack.zip"), {"Presets/Pack/One.fx", "SampleBanks/Pack/kick.wav", "readme.txt"});
+    writeArchive (target.getChildFile ("pack.zip"),
+                  {"Presets/Pack/One.fx", "SampleBanks/Pack/kick.wav", "Downloads/API/Media/1/Pack/loop.wav"});
 
     const auto report = PackInstaller::installDroppedPacks (target);
 
@@ -62,7 +63,7 @@ TEST_F (PackInstallerTest, GoodArchiveIsUnpackedIntoTheFolderAndDeleted)
     EXPECT_FALSE (target.getChildFile ("pack.zip").exists());
     EXPECT_EQ (target.getChildFile ("Presets/Pack/One.fx").loadFileAsString(), "content of Presets/Pack/One.fx");
     EXPECT_TRUE (target.getChildFile ("SampleBanks/Pack/kick.wav").existsAsFile());
-    EXPECT_TRUE (target.getChildFile ("readme.txt").existsAsFile());
+    EXPECT_TRUE (target.getChildFile ("Downloads/API/Media/1/Pack/loop.wav").existsAsFile());
 
     // Nothing of the unpacking is left behind.
     EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findDirectories, ".pack-unpacking-*"), 0);
@@ -84,6 +85,12 @@ TEST_F (PackInstallerTest, MaliciousArchivesWriteNothingAndAreKeptAsFailed)
         "plugins.xml",
         "crashLog",
         "Presets/a..b.fx",
+        // The program's own folders and the data folder itself: only content folders take packs.
+        "Library/Samples",
+        "Updates/update.zip",
+        "Midi Maps/KW Gravik",
+        "readme.txt",
+        "presets/Pack/lower.fx",
     };
 
     for (const auto* hostile : hostileEntries)
@@ -110,18 +117,18 @@ TEST_F (PackInstallerTest, MaliciousArchivesWriteNothingAndAreKeptAsFailed)
 
 TEST_F (PackInstallerTest, OnlyLowerCaseZipFilesDirectlyInTheFolderAreTaken)
 {
-    writeArchive (target.getChildFile ("upper.ZIP"), {"upper.txt"});
-    writeArchive (target.getChildFile ("sub").getChildFile ("nested.zip"), {"nested.txt"});
-    writeArchive (target.getChildFile (".hidden.zip"), {"hidden.txt"});
+    writeArchive (target.getChildFile ("upper.ZIP"), {"Samples/upper.txt"});
+    writeArchive (target.getChildFile ("sub").getChildFile ("nested.zip"), {"Samples/nested.txt"});
+    writeArchive (target.getChildFile (".hidden.zip"), {"Samples/hidden.txt"});
 
     const auto report = PackInstaller::installDroppedPacks (target);
 
     EXPECT_EQ (report.installed, juce::StringArray (".hidden.zip"));
     EXPECT_TRUE (target.getChildFile ("upper.ZIP").existsAsFile());
-    EXPECT_FALSE (target.getChildFile ("upper.txt").exists());
+    EXPECT_FALSE (target.getChildFile ("Samples/upper.txt").exists());
     EXPECT_TRUE (target.getChildFile ("sub/nested.zip").existsAsFile());
-    EXPECT_FALSE (target.getChildFile ("nested.txt").exists());
-    EXPECT_TRUE (target.getChildFile ("hidden.txt").existsAsFile());
+    EXPECT_FALSE (target.getChildFile ("Samples/nested.txt").exists());
+    EXPECT_TRUE (target.getChildFile ("Samples/hidden.txt").existsAsFile());
 }
 
 TEST_F (PackInstallerTest, DamagedArchiveIsKeptUnderANewNameEachTime)
@@ -149,7 +156,13 @@ TEST_F (PackInstallerTest, EntryTargetsStayInsideTheFolder)
         {"Presets/Pack/One.fx", "Presets/Pack/One.fx"},
         {"Presets\\Pack\\Two.fx", "Presets/Pack/Two.fx"},
         {"Presets/Pack/", "Presets/Pack"},
-        {"Settingsx/file", "Settingsx/file"},
+        {"Samples/Downloads/kick.wav", "Samples/Downloads/kick.wav"},
+        {"Downloads/API/Media/1/Pack/loop.wav", "Downloads/API/Media/1/Pack/loop.wav"},
+        {"SampleBanks/", "SampleBanks"},
+        {"Settingsx/file", nullptr},
+        {"Library/Samples", nullptr},
+        {"Midi Maps/KW Gravik", nullptr},
+        {"readme.txt", nullptr},
         {"", nullptr},
         {"/abs", nullptr},
         {"D:\\x", nullptr},
@@ -169,8 +182,6 @@ TEST_F (PackInstallerTest, EntryTargetsStayInsideTheFolder)
     }
 }
 
-namespace
-{
 using Zip = gravik::test::ZipFixture;
 
 /** The folder holds only the program's settings file and the failed archive. */
@@ -178,7 +189,6 @@ void expectOnlyTheFailedArchive (const juce::File& root)
 {
     EXPECT_EQ (filesBelow (root), juce::StringArray ("data/inner/Settings/user", "data/inner/pack.zip.failed"));
 }
-} // namespace
 
 TEST_F (PackInstallerTest, EntryNamesThatAreNotUtf8FailTheArchiveAtOnce)
 {
@@ -272,23 +282,24 @@ TEST_F (PackInstallerTest, NothingIsWrittenThroughALinkInTheDataFolder)
     };
 
     const Case cases[]{
-        {"Presets", outside, "Presets/readme.txt"},                          // a folder above the entry
-        {"readme.txt", outside.getChildFile ("readme.txt"), "readme.txt"},   // the entry's file itself
-        {"Samples", outside.getChildFile ("gone"), "Samples/Pack/kick.wav"}, // a dangling link
-        {"Presets", outside, "Presets/"},                                    // a folder entry
+        {"Presets", outside, "Presets/readme.txt"}, // a folder above the entry
+        {"SampleBanks/readme.txt", outside.getChildFile ("readme.txt"), "SampleBanks/readme.txt"}, // the file itself
+        {"Samples", outside.getChildFile ("gone"), "Samples/Pack/kick.wav"},                       // a dangling link
+        {"Presets", outside, "Presets/"},                                                          // a folder entry
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.entry);
         const auto link = target.getChildFile (c.link);
+        ASSERT_TRUE (link.getParentDirectory().createDirectory());
         ASSERT_TRUE (c.pointsAt.createSymbolicLink (link, true));
-        ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"fine.fx", "fine"}, {c.entry, "ours"}}));
+        ASSERT_TRUE (Zip::write (target.getChildFile ("pack.zip"), {{"Downloads/fine.fx", "fine"}, {c.entry, "ours"}}));
 
         const auto report = PackInstaller::installDroppedPacks (target);
 
         EXPECT_EQ (report.failed, juce::StringArray ("pack.zip"));
-        EXPECT_FALSE (target.getChildFile ("fine.fx").exists());
+        EXPECT_FALSE (target.getChildFile ("Downloads/fine.fx").exists());
         EXPECT_TRUE (link.isSymbolicLink());
         EXPECT_EQ (outside.getChildFile ("readme.txt").loadFileAsString(), "theirs");
         EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
@@ -297,3 +308,5 @@ TEST_F (PackInstallerTest, NothingIsWrittenThroughALinkInTheDataFolder)
         target.getChildFile ("pack.zip.failed").deleteFile();
     }
 }
+
+} // namespace PackInstallerTests

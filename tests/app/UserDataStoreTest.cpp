@@ -1,10 +1,12 @@
 #include "app/UserDataStore.h"
+#include "core/SafeValueTreeReader.h"
 #include "tests/support/TempDataRoot.h"
 
 #include <gtest/gtest.h>
 
-namespace
+namespace UserDataStoreTests
 {
+
 /** A log-in answer as the web service sends it, with secrets that must never be kept. */
 juce::ValueTree loginAnswer()
 {
@@ -32,7 +34,6 @@ int countChildren (const juce::ValueTree& tree, const juce::Identifier& type)
         n += child.hasType (type) ? 1 : 0;
     return n;
 }
-} // namespace
 
 TEST (UserDataStore, MergeTakesEveryPropertyButSecrets)
 {
@@ -231,3 +232,81 @@ TEST (UserDataStore, SaveReplacesThePreviousFileWhole)
     // No temporary file is left beside it.
     EXPECT_EQ (folders.root.getNumberOfChildFiles (juce::File::findFiles), 1);
 }
+
+// An answer nested deeper than the file's reader reads must not make the next start lose the user:
+// what is written is what reads back, and everything the reader reaches is kept.
+TEST (UserDataStore, AnAnswerDeeperThanTheFileReaderReadsStillReloads)
+{
+    gravik::test::TempDataRoot folders;
+    const auto file = folders.root.getChildFile ("user");
+
+    auto answer = loginAnswer();
+    auto level = answer;
+    for (int depth = 2; depth <= 70; ++depth)
+    {
+        juce::ValueTree child ("nested");
+        child.setProperty ("depth", depth, nullptr);
+        level.appendChild (child, nullptr);
+        level = child;
+    }
+
+    UserDataStore store;
+    store.merge (answer);
+    ASSERT_TRUE (store.save (file));
+
+    UserDataStore next;
+    ASSERT_TRUE (next.load (file, "Gravik", 8.29));
+    EXPECT_EQ (next.getUserEmail ({}), "dj@example.com");
+    EXPECT_EQ (next.getUserId(), 42);
+
+    int deepest = 1;
+    for (auto t = next.getTree().getChildWithName ("nested"); t.isValid(); t = t.getChildWithName ("nested"))
+        deepest = (int) t["depth"];
+    EXPECT_EQ (deepest, SafeValueTreeReader::defaultMaxDepth - 1) << "a tree's values count one level deeper";
+}
+
+// A file that fails to load leaves a logged-out user, but it is kept for the user: the next save
+// writes a new file and never over it.
+TEST (UserDataStore, AFileThatFailsToLoadIsSetAsideNotWrittenOver)
+{
+    gravik::test::TempDataRoot folders;
+    const auto file = folders.root.getChildFile ("user");
+
+    UserDataStore first;
+    first.merge (loginAnswer());
+    ASSERT_TRUE (first.save (file));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    const juce::MemoryBlock damaged (bytes.getData(), bytes.getSize() - 3);
+    ASSERT_TRUE (file.replaceWithData (damaged.getData(), damaged.getSize()));
+
+    UserDataStore store;
+    EXPECT_FALSE (store.load (file, "Gravik", 8.29));
+    EXPECT_EQ (store.getUserId(), -1);
+    ASSERT_TRUE (store.save (file));
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (folders.root.getChildFile ("user.unreadable").loadFileAsData (kept));
+    EXPECT_EQ (kept, damaged);
+}
+
+// Account ids are web numbers: one beyond the int range is never taken for another user or for none.
+TEST (UserDataStore, AccountIdsBeyondTheIntRangeAreHeldAtItsEnd)
+{
+    struct Case
+    {
+        juce::var stored;
+        int expected;
+    };
+
+    for (const auto& c : {Case{(juce::int64) 4294967295LL, std::numeric_limits<int>::max()},
+                          Case{(juce::int64) 4294967338LL, std::numeric_limits<int>::max()},
+                          Case{-1.0e300, std::numeric_limits<int>::min()},
+                          Case{"12345678901234", std::numeric_limits<int>::max()}, Case{77, 77}})
+    {
+        UserDataStore store;
+        store.getTree().setProperty ("id", c.stored, nullptr);
+        EXPECT_EQ (store.getUserId(), c.expected) << c.stored.toString();
+    }
+}
+} // namespace UserDataStoreTests

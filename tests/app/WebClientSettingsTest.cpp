@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace WebClientSettingsTests
+{
+
 TEST (WebClientSettings, SharedStateHandsItsUserDataAndServiceAddressToTheWebClients)
 {
     gravik::test::ScopedWebSettings freshSettings;
@@ -35,3 +38,5 @@ TEST (WebClientSettings, APlainHttpAddressInTheSettingsIsRefused)
     auto second = MySharedData::getInstance();
     EXPECT_EQ (ApiSettings::getBaseAddress(), ApiSettings::defaultBaseAddress);
 }
+
+} // namespace WebClientSettingsTests

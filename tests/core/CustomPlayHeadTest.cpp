@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-namespace
+namespace CustomPlayHeadTests
 {
+
 using PositionInfo = juce::AudioPlayHead::PositionInfo;
 
 /** A host play head that reports whatever position the test gives it (or none). */
@@ -32,7 +33,6 @@ void followHost (CustomPlayHead& playHead, const PositionInfo& info)
     host.position = info;
     playHead.updateFrom (&host);
 }
-} // namespace
 
 TEST (CustomPlayHead, FreshPlayHeadIsPlayingAt120BpmInFourFourFromZero)
 {
@@ -311,3 +311,5 @@ TEST (CustomPlayHead, SamplesPerMeasureUseTheNumeratorAsQuarterNotes)
             << c.rate << " Hz, " << c.bpm << " bpm, " << c.numerator;
     }
 }
+
+} // namespace CustomPlayHeadTests

@@ -5,8 +5,9 @@
 
 #include <atomic>
 
-namespace
+namespace PublishedSnapshotTests
 {
+
 /** Counts how many of its kind are alive, so the test sees when a replaced copy is freed. */
 struct Counted
 {
@@ -18,7 +19,6 @@ struct Counted
 
     int value;
 };
-} // namespace
 
 TEST (PublishedSnapshot, ACopyTheAudioThreadMayStillReadOutlivesTheGraceTime)
 {
@@ -71,3 +71,5 @@ TEST (AudioReadSection, RetirementsEndWhileSectionsOverlapWithoutPause)
 
     EXPECT_TRUE (ended);
 }
+
+} // namespace PublishedSnapshotTests

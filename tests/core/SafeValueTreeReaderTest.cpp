@@ -4,8 +4,9 @@
 
 #include <initializer_list>
 
-namespace
+namespace SafeValueTreeReaderTests
 {
+
 juce::MemoryBlock streamOf (const juce::ValueTree& tree)
 {
     juce::MemoryOutputStream out;
@@ -52,7 +53,6 @@ juce::ValueTree nested (int depth)
     }
     return root;
 }
-} // namespace
 
 // Everything the framework's writer can put in a stream comes back as the framework's own reader
 // gives it back (both written out again give the same bytes), and bytes after the tree are ignored.
@@ -203,3 +203,76 @@ TEST (SafeValueTreeReader, FilesAreReadOnlyWithinTheSizeLimit)
     EXPECT_FALSE (SafeValueTreeReader::readFile (file, small).isValid());
     EXPECT_FALSE (SafeValueTreeReader::readFile (file.getSiblingFile ("missing")).isValid());
 }
+
+// The framework's writer puts a character in its shortest form: a name read in a longer form would
+// be written back one byte short and no longer read (a 31-byte "Samples" section did that). Every
+// name and text that is not well-formed UTF-8 is refused; what is read writes back and reads again.
+TEST (SafeValueTreeReader, OnlyWellFormedUtf8IsReadSoThatWhatIsReadWritesBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* bytes;
+    };
+
+    const Case malformed[] = {
+        {"a dot in two bytes", "a\xc0\xae"},
+        {"a terminator in two bytes", "a\xc0\x80z"},
+        {"a slash in three bytes", "\xe0\x80\xaf"},
+        {"an e-acute in three bytes", "\xe0\x83\xa9"},
+        {"a UTF-16 surrogate half", "\xed\xa0\x80"},
+        {"beyond U+10FFFF", "\xf4\x90\x80\x80"},
+        {"cut short", "ab\xe2\x82"},
+        {"a lone continuation byte", "\x80"},
+    };
+
+    for (const auto& c : malformed)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (read (Bytes().text (c.bytes).raw ({0, 0}).block).isValid()) << "as a type";
+        EXPECT_FALSE (read (Bytes().text ("Samples").raw ({1, 1}).text (c.bytes).raw ({0, 0}).block).isValid())
+            << "as a property name";
+
+        const auto length = (int) std::strlen (c.bytes) + 2; // marker, text, terminator
+        EXPECT_FALSE (
+            read (Bytes().text ("Samples").raw ({1, 1}).text ("t").raw ({1, length, 5}).text (c.bytes).raw ({0}).block)
+                .isValid())
+            << "as a text";
+    }
+
+    // Well-formed text of every length of character comes back byte for byte after a round trip.
+    const auto* wellFormed = "a\xc3\xa9\xe2\x82\xac\xf0\x9f\x8e\xa7\xef\xbf\xbd\xf4\x8f\xbf\xbf";
+    const auto length = (int) std::strlen (wellFormed) + 2;
+    const auto block =
+        Bytes().text (wellFormed).raw ({1, 1}).text (wellFormed).raw ({1, length, 5}).text (wellFormed).raw ({0}).block;
+    const auto tree = read (block);
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (streamOf (tree), block);
+    EXPECT_TRUE (read (streamOf (tree)).isEquivalentTo (tree));
+}
+
+// A tree adds each property by searching those it has: the reader refuses a tree stating more than
+// its limit, which keeps the work linear in the input.
+TEST (SafeValueTreeReader, TreesWithMorePropertiesThanTheLimitAreRefused)
+{
+    auto withProperties = [] (int count)
+    {
+        juce::ValueTree tree ("T");
+        for (int i = 0; i < count; ++i)
+            tree.setProperty ("p" + juce::String (i), i, nullptr);
+        juce::ValueTree root ("Root");
+        root.appendChild (tree, nullptr);
+        return streamOf (root);
+    };
+
+    const auto limit = SafeValueTreeReader::defaultMaxPropertiesPerTree;
+    EXPECT_TRUE (read (withProperties (limit)).isValid());
+    EXPECT_FALSE (read (withProperties (limit + 1)).isValid());
+
+    SafeValueTreeReader::Limits few;
+    few.maxPropertiesPerTree = 3;
+    const auto three = withProperties (3), four = withProperties (4);
+    EXPECT_TRUE (SafeValueTreeReader::read (three.getData(), three.getSize(), few).isValid());
+    EXPECT_FALSE (SafeValueTreeReader::read (four.getData(), four.getSize(), few).isValid());
+}
+} // namespace SafeValueTreeReaderTests

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace SafeXmlReaderTests
 {
+
 juce::String nestedXml (int depth, const juce::String& openTag = "<e>", const juce::String& closeTag = "</e>")
 {
     return juce::String::repeatedString (openTag, depth) + juce::String::repeatedString (closeTag, depth);
 }
-} // namespace
 
 // The scan must count at least the levels the framework's parser enters, reading tags as it does:
 // quoted attribute values, comments, character data and empty tags neither open nor close levels,
@@ -78,3 +78,5 @@ TEST (SafeXmlReader, TextsAndFilesLargerThanTheLimitAreRefused)
 // bytes, up to its first zero, and must be UTF-8 and within the XML bounds. (A block whose XML is
 // refused is still tried as a binary stream, which the header bytes may form; that tree holds none of
 // the XML's content.)
+
+} // namespace SafeXmlReaderTests

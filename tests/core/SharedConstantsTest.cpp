@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
+namespace SharedConstantsTests
+{
+
 using namespace SharedConstants;
 
-namespace
-{
 struct SpectrumCase
 {
     float frequency;
     float normalised;
 };
-} // namespace
 
 TEST (SpectrumRange, LogMappingClampsBelowItsOriginAndAboveTwentyKilohertz)
 {
@@ -78,3 +78,5 @@ TEST (FileTypes, AudioExtensionsKeepTheirSearchOrder)
     EXPECT_EQ (audioFileExtensions(), juce::StringArray ({ ".wav", ".aif", ".aiff", ".flac", ".mp3" }));
     EXPECT_EQ (imageFileExtensions(), juce::StringArray ({ ".jpg", ".jpeg", ".png" }));
 }
+
+} // namespace SharedConstantsTests

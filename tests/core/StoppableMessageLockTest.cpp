@@ -5,10 +5,11 @@
 
 #include <atomic>
 
+namespace StoppableMessageLockTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A worker that takes the lock once, runs a step under it and records what happened. */
 class LockingWorker : public juce::Thread
 {
@@ -32,7 +33,6 @@ public:
     std::atomic<bool> gained{false};
     std::atomic<bool> finished{false};
 };
-} // namespace
 
 TEST (StoppableMessageLock, HoldsTheMessageThreadOffAndGivesUpWhenItsThreadIsAskedToStop)
 {
@@ -66,3 +66,5 @@ TEST (StoppableMessageLock, HoldsTheMessageThreadOffAndGivesUpWhenItsThreadIsAsk
     pumpMessages (50);
     EXPECT_FALSE (stepRan);
 }
+
+} // namespace StoppableMessageLockTests

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace StoredValueTests
 {
+
 constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 constexpr auto inf = std::numeric_limits<double>::infinity();
 constexpr auto intMax = std::numeric_limits<int>::max();
 constexpr auto intMin = std::numeric_limits<int>::min();
-} // namespace
 
 TEST (StoredValue, IntegersAreClampedBeforeTheCastAndNotANumberTakesTheFallback)
 {
@@ -106,3 +106,5 @@ TEST (StoredValue, TextsAreTakenOnlyFromTexts)
     for (const auto& other : {juce::var (notANumber), juce::var (3.0), juce::var (7), juce::var()})
         EXPECT_EQ (StoredValue::toText (other, "s"), "s");
 }
+
+} // namespace StoredValueTests

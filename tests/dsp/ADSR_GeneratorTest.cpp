@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-namespace
+namespace ADSR_GeneratorTests
 {
+
 using Unit = ADSR_Generator::TimeUnit;
 
 /** Levels per millisecond of an envelope run with applyEnvelope on a buffer of ones at 1 kHz, so
@@ -20,7 +21,6 @@ std::vector<float> levelsPerMs (ADSR_Generator& envelope, int milliseconds)
     envelope.applyEnvelope (ones);
     return {ones.getReadPointer (0), ones.getReadPointer (0) + milliseconds};
 }
-} // namespace
 
 TEST (ADSR_Generator, StartsWithTheDefaultStageTimesAndLevels)
 {
@@ -194,3 +194,5 @@ TEST (ADSR_Generator, ApplyingAnIdleEnvelopeSilencesTheBlockWithoutAllocating)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_EQ (block.getMagnitude (0, 64), 0.0f);
 }
+
+} // namespace ADSR_GeneratorTests

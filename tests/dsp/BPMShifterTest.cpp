@@ -10,10 +10,11 @@
 #include <thread>
 #include <vector>
 
+namespace BPMShifterTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
@@ -67,7 +68,6 @@ struct BPMShifterTest : ::testing::Test
         return all;
     }
 };
-} // namespace
 
 TEST_F (BPMShifterTest, SpeedOneAndTempoOneReproduceTheClipAfterTheFadeIn)
 {
@@ -262,3 +262,5 @@ TEST_F (BPMShifterTest, SwappingTheSourceWhileRenderingNeverReadsAFreedBuffer)
     loader.join();
     EXPECT_TRUE (measure::allFinite (block));
 }
+
+} // namespace BPMShifterTests

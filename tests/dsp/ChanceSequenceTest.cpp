@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace ChanceSequenceTests
+{
+
 TEST (ChanceSequence, FreshSequenceNeverFiresAndOneAlwaysDoes)
 {
     ChanceSequence sequence;
@@ -152,3 +155,5 @@ TEST (SoftClip, ContinuousCurveWithUnitCeiling)
         previous = y;
     }
 }
+
+} // namespace ChanceSequenceTests

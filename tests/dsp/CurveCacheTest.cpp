@@ -6,6 +6,9 @@
 #include <cmath>
 #include <thread>
 
+namespace CurveCacheTests
+{
+
 TEST (BezierCacher, StraightAndBentCurvesFollowTheQuadraticShape)
 {
     struct Case
@@ -95,3 +98,5 @@ TEST (BezierCacher, ReadsWhileAnotherThreadRetunesAlwaysGiveAValueOfTheCurve)
     curve.setLength (100.0f);
     EXPECT_NEAR (curve.getValue (30.0f), 0.3f, 1.0e-6f);
 }
+
+} // namespace CurveCacheTests

@@ -6,8 +6,9 @@
 
 #include <cmath>
 
-namespace
+namespace GrainBufferTests
 {
+
 constexpr int grain = 10; // ring of 100
 
 /** Channel 0 holds its own sample index and channel 1 its negative, so every output value tells
@@ -47,7 +48,6 @@ struct GrainBufferTest : ::testing::Test
 
     void SetUp() override { grains.setGrainLength (grain); }
 };
-} // namespace
 
 TEST_F (GrainBufferTest, StartOutsideTheSourceWritesNothing)
 {
@@ -305,3 +305,5 @@ TEST_F (GrainBufferTest, SummedTailsAddUpWhereOverwritingOnesReplace)
         grains.setGrainLength (grain);
     }
 }
+
+} // namespace GrainBufferTests

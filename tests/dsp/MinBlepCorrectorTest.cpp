@@ -6,8 +6,9 @@
 #include <cmath>
 #include <thread>
 
-namespace
+namespace MinBlepCorrectorTests
 {
+
 /** -1 up to sample 'last', then +1: a naive upward jump of 2 just after time last. */
 std::vector<float> naiveStep (int length, int last)
 {
@@ -39,7 +40,6 @@ std::vector<float> correctInBlocks (std::vector<float> signal, int blockSize, Mi
 
     return signal;
 }
-} // namespace
 
 TEST (MinBlepCorrector, TablesAreBuiltOnceWithTheirEndsInPlace)
 {
@@ -206,3 +206,5 @@ TEST (MinBlepCorrector, EventListIsBoundedSoTheAudioThreadNeverAllocates)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_FALSE (taken.empty());
 }
+
+} // namespace MinBlepCorrectorTests

@@ -5,8 +5,9 @@
 #include <limits>
 #include <vector>
 
-namespace
+namespace RingRoutinesTests
 {
+
 juce::AudioBuffer<float> numbered (int numSamples, float offset)
 {
     juce::AudioBuffer<float> buffer (2, numSamples);
@@ -31,7 +32,6 @@ const RingCase ringCases[] = {
     {16, 0, 5, 1.0f, 1.0f},  {16, 13, 5, 1.0f, 1.0f}, {16, 15, 16, 0.0f, 1.0f}, {16, 3, 40, 0.5f, 2.0f},
     {7, 6, 50, 1.0f, 0.25f}, {1, 0, 9, 1.0f, 0.0f},   {16, 16, 4, 1.0f, 1.0f},  {16, -1, 4, 1.0f, 1.0f},
 };
-} // namespace
 
 TEST (RingRoutines, BlockRoutinesWrapAsOftenAsNeededWithOneUnbrokenGainRamp)
 {
@@ -153,3 +153,5 @@ TEST (RingRoutines, ModulatedReadInterpolatesTowardTheDirectionOfTravel)
         EXPECT_EQ (out.getMagnitude (0, 4), 0.0f);
     }
 }
+
+} // namespace RingRoutinesTests

@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace SampleFifoTests
 {
+
 std::vector<float> counting (int from, int count)
 {
     std::vector<float> v ((size_t) count);
@@ -38,7 +39,6 @@ void moveNearEnd (SampleFifo& fifo, int position)
     fifo.push (scratch.data(), position);
     fifo.read (scratch.data(), position);
 }
-} // namespace
 
 TEST (SampleFifo, PushStoresWhatFitsAndDropsTheNewest)
 {
@@ -245,8 +245,6 @@ TEST (SampleFifo, TransfersAllocateNothing)
 //==============================================================================
 // One writer thread and one reader thread, no lock: nothing is lost or reordered.
 
-namespace
-{
 constexpr int totalValues = 200000;
 
 /** Pushes 0 .. totalValues - 1 in blocks of varying size, pushing again what did not fit. */
@@ -268,7 +266,6 @@ void writeAll (SampleFifo& fifo)
             std::this_thread::yield();
     }
 }
-} // namespace
 
 TEST (SampleFifo, TwoThreadsReadEveryValueInOrder)
 {
@@ -368,3 +365,5 @@ TEST (SampleFifo, TwoThreadsReadLatestSeesUnbrokenWindows)
     writer.join();
     EXPECT_EQ (brokenWindows, 0);
 }
+
+} // namespace SampleFifoTests

@@ -7,10 +7,11 @@
 #include <cmath>
 #include <vector>
 
+namespace VarispeedResamplerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int rate = 44100;
 
 struct Run
@@ -39,7 +40,6 @@ double toneLevelAtSpeed (double frequency, float speed, bool antiAlias)
     const auto run = read (resampler, source, speeds, 0.0);
     return measure::rms (run.output, 0, 1000, rate - 2000);
 }
-} // namespace
 
 TEST (VarispeedResampler, SpeedOneReproducesTheSourceExactly)
 {
@@ -171,3 +171,5 @@ TEST (VarispeedResampler, ResampleToLengthKeepsPitchAndLength)
     EXPECT_EQ (destination.getNumSamples(), 4410);
     EXPECT_LT (worst, 0.05);
 }
+
+} // namespace VarispeedResamplerTests

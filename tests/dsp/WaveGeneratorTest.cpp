@@ -9,8 +9,9 @@
 #include <cmath>
 #include <limits>
 
-namespace
+namespace WaveGeneratorTests
 {
+
 constexpr float pi = juce::MathConstants<float>::pi;
 constexpr float twoPi = juce::MathConstants<float>::twoPi;
 constexpr double rate = 44100.0;
@@ -72,7 +73,6 @@ double aliasToHarmonicDb (const std::vector<float>& signal, double f0)
 
     return 10.0 * std::log10 (between / onHarmonics);
 }
-} // namespace
 
 //==============================================================================
 TEST (WaveGenerator, ShapesTakeTheirValuesAtTheDefiningPhases)
@@ -582,3 +582,5 @@ TEST (WaveGenerator, RenderingAllocatesNothingOnceWarmedUp)
 
     EXPECT_EQ (counter.count(), 0u);
 }
+
+} // namespace WaveGeneratorTests

@@ -5,10 +5,11 @@
 
 #include <regex>
 
+namespace ChainStateTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The tree as the host would store and return it: through the binary value-tree stream. */
 juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
 {
@@ -43,7 +44,6 @@ public:
     const bool askToExit;
     std::atomic<bool> loaded{false};
 };
-} // namespace
 
 using ChainStateTest = ChainFixture;
 
@@ -281,3 +281,5 @@ TEST_F (ChainStateTest, SlotTreeOfAnEffectThatCannotLoadIsNotPouredIntoTheEffect
     EXPECT_FLOAT_EQ (chain->getSlot (0)->getEffect().getMixParam().getPlainValue(), 100.0f);
     EXPECT_FLOAT_EQ (gain.getGainParam().getPlainValue(), 4.0f);
 }
+
+} // namespace ChainStateTests

@@ -4,6 +4,9 @@
 
 #include <thread>
 
+namespace ChainStressTests
+{
+
 using namespace gravik::test;
 
 using ChainStressTest = ChainFixture;
@@ -90,3 +93,5 @@ TEST_F (ChainStressTest, AudioThreadRunsWhileTheMessageThreadAddsSwapsAndEmpties
     EXPECT_GT (blocks.load(), 100);
     EXPECT_EQ (unsafeBlocks.load(), 0);
 }
+
+} // namespace ChainStressTests

@@ -10,10 +10,11 @@
 #include <cmath>
 #include <functional>
 
+namespace DriveEffectsInChainsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct EffectCase
 {
     const char* name;
@@ -71,8 +72,6 @@ const std::vector<EffectCase>& effectCases()
 
 juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
 
-} // namespace
-
 using DriveEffectsInChainsTest = ChainFixture;
 
 TEST_F (DriveEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
@@ -111,3 +110,5 @@ TEST_F (DriveEffectsInChainsTest, EachEffectRunsInASlotAndItsStateRoundTripsThro
         TearDown();
     }
 }
+
+} // namespace DriveEffectsInChainsTests

@@ -9,10 +9,11 @@
 #include <cmath>
 #include <functional>
 
+namespace DynamicsEffectsInChainsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct EffectCase
 {
     const char* name;
@@ -50,8 +51,6 @@ const std::vector<EffectCase>& effectCases()
 
 juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
 
-} // namespace
-
 using DynamicsEffectsInChainsTest = ChainFixture;
 
 TEST_F (DynamicsEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
@@ -78,3 +77,5 @@ TEST_F (DynamicsEffectsInChainsTest, EachEffectProcessesInASlotAndItsStateRoundT
         TearDown();
     }
 }
+
+} // namespace DynamicsEffectsInChainsTests

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+namespace EffectFactoryTests
+{
+
 using namespace gravik::test;
 
 TEST (EffectFactory, IdsOutsideTheBuiltInTableGiveNoProcessor)
@@ -67,3 +70,5 @@ TEST (EffectFactory, MakesIndependentGainsThatDescribeThemselves)
     EXPECT_EQ (first->getBus (true, 0)->getName(), "In");
     EXPECT_EQ (first->getBus (false, 0)->getName(), "Out");
 }
+
+} // namespace EffectFactoryTests

@@ -6,10 +6,11 @@
 
 #include <thread>
 
+namespace EffectsHostTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Output over input, sample by sample, where the input is not near a zero crossing. */
 std::vector<double> gainsPerSample (const juce::AudioBuffer<float>& output, const juce::AudioBuffer<float>& input,
                                     int channel)
@@ -20,7 +21,6 @@ std::vector<double> gainsPerSample (const juce::AudioBuffer<float>& output, cons
             gains.push_back (output.getSample (channel, i) / input.getSample (channel, i));
     return gains;
 }
-} // namespace
 
 using EffectsHostTest = ChainFixture;
 
@@ -424,3 +424,5 @@ TEST_F (EffectsHostTest, ASlotSavedWhileItsEffectWaitsForTheMessageThreadNeverBl
     EXPECT_TRUE (finished);
     EXPECT_TRUE (saved.hasProperty ("state")) << "the save completed with the effect it started with";
 }
+
+} // namespace EffectsHostTests

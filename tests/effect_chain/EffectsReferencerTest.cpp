@@ -2,6 +2,9 @@
 
 #include "effect_chain/EffectsReferencer.h"
 
+namespace EffectsReferencerTests
+{
+
 using namespace gravik::test;
 
 class EffectsReferencerTest : public ::testing::Test
@@ -89,3 +92,5 @@ TEST_F (EffectsReferencerTest, DestroyedChainReadsAsNoneAndANewChainIsAccepted)
     referencer->setHost (&replacement);
     EXPECT_EQ (referencer->getHostName(), "Effects Host");
 }
+
+} // namespace EffectsReferencerTests

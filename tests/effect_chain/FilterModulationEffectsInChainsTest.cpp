@@ -18,10 +18,11 @@
 #include <functional>
 #include <limits>
 
+namespace FilterModulationEffectsInChainsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct EffectCase
 {
     const char* name;
@@ -144,7 +145,6 @@ juce::AudioBuffer<float> runChain (EffectsHost& chain, const juce::AudioBuffer<f
 
     return output;
 }
-} // namespace
 
 class FilterModulationEffectsInChainsTest : public ChainFixture
 {
@@ -249,3 +249,5 @@ TEST_F (FilterModulationEffectsInChainsTest, OutputDoesNotDependOnTheBlockLength
         }
     }
 }
+
+} // namespace FilterModulationEffectsInChainsTests

@@ -4,10 +4,11 @@
 
 #include <thread>
 
+namespace HostedPluginTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 using HostedPlugin = HostingFixture;
 
 juce::ValueTree throughBinaryStream (const juce::ValueTree& tree)
@@ -45,7 +46,6 @@ struct ParameterReports : juce::AudioProcessorListener
     const int parameter;
     std::atomic<int> count{0};
 };
-} // namespace
 
 TEST_F (HostedPlugin, EntriesMirrorTheParametersByTheirTexts)
 {
@@ -215,8 +215,6 @@ TEST_F (HostedPlugin, AHostedPluginAndABuiltInComeBackWithTheirSettingsInBothTre
     EXPECT_NEAR (effect.getMixParam().getPlainValue(), 40.0f, 1.0e-3f);
 }
 
-namespace
-{
 /** Whether the tree or any tree below holds the property. */
 bool holdsProperty (const juce::ValueTree& tree, const juce::Identifier& name)
 {
@@ -227,7 +225,6 @@ bool holdsProperty (const juce::ValueTree& tree, const juce::Identifier& name)
             return true;
     return false;
 }
-} // namespace
 
 TEST_F (HostedPlugin, TheShortFormOfAHostedSlotCarriesItsSwitchAndLeavesThePluginAsItIs)
 {
@@ -359,3 +356,5 @@ TEST_F (HostedPlugin, AnInstanceIsNeverPreparedAtZeroHertz)
     EXPECT_EQ (hosted.getSampleRate(), 44100.0);
     EXPECT_GT (hosted.getBlockSize(), 0);
 }
+
+} // namespace HostedPluginTests

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace KnownPluginsTests
 {
+
 juce::PluginDescription hostedPlugin (const juce::String& name, bool instrument)
 {
     juce::PluginDescription d;
@@ -23,7 +24,6 @@ juce::StringArray namesOf (const juce::Array<juce::PluginDescription>& list)
         names.add (d.name);
     return names;
 }
-} // namespace
 
 TEST (KnownPlugins, BuiltInsAreDescribedAsNativeEffectsWithTheirTypeIds)
 {
@@ -118,3 +118,5 @@ TEST (KnownPlugins, UnreadableFileLeavesTheBuiltInsOnly)
         EXPECT_EQ (loaded.getNumTypes(), 20);
     }
 }
+
+} // namespace KnownPluginsTests

@@ -5,10 +5,11 @@
 #include "effect_chain/PluginListWindow.h"
 #include "effect_chain/PluginWindow.h"
 
+namespace PluginWindowsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PluginWindows : public HostingFixture
 {
 protected:
@@ -39,7 +40,6 @@ juce::StringArray scanFolder (juce::KnownPluginList& list, const juce::File& fol
     }
     return scanner.getFailedFiles();
 }
-} // namespace
 
 TEST_F (PluginWindows, AskingTwiceGivesOneWindowWithThePluginsOwnEditor)
 {
@@ -210,3 +210,5 @@ TEST_F (PluginWindows, EmptyingOrDestroyingTheSlotClosesABuiltInsWindowFirst)
     chain.reset();
     EXPECT_EQ (PluginWindow::getNumOpenWindows(), 0);
 }
+
+} // namespace PluginWindowsTests

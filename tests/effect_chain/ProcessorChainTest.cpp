@@ -10,10 +10,11 @@
 
 #include <cmath>
 
+namespace ProcessorChainTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 const double sixDecibels = std::pow (10.0, 6.0 / 20.0);
 const double centreGain = std::pow (10.0, -3.0 / 20.0); // the strip's pan law at the centre
 
@@ -62,7 +63,6 @@ protected:
     TempDataRoot roots;
     FixedPlayHead playHead;
 };
-} // namespace
 
 TEST_F (ProcessorChainTest, FrameRunsTheChainOnTheHooksResultBeforeTheMixStage)
 {
@@ -314,3 +314,5 @@ TEST_F (ProcessorChainTest, WarmedUpBlocksWithAFullFourSlotChainAllocateNothing)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (measure::allFinite (block));
 }
+
+} // namespace ProcessorChainTests

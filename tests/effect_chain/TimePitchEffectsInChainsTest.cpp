@@ -12,10 +12,11 @@
 #include <cmath>
 #include <functional>
 
+namespace TimePitchEffectsInChainsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct EffectCase
 {
     const char* name;
@@ -69,8 +70,6 @@ const std::vector<EffectCase>& effectCases()
 
 juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::describeBuiltIn ({c.name, c.typeId}); }
 
-} // namespace
-
 using TimePitchEffectsInChainsTest = ChainFixture;
 
 TEST_F (TimePitchEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
@@ -108,3 +107,5 @@ TEST_F (TimePitchEffectsInChainsTest, EachLoadsIntoASlotProcessesAndRoundTripsTh
         TearDown();
     }
 }
+
+} // namespace TimePitchEffectsInChainsTests

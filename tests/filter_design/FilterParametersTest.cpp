@@ -4,10 +4,11 @@
 
 #include <juce_core/juce_core.h>
 
+namespace FilterParametersTests
+{
+
 using namespace Dsp;
 
-namespace
-{
 struct MappingCase
 {
     ParamID kind;
@@ -64,7 +65,6 @@ const DefaultCase defaultCases[] = {
     {idPoleReal, 0.25},
     {idZeroReal, -0.25},
 };
-} // namespace
 
 TEST (FilterParameters, ControlValuesMapToTheNativeValuesTheEditorsShow)
 {
@@ -188,8 +188,6 @@ TEST (FilterParameters, TakingOverClampsToTheNewRanges)
     EXPECT_DOUBLE_EQ (shelf.getParam (shelf.findParamId (idGain)), -6.0);
 }
 
-namespace
-{
 struct MenuCase
 {
     int family;
@@ -239,7 +237,6 @@ const MenuCase menuCases[] = {
     {8, 1, "Custom Two-Pole", idGain, -1},
     {8, 2, "Custom One-Pole", idGain, -1},
 };
-} // namespace
 
 TEST (FilterFactory, MenuEntriesBuildDesignsWhoseKindsMatchTheControls)
 {
@@ -283,3 +280,5 @@ TEST (FilterFactory, PairsWithoutADesignGiveNothing)
         EXPECT_EQ (FilterFactory::createPlain (family, type), nullptr) << family << "/" << type;
     }
 }
+
+} // namespace FilterParametersTests

@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+namespace FilterProcessingTests
+{
+
 using namespace Dsp;
 using namespace gravik::test;
 
-namespace
-{
 constexpr double fs = 44100.0;
 
 struct LevelCase
@@ -57,7 +58,6 @@ std::vector<float> impulseResponse (Filter& f, int length)
     processInBlocks (f, buffer, 64);
     return {buffer.getReadPointer (0), buffer.getReadPointer (0) + length};
 }
-} // namespace
 
 TEST (FilterProcessing, SineComesOutAtTheLevelTheResponsePredicts)
 {
@@ -143,3 +143,5 @@ TEST (FilterProcessing, FilteringAndSettingValuesAllocateNothing)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_TRUE (std::isfinite (std::abs (r)));
 }
+
+} // namespace FilterProcessingTests

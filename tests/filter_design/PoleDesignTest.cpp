@@ -4,14 +4,15 @@
 
 #include <functional>
 
+namespace PoleDesignTests
+{
+
 using namespace Dsp;
 using gravik::test::pi;
 using gravik::test::responseDb;
 using gravik::test::toDb;
 using gravik::test::warpedRatio;
 
-namespace
-{
 constexpr double fs = 44100.0;
 
 enum MenuFamily
@@ -75,7 +76,6 @@ double firstCrossing (const std::function<double (double)>& level, double thresh
             return crossing (level, threshold, f, f + step);
     return -1.0;
 }
-} // namespace
 
 TEST (PoleDesigns, ButterworthIsMaximallyFlatWithHalfPowerAtTheCutoff)
 {
@@ -456,3 +456,5 @@ TEST (PoleDesigns, EveryOrderKeepsItsDefiningLevelAtTheEdge)
             EXPECT_NEAR (responseDb (*f, edge, fs), c.edgeLevelDb, 1.0e-3) << f->getName() << " order " << order;
         }
 }
+
+} // namespace PoleDesignTests

@@ -4,10 +4,11 @@
 
 #include <string>
 
+namespace PrototypeCacheTests
+{
+
 using namespace Dsp;
 
-namespace
-{
 struct Shape
 {
     PoleFamily family;
@@ -61,7 +62,6 @@ void expectSameAsUncached (const Shape& s, const DesignValues& v, PrototypeCache
         EXPECT_EQ (cached[i].a2, fresh[i].a2) << what << ", section " << i;
     }
 }
-} // namespace
 
 TEST (PrototypeCache, KeepsThePrototypeWhileOnlyFrequencyBandwidthOrSampleRateMove)
 {
@@ -104,3 +104,5 @@ TEST (PrototypeCache, RebuildsWhenAValueThatShapesThePrototypeChanges)
         }
     }
 }
+
+} // namespace PrototypeCacheTests

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
+namespace RbjCookbookTests
+{
+
 using namespace Dsp;
 using gravik::test::pi;
 
-namespace
-{
 struct Coefficients
 {
     double b0, b1, b2, a0, a1, a2;
@@ -79,7 +80,6 @@ Params paramsFor (const Filter& f, const CookbookCase& c)
             p[f.findParamId (kind)] = value;
     return p;
 }
-} // namespace
 
 TEST (RbjCookbook, CoefficientsEqualTheCookbookFormulas)
 {
@@ -155,3 +155,5 @@ TEST (RbjCookbook, SteepSlopeAtHighGainStaysAStableFilter)
             EXPECT_NEAR (far, gain, 0.1) << filter->getName();
         }
 }
+
+} // namespace RbjCookbookTests

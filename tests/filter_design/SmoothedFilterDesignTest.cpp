@@ -10,11 +10,12 @@
 #include <random>
 #include <thread>
 
+namespace SmoothedFilterDesignTests
+{
+
 using namespace Dsp;
 using namespace gravik::test;
 
-namespace
-{
 using BandPass = RBJ::Design::BandPass2;
 
 /** Runs silence up to position, then an impulse, through the filter in blocks of blockSize; returns the
@@ -68,7 +69,6 @@ void expectSameResponse (const std::vector<float>& got, const std::vector<float>
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_NEAR (got[i], expected[i], 1.0e-6) << what << ", sample " << i;
 }
-} // namespace
 
 TEST (SmoothedFilterDesign, ValuesSetAfterFilteringGlideFromTheValuesInUse)
 {
@@ -239,8 +239,6 @@ TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
     EXPECT_GT (largestCurvature (abrupt), 3.0 * bound) << "bound " << bound;
 }
 
-namespace
-{
 /** A 1 kHz sine through a design whose frequency glides from -> to over 1024 samples, against a reference that
     redesigns at every sample of the same linear glide. The output must follow the reference closely and, above
     all, show no steps: a coefficient step makes the error jump from one sample to the next. */
@@ -293,7 +291,6 @@ void expectSweepFollowsPerSampleRedesign (const char* what, std::vector<std::pai
     EXPECT_LT (toDb (largestErrorStep / peak), -60.0) << what << ": steps in the output";
     EXPECT_LT (toDb (largestError / peak), -40.0) << what << ": away from the glide";
 }
-} // namespace
 
 TEST (SmoothedFilterDesign, FastSweepFollowsAPerSampleRedesignWithoutSteps)
 {
@@ -349,3 +346,5 @@ TEST (SmoothedFilterDesign, ValuesSetFromAnotherThreadWhileFilteringReachTheFilt
     for (int i = 0; i < 64; ++i)
         EXPECT_NEAR (a.getSample (1, i), b.getSample (1, i), 1.0e-6) << i;
 }
+
+} // namespace SmoothedFilterDesignTests

@@ -10,10 +10,11 @@
 
 #include <thread>
 
+namespace AudioPlayerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr float mainSignal = 0.25f;
 
 /** Runs one block over a buffer holding the processor's own signal; what the preview added. */
@@ -67,7 +68,6 @@ protected:
     TempDataRoot roots;
     AudioPlayer player;
 };
-} // namespace
 
 TEST_F (PreviewPlayer, PlaysNothingBeforeItsFirstPrepare)
 {
@@ -248,3 +248,5 @@ TEST_F (PreviewPlayer, WebPreviewsComeOnlyFromTheServiceAndAreCutToTheirLimit)
     EXPECT_FALSE (player.isPlaying());
     EXPECT_EQ (service.getRequestsTo ("clips/kick_p.wav").size(), 2u);
 }
+
+} // namespace AudioPlayerTests

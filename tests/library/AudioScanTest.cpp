@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+namespace AudioScanTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 8000.0;
 
 class AudioScan : public ::testing::Test
@@ -56,7 +58,6 @@ protected:
     StandInWebService service;
     std::unique_ptr<LibraryManager> library;
 };
-} // namespace
 
 TEST_F (AudioScan, SortsFilesIntoSamplesAndTracksBySixtySecondsAndSkipsPreviewsAndSynthFolder)
 {
@@ -199,3 +200,26 @@ TEST_F (AudioScan, AStoppedScanEndsBeforeItsNextFileAndLeavesTheLibraryFree)
     pumpMessages (200);
     EXPECT_EQ (library->getSection ("Samples").getNumChildren(), added);
 }
+
+// Links to folders are followed, but a folder that links to itself or above is walked once: such a
+// link once gave a scan more than a hundred thousand "files" in ten seconds.
+TEST_F (AudioScan, LinksToFoldersAreFollowedWithoutCycles)
+{
+    const auto music = folder ("music"), elsewhere = folder ("elsewhere");
+    ASSERT_TRUE (writeWav (music.getChildFile ("a.wav"), rate, 800));
+    ASSERT_TRUE (writeWav (music.getChildFile ("Sub/b.wav"), rate, 800));
+    ASSERT_TRUE (writeWav (elsewhere.getChildFile ("c.wav"), rate, 800));
+
+    ASSERT_TRUE (music.createSymbolicLink (music.getChildFile ("itself"), true));
+    ASSERT_TRUE (music.createSymbolicLink (music.getChildFile ("Sub/up"), true));
+    ASSERT_EQ (::symlink ("..", music.getChildFile ("Sub/relative up").getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (elsewhere.createSymbolicLink (music.getChildFile ("Sub/away"), true));
+    ASSERT_TRUE (music.createSymbolicLink (elsewhere.getChildFile ("back"), true));
+
+    ASSERT_TRUE (scanAndWait ({music.getFullPathName()}));
+
+    EXPECT_EQ (library->getScanner()->getNumFilesFound(), 3);
+    EXPECT_EQ (library->getSection ("Samples").getNumChildren(), 3);
+    EXPECT_EQ (sectionOf (music.getChildFile ("Sub/away/c.wav")), "Samples") << "a link out of the folder is followed";
+}
+} // namespace AudioScanTests

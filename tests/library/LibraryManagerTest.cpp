@@ -3,17 +3,22 @@
 #include "library/LibrarySectionFiles.h"
 #include "online/ApiSettings.h"
 #include "plugin_base/PresetLibrary.h"
+#include "tests/library/AudioFileFixture.h"
 #include "tests/support/MessageLoop.h"
+#include "tests/support/ShownMessages.h"
 #include "tests/support/StandInWebService.h"
 #include "tests/support/TempDataRoot.h"
-#include "tests/support/ShownMessages.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <map>
+#include <set>
+namespace LibraryManagerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class LibraryManagerTest : public ::testing::Test
 {
 protected:
@@ -50,8 +55,6 @@ protected:
     TempDataRoot roots;
     StandInWebService service;
 };
-
-} // namespace
 
 TEST_F (LibraryManagerTest, SaveAndReloadKeepEverySectionInOrderWithTheUidCounter)
 {
@@ -280,3 +283,120 @@ TEST_F (LibraryManagerTest, ProcessorsReachTheirListsThroughTheInstalledLibrary)
 
     PresetLibrary::setSharedSource ({});
 }
+
+// A section file the reader cannot read whole (here a system file whose size reads as nothing; as
+// root no permission can make one) may be the user's only copy: the exit save leaves it in place.
+TEST_F (LibraryManagerTest, ASectionFileThatCouldNotBeReadIsNeverWrittenOver)
+{
+    ASSERT_TRUE (LibrarySectionFiles::prepareFolder());
+    const auto samplesFile = LibrarySectionFiles::fileFor ("Samples");
+    ASSERT_TRUE (juce::File ("/proc/self/status").createSymbolicLink (samplesFile, true));
+    ASSERT_EQ (LibrarySectionFiles::read ("Samples").status, LibrarySectionFiles::Status::unreadable);
+
+    ShownMessages shown;
+    {
+        auto library = openLibrary();
+        library->getSection ("Samples").appendChild (record ("Sample", {{"path", "/m/new.wav"}, {"UID", 10000}}),
+                                                     nullptr);
+        library->getSection ("Tracks").appendChild (record ("Track", {{"path", "/t/new.wav"}}), nullptr);
+        pumpMessages (20);
+        ASSERT_EQ (shown.texts.size(), 1);
+        EXPECT_TRUE (shown.texts[0].contains ("Samples"));
+    }
+
+    EXPECT_TRUE (samplesFile.isSymbolicLink()) << "the unreadable file is still there";
+    EXPECT_EQ (samplesFile.getLinkedTarget(), juce::File ("/proc/self/status"));
+    EXPECT_EQ (LibrarySectionFiles::read ("Tracks").tree.getNumChildren(), 1)
+        << "the sections that were read are saved";
+}
+
+// The start-up scan numbers records before the saved sections arrive: the merged library still holds
+// every number once, records the file holds keep their saved numbers, and menus find each record.
+TEST_F (LibraryManagerTest, RecordNumbersStayUniqueAcrossTheScanAndTheMerge)
+{
+    const auto a = roots.user ("music/a.wav"), c = roots.user ("music/c.wav");
+    ASSERT_TRUE (writeWav (a, 44100.0, 4410));
+    ASSERT_TRUE (writeWav (c, 44100.0, 4410));
+
+    {
+        auto library = openLibrary();
+        auto samples = library->getSection ("Samples");
+        samples.appendChild (record ("Sample", {{"path", "/m/b.wav"}, {"artist", "B"}, {"title", "b"}, {"UID", 10000}}),
+                             nullptr);
+        samples.appendChild (
+            record ("Sample", {{"path", a.getFullPathName()}, {"artist", "A"}, {"title", "a"}, {"UID", 10001}}),
+            nullptr);
+        library->getSection ("Tracks").appendChild (
+            record ("Track", {{"path", "/t/t.wav"}, {"artist", "T"}, {"title", "t"}, {"UID", 10001}}), nullptr);
+        for (int i = 0; i < 2; ++i)
+            library->takeNextUid();
+    }
+
+    LibraryManager library;
+    // Scanned before the reader's sections are taken in (that happens on this thread, later).
+    ASSERT_TRUE (library.addAudioFile (a.getFullPathName()).isValid());
+    ASSERT_TRUE (library.addAudioFile (c.getFullPathName()).isValid());
+    ASSERT_TRUE (pumpUntil ([&library] { return library.isLoaded(); }));
+
+    std::map<int, juce::String> owners;
+    for (const auto* name : {"Samples", "Tracks"})
+        for (const auto& item : library.getSection (name))
+            EXPECT_TRUE (owners.emplace ((int) item["UID"], item["path"].toString()).second)
+                << "UID " << (int) item["UID"] << " of " << item["path"].toString() << " and "
+                << owners[(int) item["UID"]];
+
+    auto uidOf = [&library] (const juce::String& path) { return (int) library.findRecordByPath (path)["UID"]; };
+    EXPECT_EQ (uidOf ("/m/b.wav"), 10000);
+    EXPECT_EQ (uidOf (a.getFullPathName()), 10001) << "a record the file holds keeps its saved number";
+    EXPECT_GE (uidOf (c.getFullPathName()), 10002);
+    EXPECT_GE (uidOf ("/t/t.wav"), 10002) << "the second holder of a saved number gets a new one";
+    EXPECT_GT (library.getUidCounter(), juce::jmax (uidOf (c.getFullPathName()), uidOf ("/t/t.wav")));
+
+    const auto menu = library.createSampleArtistsMenu();
+    for (juce::PopupMenu::MenuItemIterator group (menu); group.next();)
+        for (juce::PopupMenu::MenuItemIterator item (*group.getItem().subMenu); item.next();)
+            EXPECT_EQ (library.findClip (item.getItem().itemID - LibraryManager::menuIdOffset)["title"].toString(),
+                       item.getItem().text);
+}
+
+// Stored numbers are outside input: one at the top of the int range must not overflow the counter
+// or the menu's item ids.
+TEST_F (LibraryManagerTest, AStoredRecordNumberAtTheTopOfTheRangeIsRenumbered)
+{
+    {
+        auto library = openLibrary();
+        auto samples = library->getSection ("Samples");
+        samples.appendChild (
+            record (
+                "Sample",
+                {{"path", "/m/top.wav"}, {"title", "top"}, {"artist", "X"}, {"UID", std::numeric_limits<int>::max()}}),
+            nullptr);
+        samples.appendChild (
+            record ("Sample", {{"path", "/m/huge.wav"}, {"title", "huge"}, {"artist", "X"}, {"UID", 1.0e12}}), nullptr);
+    }
+
+    // The saved counter too, as a damaged or hostile file would hold it.
+    auto saved = LibrarySectionFiles::read ("Samples").tree;
+    saved.setProperty ("UID", std::numeric_limits<int>::max(), nullptr);
+    ASSERT_TRUE (LibrarySectionFiles::write ("Samples", saved));
+
+    auto library = openLibrary();
+    const auto a = roots.user ("music/a.wav");
+    ASSERT_TRUE (writeWav (a, 44100.0, 4410));
+    ASSERT_TRUE (library->addAudioFile (a.getFullPathName()).isValid());
+
+    std::set<int> uids;
+    for (const auto& item : library->getSection ("Samples"))
+    {
+        const auto uid = (int) item["UID"];
+        EXPECT_GT (uid, 0);
+        EXPECT_LE (uid, LibraryManager::maximumUid);
+        EXPECT_TRUE (uids.insert (uid).second) << uid;
+    }
+
+    const auto menu = library->createSampleArtistsMenu();
+    for (juce::PopupMenu::MenuItemIterator group (menu); group.next();)
+        for (juce::PopupMenu::MenuItemIterator item (*group.getItem().subMenu); item.next();)
+            EXPECT_GT (item.getItem().itemID, LibraryManager::menuIdOffset);
+}
+} // namespace LibraryManagerTests

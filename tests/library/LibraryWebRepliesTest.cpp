@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+namespace LibraryWebRepliesTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 using Answer = StandInWebService::Answer;
 
 juce::String describe (const juce::ValueTree& list)
@@ -60,7 +61,6 @@ protected:
     TempDataRoot roots;
     StandInWebService service;
 };
-} // namespace
 
 TEST_F (LibraryWebReplies, PackListsMergeIdempotentlyAndFollowTheLatestAnswer)
 {
@@ -168,3 +168,5 @@ TEST_F (LibraryWebReplies, DownloadedPacksInstallOnceAndHostileOnesWriteNothingO
     pumpMessages (300);
     EXPECT_EQ (service.getNumRequests(), before);
 }
+
+} // namespace LibraryWebRepliesTests

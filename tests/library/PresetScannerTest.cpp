@@ -13,10 +13,11 @@
 #include <atomic>
 #include <map>
 
+namespace PresetScannerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A processor's preset operations kept in memory, over preset files in the temporary data folder.
     A load keeps it busy for two polls. */
 class FakeScanTarget : public PresetScanTarget
@@ -137,7 +138,6 @@ protected:
     juce::File desktop = roots.root.getChildFile ("Desktop");
     FakeScanTarget* fake = nullptr;
 };
-} // namespace
 
 TEST_F (PresetScannerTest, ExportAllPacksStagesEachPackAsTheDataFolderLayoutAndZipsIt)
 {
@@ -280,8 +280,6 @@ TEST_F (PresetScannerTest, DownloadAllPackPresetsLoadsEveryPresetOfTheOnlinePack
 }
 
 //==============================================================================
-namespace
-{
 /** A real processor named like the fake, whose presets are saved and uploaded the real way. */
 class NamedProcessor : public InternalPlugin
 {
@@ -304,7 +302,6 @@ public:
 
     std::atomic<int> loads{0};
 };
-} // namespace
 
 TEST_F (PresetScannerTest, DestroyingTheProcessorDuringAJobJoinsTheJob)
 {
@@ -329,8 +326,6 @@ TEST_F (PresetScannerTest, DestroyingTheProcessorDuringAJobJoinsTheJob)
 }
 
 //==============================================================================
-namespace
-{
 /** The fake's presets, with the clip requests and the download state of a real processor. */
 struct FakeWithRealClient : FakeScanTarget
 {
@@ -348,7 +343,6 @@ struct FakeWithRealClient : FakeScanTarget
 };
 
 juce::MemoryBlock bytesOf (const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
-} // namespace
 
 TEST_F (PresetScannerTest, SaveAndUploadSendsThePresetOnlyForALoggedInUserAndReportsFailures)
 {
@@ -491,3 +485,5 @@ TEST_F (PresetScannerTest, ExportFetchesAMissingClipAndStagesItWithItsPreset)
     EXPECT_EQ (pack.getChildFile ("Downloads/clips/b.wav").loadFileAsString(), "RIFF-b");
     EXPECT_EQ (scanner.getReportFile().loadFileAsString(), "");
 }
+
+} // namespace PresetScannerTests

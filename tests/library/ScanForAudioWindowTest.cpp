@@ -14,17 +14,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ScanForAudioWindowTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Brightness of the panel's centre, as painted. */
 float centreBrightness (juce::Component& panel)
 {
     const auto image = panel.createComponentSnapshot (panel.getLocalBounds());
     return image.getPixelAt (20, panel.getHeight() / 2 + 40).getBrightness();
 }
-} // namespace
 
 TEST (ScanForAudioWindow, OpensCentredOnTopShowsTheScanWhileItRunsAndClosesByItsButton)
 {
@@ -90,3 +90,5 @@ TEST (ScanForAudioWindow, OpensCentredOnTopShowsTheScanWhileItRunsAndClosesByIts
     window->closeButtonPressed();
     EXPECT_TRUE (window == nullptr) << "closing deletes the window";
 }
+
+} // namespace ScanForAudioWindowTests

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+namespace TableColumnRulesTests
+{
+
 TEST (TableColumns, KeysGiveHeadersAndPreferredWidths)
 {
     const juce::Font font (14.0f);
@@ -60,3 +63,5 @@ TEST (TableColumns, ARowGivesColumnsInReverseOrder)
     EXPECT_EQ (first[0], (TableColumn{"name", 1, 150, 150, 300}));
     EXPECT_EQ (first[2].header, "user_name") << "a table made over rows heads its columns with the whole key";
 }
+
+} // namespace TableColumnRulesTests

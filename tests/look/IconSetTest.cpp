@@ -4,11 +4,12 @@
 
 #include <vector>
 
+namespace IconSetTests
+{
+
 using juce::Colour;
 using juce::DrawablePath;
 
-namespace
-{
 /** Where an icon's fill or stroke colour comes from. */
 enum class Source
 {
@@ -193,7 +194,6 @@ std::pair<juce::Point<float>, juce::Point<float>> ends (const juce::Path& path)
 
     return {first, last};
 }
-} // namespace
 
 TEST (StyleSheetIcons, EveryIconHasItsFillStrokeAndWidth)
 {
@@ -396,3 +396,5 @@ TEST (StyleSheetIcons, FilterShapesRunTheirWay)
     EXPECT_LT (bumpBounds.getY(), ends (sheet.bumpIcon.getPath()).first.y);
     EXPECT_GT (dipBounds.getBottom(), ends (sheet.dipIcon.getPath()).first.y);
 }
+
+} // namespace IconSetTests

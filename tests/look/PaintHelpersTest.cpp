@@ -5,10 +5,11 @@
 
 #include <functional>
 
+namespace PaintHelpersTests
+{
+
 using namespace juce;
 
-namespace
-{
 class PaintHelpers : public ::testing::Test
 {
 protected:
@@ -54,7 +55,6 @@ Image buttonShape (Component& c, bool highlighted, bool on)
     return drawInto (c.getWidth(), c.getHeight(),
                      [&] (Graphics& g) { drawButtonShape (g, c, highlighted, false, on); });
 }
-} // namespace
 
 TEST (PaintHelpersText, CapitaliseFirstLetterTouchesOnlyTheFirstCharacter)
 {
@@ -198,3 +198,5 @@ TEST_F (PaintHelpers, GlareOfACentredComponentSitsInItsMiddle)
     EXPECT_NEAR (sumY / sum, 30.0, 1.0);
     EXPECT_TRUE (inkBounds (image).getX() >= 6 && inkBounds (image).getRight() <= 94);
 }
+
+} // namespace PaintHelpersTests

@@ -6,10 +6,11 @@
 #include <cstdlib>
 #include <vector>
 
+namespace PaletteTests
+{
+
 using juce::Colour;
 
-namespace
-{
 /** Colours worked out by hand from the palette rules, rounded to 8-bit channels at every step. Up
     to two units per channel come from rounding and the framework's integer blending. */
 ::testing::AssertionResult near (Colour actual, Colour expected)
@@ -108,7 +109,6 @@ const std::vector<SchemeCase> schemeCases{
       {10021, 0xff0d0d0c},
       {10034, 0xff030303}}},
 };
-} // namespace
 
 TEST (StyleSheetPalette, SchemesMatchHandComputedValues)
 {
@@ -266,3 +266,5 @@ TEST (StyleSheetPalette, FrameworkColourIdsCarryThePalette)
     EXPECT_EQ (label.findColour (Label::textColourId), sheet.getPalette().text);
     label.setLookAndFeel (nullptr);
 }
+
+} // namespace PaletteTests

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace TypefacesTests
+{
+
 using juce::Font;
 
 TEST (StyleSheetTypefaces, SecondSheetSharesAndThirdRebuilds)
@@ -88,3 +91,5 @@ TEST (StyleSheetTypefaces, DefaultFontsUseTheUprightFace)
 
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
+
+} // namespace TypefacesTests

@@ -6,10 +6,11 @@
 #include <functional>
 #include <vector>
 
+namespace WidgetDrawingTests
+{
+
 using namespace juce;
 
-namespace
-{
 constexpr int margin = 6;
 
 /** The sheet is the default look-and-feel, as in the program, so widgets find it by themselves. */
@@ -119,7 +120,6 @@ std::unique_ptr<Slider> makeSlider (Slider::SliderStyle style, int w, int h)
     slider->setBounds (0, 0, w, h);
     return slider;
 }
-} // namespace
 
 TEST_F (StyleSheetWidgets, NothingDrawsOutsideItsBounds)
 {
@@ -564,3 +564,5 @@ TEST_F (StyleSheetWidgets, IconButtonsRecolourTheirImageAgainstTheBackground)
         EXPECT_EQ (sheet.playIcon.getFill().colour, Colour (0xff008000)) << "the sheet's own icon is left alone";
     }
 }
+
+} // namespace WidgetDrawingTests

@@ -3,11 +3,12 @@
 #include <atomic>
 #include <thread>
 
+namespace API_AdaptorTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
-namespace
-{
 juce::StringArray pathsOf (const std::vector<gravik::test::StandInWebService::Request>& requests)
 {
     juce::StringArray paths;
@@ -15,7 +16,6 @@ juce::StringArray pathsOf (const std::vector<gravik::test::StandInWebService::Re
         paths.add (r.path);
     return paths;
 }
-} // namespace
 
 class WebClient : public WebClientFixture
 {
@@ -414,3 +414,5 @@ TEST_F (WebClient, AClientDestroyedOffTheMessageThreadNeverRestartsItsWorker)
     EXPECT_FALSE (service.waitForRequests (2, 300));
     EXPECT_EQ (pathsOf (service.getRequests()), juce::StringArray ({"/first/"}));
 }
+
+} // namespace API_AdaptorTests

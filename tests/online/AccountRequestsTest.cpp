@@ -2,6 +2,9 @@
 #include "tests/online/WebClientFixture.h"
 #include "tests/support/ShownMessages.h"
 
+namespace AccountRequestsTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 using gravik::test::ShownMessages;
@@ -213,3 +216,5 @@ TEST_F (AccountRequestsTest, PictureUploadShowsTheOutcomeAndReportsEveryFailure)
     EXPECT_EQ (uploads.front().files[0].fileName, "me.jpeg");
     EXPECT_EQ (uploads.front().files[0].contentType, "image/jpeg");
 }
+
+} // namespace AccountRequestsTests

@@ -1,10 +1,11 @@
 #include "tests/online/WebClientFixture.h"
 
+namespace ApiDownloadsTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
-namespace
-{
 juce::MemoryBlock bytesOf (const juce::String& text) { return {text.toRawUTF8(), text.getNumBytesAsUTF8()}; }
 
 /** Names of everything in a folder, hidden partial files included. */
@@ -16,7 +17,6 @@ juce::StringArray namesIn (const juce::File& folder)
     names.sort (false);
     return names;
 }
-} // namespace
 
 class WebDownloads : public WebClientFixture
 {
@@ -255,3 +255,5 @@ TEST_F (WebDownloads, FollowsRedirectsOnlyWithinTheService)
     EXPECT_EQ (elsewhere.getNumRequests(), 0);
     EXPECT_EQ (namesIn (roots.user ("Downloads/media")), juce::StringArray ({"moved.wav"}));
 }
+
+} // namespace ApiDownloadsTests

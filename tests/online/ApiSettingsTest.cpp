@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace ApiSettingsTests
+{
+
 TEST (ApiSettings, TakesOnlyHttpsBaseAddressesOrPlainHttpOnLoopback)
 {
     gravik::test::ScopedWebSettings freshSettings;
@@ -79,3 +82,5 @@ TEST (ApiSettings, ReadsTheUserFromTheInjectedUserData)
     user.setProperty ("id", 42, nullptr);
     EXPECT_EQ (ApiSettings::getUserId(), 42);
 }
+
+} // namespace ApiSettingsTests

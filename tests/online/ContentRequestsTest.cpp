@@ -3,11 +3,12 @@
 
 #include <functional>
 
+namespace ContentRequestsTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
-namespace
-{
 using Fields = std::vector<std::pair<juce::String, juce::String>>;
 
 enum class User
@@ -42,7 +43,6 @@ SearchQuery query (std::function<void (SearchQuery&)> fill)
     fill (q);
     return q;
 }
-} // namespace
 
 class ContentRequests_ : public WebClientFixture
 {
@@ -477,3 +477,5 @@ TEST_F (ContentRequests_, PresetDownloadsLandInTheirPresetFolderAndHostileNamesA
     EXPECT_FALSE (roots.root.getChildFile ("evil").exists());
     EXPECT_FALSE (roots.user ("evil").exists());
 }
+
+} // namespace ContentRequestsTests

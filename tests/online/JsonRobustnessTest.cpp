@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace JsonRobustnessTests
 {
+
 // Answers as the web service sends them: a preset page, the pack list, a user record, the news.
 const std::string realAnswers[]{
     R"({"presets":[{"id":1,"name":"A","preset_name":"A","pack":"P","pack_id":3,"user_name":"u","product_name":"Gravik","product_version":"8.29","tags":"t","comments":"c","download_link":"https://api.veltrin.example/presets/download_preset/?preset_name=A","preview_link":"https://api.veltrin.example/media/A_p.mp3","asset":{"id":7,"download_link":"https://api.veltrin.example/a","preview_link":"https://api.veltrin.example/b"}},{"id":2,"name":"Caf\u00e9 Cut","pack_id":-3,"bpm":92.5,"length":6.5e1,"active":true,"parent":null}],"pagination":{"page":1,"pages":3}})",
@@ -93,7 +94,6 @@ std::string mutate (gravik::test::ByteMutator& mutator)
 
     return text;
 }
-} // namespace
 
 TEST (JsonToJuceReaderRobustness, MutatedAnswersAreReadOrRefusedQuicklyAndSoundly)
 {
@@ -165,3 +165,5 @@ TEST (JsonToJuceReaderRobustness, MutatedAnswersAreReadOrRefusedQuicklyAndSoundl
     // The mutations leave enough answers readable for the checks of sound results to mean something.
     EXPECT_GT (parsed, inputs / 10);
 }
+
+} // namespace JsonRobustnessTests

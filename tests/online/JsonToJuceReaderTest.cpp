@@ -1,9 +1,11 @@
 #include "online/JsonToJuceReader.h"
+#include "core/SafeValueTreeReader.h"
 
 #include <gtest/gtest.h>
 
-namespace
+namespace JsonToJuceReaderTests
 {
+
 /** The tree written out with its property order and value types, so one text compares shape,
     order and types at once: type{name=value:kind ...}[children...]. */
 juce::String describe (const juce::ValueTree& tree)
@@ -70,7 +72,6 @@ const Case cases[] = {
     {R"({"packs": [{"id": 4,, "name": )", false, "response{}"},
     {R"({"a": 1)", false, "response{}"},
 };
-} // namespace
 
 TEST (JsonToJuceReader, ConvertsAnswersIntoTreesOfTheExpectedShape)
 {
@@ -149,8 +150,6 @@ TEST (JsonToJuceReader, RefusesNestingBeyondItsLimitWithoutRunningTheStackOut)
     EXPECT_EQ (depth, JsonToJuceReader::maximumDepth - 1);
 }
 
-namespace
-{
 /** A text holding the bytes exactly as given, even where they are not UTF-8 (as a text taken over
     from raw bytes without decoding is). */
 juce::String rawText (const std::string& bytes)
@@ -166,7 +165,6 @@ std::string repeated (const std::string& unit, int times)
         text += unit;
     return text;
 }
-} // namespace
 
 TEST (JsonToJuceReader, DepthGuardReadsTextsAsTheParserDoes)
 {
@@ -259,11 +257,12 @@ TEST (JsonToJuceReader, RefusesObjectsAndArraysWithMoreMembersThanItsLimit)
 {
     // Members are added by searching the ones already there: an answer of a few hundred kilobytes
     // would otherwise take minutes.
+    // Objects, which become children: plain values become properties, which have a lower limit.
     auto array = [] (int members)
     {
         juce::StringArray items;
         for (int i = 0; i < members; ++i)
-            items.add ("1");
+            items.add ("{}");
         return "{\"list\": [" + items.joinIntoString (",") + "], \"other\": [1, 2]}";
     };
 
@@ -277,6 +276,60 @@ TEST (JsonToJuceReader, RefusesObjectsAndArraysWithMoreMembersThanItsLimit)
         EXPECT_EQ (reader.parseToValueTree (array (members), tree), parses);
 
         if (parses)
-            EXPECT_EQ (tree.getChildWithName ("list").getNumProperties(), members);
+            EXPECT_EQ (tree.getChildWithName ("list").getNumChildren(), members);
     }
 }
+
+// Answers end up in the user data and library files, whose reader refuses trees nested deeper than
+// 64 levels or holding more than its limit of properties: an answer that would make such a tree is
+// refused here, so no file is written that the next start cannot read.
+TEST (JsonToJuceReader, AnswersBeyondWhatTheFilesReadBackAreRefused)
+{
+    auto plainMembers = [] (int count)
+    {
+        juce::StringArray members;
+        for (int i = 0; i < count; ++i)
+            members.add ("\"m" + juce::String (i) + "\":" + juce::String (i));
+        return "{" + members.joinIntoString (",") + "}";
+    };
+    auto plainElements = [] (int count) { return "[" + juce::String::repeatedString ("1,", count - 1) + "1]"; };
+    auto nestedObjects = [] (int depth) {
+        return juce::String::repeatedString ("{\"a\":", depth - 1) + "{}"
+               + juce::String::repeatedString ("}", depth - 1);
+    };
+
+    const auto limit = SafeValueTreeReader::defaultMaxPropertiesPerTree;
+    struct Case
+    {
+        const char* what;
+        juce::String json;
+        bool parses;
+    };
+
+    const Case cases[] = {
+        {"an account answer 70 levels deep", nestedObjects (70), false},
+        {"one just deeper than the files leave room for", nestedObjects (SafeValueTreeReader::defaultMaxDepth / 2 + 1),
+         false},
+        {"plain members up to the limit", plainMembers (limit), true},
+        {"one plain member more", plainMembers (limit + 1), false},
+        {"one plain element more, deep inside", "{\"a\":{\"b\":" + plainElements (limit + 1) + "}}", false},
+        {"many objects, each within the limit", "[" + juce::String::repeatedString ("{\"x\":1},", 3000) + "{}]", true},
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::ValueTree tree ("response");
+        JsonToJuceReader reader;
+        EXPECT_EQ (reader.parseToValueTree (c.json, tree), c.parses) << c.what;
+        EXPECT_EQ (reader.getLastError().isNotEmpty(), !c.parses) << c.what;
+
+        if (c.parses)
+        {
+            juce::MemoryOutputStream stored;
+            tree.writeToStream (stored);
+            EXPECT_TRUE (SafeValueTreeReader::read (stored.getData(), stored.getDataSize()).isValid()) << c.what;
+        }
+    }
+}
+
+} // namespace JsonToJuceReaderTests

@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace LocalWebFilesTests
 {
+
 const juce::String service = "https://api.veltrin.example/";
 
 struct Case
@@ -45,7 +46,6 @@ const Case cases[] = {
     {"https://api.veltrin.example/", "<refused>"},
     {"", "<refused>"},
 };
-} // namespace
 
 TEST (LocalWebFiles, MapsAddressesInsideTheirDataFolderOrRefusesThem)
 {
@@ -101,3 +101,5 @@ TEST (LocalWebFiles, LegalSingleNamesKeepOrdinaryNamesAndRefuseEmptyOnes)
         EXPECT_EQ (makeLegalSingleName (name), juce::String (expected));
     }
 }
+
+} // namespace LocalWebFilesTests

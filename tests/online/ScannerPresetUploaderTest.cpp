@@ -4,12 +4,13 @@
 
 #include <atomic>
 
+namespace ScannerPresetUploaderTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 using gravik::test::ShownMessages;
 
-namespace
-{
 /** A sample player kept in memory: files whose name contains "bad" load no clip; saved presets are
     written to a folder of the test. */
 class FakePlayer : public BatchUploadTarget
@@ -52,7 +53,6 @@ public:
     std::atomic<bool> loadStarted{false};
     std::atomic<int> loadingPolls{0};
 };
-} // namespace
 
 class ScannerPresetUploaderTest : public WebClientFixture
 {
@@ -201,3 +201,5 @@ TEST_F (ScannerPresetUploaderTest, DestroyingTheUploaderDuringAPassEndsItPromptl
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
     EXPECT_TRUE (uploads.isEmpty());
 }
+
+} // namespace ScannerPresetUploaderTests

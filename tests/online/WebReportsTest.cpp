@@ -2,6 +2,9 @@
 #include "online/API_Adaptor_Deleting.h"
 #include "tests/online/WebClientFixture.h"
 
+namespace WebReportsTests
+{
+
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 
@@ -125,3 +128,5 @@ TEST_F (WebReportsTest, ErrorReportCarriesSubjectAndMessage)
     EXPECT_EQ (reports[0].field ("subject"), "Install Failed");
     EXPECT_EQ (reports[0].field ("message"), "The installer could not be started & was removed");
 }
+
+} // namespace WebReportsTests

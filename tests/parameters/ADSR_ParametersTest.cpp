@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace ADSR_ParametersTests
 {
+
 /** A play head that reports a fixed tempo. */
 class FixedTempoHead : public juce::AudioPlayHead
 {
@@ -20,7 +21,6 @@ public:
 
     double bpm;
 };
-} // namespace
 
 TEST (ADSR_Parameters, TheSevenParametersStartWithTheirRangesUnitsAndValues)
 {
@@ -92,3 +92,4 @@ TEST (ADSR_Parameters, ChangesReachTheGeneratorAndStateLoadsWidenTheTimes)
     EXPECT_FLOAT_EQ (other.getDecayMs(), 2000.0f);
 }
 
+} // namespace ADSR_ParametersTests

@@ -7,6 +7,9 @@
 
 #include <thread>
 
+namespace MidiAndAutomationPassTests
+{
+
 TEST (MidiAndAutomationPass, AllocatesNothingOnTheAudioThreadOnceWarmedUp)
 {
     CustomPlayHead playHead;
@@ -98,3 +101,5 @@ TEST (MidiAndAutomationPass, AllocatesNothingOnTheAudioThreadOnceWarmedUp)
     EXPECT_FALSE (parameters[20]->isArmed());
     context->setSharedPlayHead (nullptr);
 }
+
+} // namespace MidiAndAutomationPassTests

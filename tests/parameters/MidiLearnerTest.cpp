@@ -10,8 +10,9 @@
 #include <cmath>
 #include <thread>
 
-namespace
+namespace MidiLearnerTests
 {
+
 juce::MidiBuffer bufferOf (std::initializer_list<juce::MidiMessage> messages)
 {
     juce::MidiBuffer buffer;
@@ -38,7 +39,6 @@ void deliverRequests()
 juce::NormalisableRange<float> unitRange() { return {0.0f, 1.0f}; }
 
 const auto cc7 = juce::MidiMessage::controllerEvent (2, 7, 100);
-} // namespace
 
 TEST (MidiLearner, ArmedControllerBecomesOneMappingThatDrivesTheValue)
 {
@@ -449,3 +449,5 @@ TEST (MidiLearner, PickedOutBlockDrivesParametersAsTheBufferDoes)
     small.fill (buffer);
     EXPECT_EQ (small.size(), 2);
 }
+
+} // namespace MidiLearnerTests

@@ -9,13 +9,13 @@
 #include <optional>
 #include <thread>
 
-namespace
+namespace MidiParamTests
 {
+
 juce::NormalisableRange<float> rangeOf (float start, float end, float interval = 0.0f, float skew = 1.0f)
 {
     return {start, end, interval, skew};
 }
-} // namespace
 
 TEST (MidiParam, HostValuesMapToPlainValuesAndBack)
 {
@@ -399,3 +399,5 @@ TEST (MidiParam, WithoutDirectGesturesTheHostGestureEndsAtLeast100msAfterTheLast
     processor.removeListener (&host);
     MidiParam::setDirectGestureReporting (true);
 }
+
+} // namespace MidiParamTests

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace ObjectWithParamArrayTests
 {
+
 /** An owner that is not a processor, such as an effect chain. */
 struct PlainOwner : ObjectWithParamArray
 {
@@ -12,7 +13,6 @@ struct PlainOwner : ObjectWithParamArray
         return addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, 1.0f)));
     }
 };
-} // namespace
 
 TEST (ObjectWithParamArray, IndexPastTheEndGrowsPlaceholders)
 {
@@ -129,3 +129,5 @@ TEST (ObjectWithParamArray, ReleasedParametersKeepTheirIndex)
     EXPECT_EQ (owner.getParamAt (1), b);
     EXPECT_EQ (owner.releaseOwnership (1), nullptr); // not owned any more
 }
+
+} // namespace ObjectWithParamArrayTests

@@ -7,8 +7,9 @@
 
 #include <cmath>
 
-namespace
+namespace ParameterAutomatorTests
 {
+
 constexpr float twoPi = 6.2831855f;
 
 /** Points the shared context at a play head and a sample rate for one test. */
@@ -69,7 +70,6 @@ float phaseTravelledInOneSecond (ParameterAutomator& automator, const juce::Audi
 
     return travelled;
 }
-} // namespace
 
 TEST (ParameterAutomator, MeasuresToHertzFollowsTempoAndBar)
 {
@@ -289,3 +289,5 @@ TEST (ParameterAutomator, StoredValuesOutsideTheirRangesAreHeldInside)
     EXPECT_EQ (automator.getSkewValue().getValue(), 0.0f);
     EXPECT_TRUE (std::isfinite (automator.getOscillator().warp.load()));
 }
+
+} // namespace ParameterAutomatorTests

@@ -7,8 +7,9 @@
 
 #include <cmath>
 
-namespace
+namespace ParameterStateTests
 {
+
 /** A length parameter as processors build one: plain seconds, a beat mode in measures and a pitch
     mode in semitones. */
 std::unique_ptr<MidiParam> makeLength (const juce::String& name = "Length")
@@ -21,7 +22,6 @@ std::unique_ptr<MidiParam> makeLength (const juce::String& name = "Length")
 }
 
 juce::ValueTree childOf (const juce::ValueTree& parent, const char* name) { return parent.getChildWithName (name); }
-} // namespace
 
 TEST (ParameterState, FullFormRoundTripsValueRangesUnitsAndQuantisation)
 {
@@ -428,3 +428,5 @@ TEST (ParameterState, MetaParametersDoNotReadState)
     parameter.readState (state);
     EXPECT_EQ (parameter.getPlainValue(), 0.1f);
 }
+
+} // namespace ParameterStateTests

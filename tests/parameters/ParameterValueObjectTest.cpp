@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-namespace
+namespace ParameterValueObjectTests
 {
+
 struct CountingListener : ParameterValueObject::Listener
 {
     void valueObjectChanged (ParameterValueObject& changed) override
@@ -29,7 +30,6 @@ std::vector<float> fill (ParameterValueObject& object, int numSamples, int sampl
     const auto* values = object.fillBlockValues (numSamples, sampleRate);
     return {values, values + numSamples};
 }
-} // namespace
 
 TEST (ParameterValueObject, RampStartsOnTheTargetsSampleAndLandsOnItsRampLengthSample)
 {
@@ -321,3 +321,24 @@ TEST (ParameterValueObject, AudioThreadPathAllocatesNothingOnceWarmedUp)
     EXPECT_EQ (counter.count(), 0u);
     EXPECT_EQ (listener.calls, 50);
 }
+
+TEST (ParameterValueObject, AnEventQueueKeepsEveryTargetOfOneTimeInTheOrderQueued)
+{
+    // A sequencer's note-off and the next note-on on one sample: both are events of their own.
+    ParameterValueObject object;
+    object.setQueueEnabled (true);
+    object.setQueueKeepsEveryEvent (true);
+    object.addTimedValue (1.0f, 10.0);
+    object.addTimedValue (0.0f, 100.0);
+    object.addTimedValue (1.0f, 100.0);
+
+    ParameterValueObject::TimedValue taken[8];
+    ASSERT_EQ (object.takeTimedValues (taken, 8), 3);
+    EXPECT_EQ (taken[0].value, 1.0f);
+    EXPECT_EQ (taken[1].value, 0.0f);
+    EXPECT_EQ (taken[1].time, 100.0);
+    EXPECT_EQ (taken[2].value, 1.0f);
+    EXPECT_EQ (taken[2].time, 100.0);
+    EXPECT_EQ (object.getValue(), 1.0f) << "the value is the last one queued";
+}
+} // namespace ParameterValueObjectTests

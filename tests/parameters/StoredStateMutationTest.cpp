@@ -14,14 +14,15 @@
 #include <string>
 #include <thread>
 
+namespace StoredStateMutationTests
+{
+
 // Stored states arrive from host blocks, presets and settings files that may be damaged in any way.
 // These tests take a real state (written by the parameters themselves) and a real MIDI map, damage
 // them a few thousand times with deterministic seeds, read each result into fresh parameters and
 // check that nothing crashes or hangs and that every value and range is finite and where it belongs.
 // A failing input is reported by its seed, which rebuilds it exactly.
 
-namespace
-{
 constexpr int inputsPerTest = 2000;
 constexpr juce::uint32 hangLimitMs = 3000; // per input; far above the few milliseconds one takes
 
@@ -481,7 +482,6 @@ void feedEveryMessageKind (MidiParam& parameter)
     parameter.handleMidi (input, output, {}, parameter.getValue());
     parameter.handleMidi (input, output, "Pads", -1.0f);
 }
-} // namespace
 
 TEST (StoredStateMutations, DamagedParameterStatesReadIntoSoundValues)
 {
@@ -551,3 +551,5 @@ TEST (StoredStateMutations, DamagedMidiMapsGiveOnlyValidMappings)
         watch.end();
     }
 }
+
+} // namespace StoredStateMutationTests

@@ -6,6 +6,9 @@
 #include <map>
 #include <vector>
 
+namespace ValueQuantiserTests
+{
+
 using namespace ValueQuantiser;
 
 TEST (ValueQuantiser, QuantiseValueFollowsTheRuleOfEveryBeatType)
@@ -172,3 +175,5 @@ TEST (ValueQuantiser, MenusUseTheirIdsAndTickTheCurrentChoice)
     EXPECT_STREQ (keyNames()[1], "C#");
     EXPECT_STREQ (keyNames()[11], "B ");
 }
+
+} // namespace ValueQuantiserTests

@@ -9,10 +9,11 @@
 
 #include <cmath>
 
+namespace AudioNodeTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class AudioNodeTest : public ::testing::Test
 {
 protected:
@@ -37,7 +38,6 @@ protected:
 };
 
 float decibels (float gain) { return juce::Decibels::gainToDecibels (gain, -200.0f); }
-} // namespace
 
 TEST_F (AudioNodeTest, PanLawAndVolumeGiveTheStripGainsOnceTheRampHasEnded)
 {
@@ -152,3 +152,5 @@ TEST (LevelMeterSet, ANonFiniteBlockReadsFullScaleAndTheMeterRecovers)
     EXPECT_EQ (meters.getRms (0), 0.0f);
     EXPECT_EQ (meters.getPeak (0), 0.0f);
 }
+
+} // namespace AudioNodeTests

@@ -6,6 +6,9 @@
 
 #include <thread>
 
+namespace BlockHelpersTests
+{
+
 TEST (MidiActivityLevel, LevelJumpsToNewEventsAndFallsBackWithoutThem)
 {
     using Message = juce::MidiMessage;
@@ -52,8 +55,6 @@ TEST (MidiActivityLevel, QuietLevelsDropToZero)
     EXPECT_EQ (level.get(), 0.0f);
 }
 
-namespace
-{
 struct CountingClient : MessageThreadRequests::Client
 {
     explicit CountingClient (int& counter) : calls (counter) { MessageThreadRequests::add (*this); }
@@ -68,7 +69,6 @@ struct CountingClient : MessageThreadRequests::Client
     int& calls;
     bool onMessageThread = false;
 };
-} // namespace
 
 TEST (MessageThreadRequests, ARequestRaisedOnAnotherThreadIsCarriedOutOnceOnTheMessageThread)
 {
@@ -101,3 +101,5 @@ TEST (MessageThreadRequests, AClientThatLeavesWithARaisedRequestIsNeverCalled)
     EXPECT_TRUE (gravik::test::pumpUntil ([&stayingCalls] { return stayingCalls > 0; }, 1000));
     EXPECT_EQ (leavingCalls, 0);
 }
+
+} // namespace BlockHelpersTests

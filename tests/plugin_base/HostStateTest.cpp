@@ -11,10 +11,11 @@
 #include <functional>
 #include <thread>
 
+namespace HostStateTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class HostStateTest : public ::testing::Test
 {
 protected:
@@ -49,7 +50,6 @@ protected:
 
     TempDataRoot roots;
 };
-} // namespace
 
 TEST_F (HostStateTest, HostBlockRestoresEveryParameterOnAFreshInstanceAfterTheApplyRun)
 {
@@ -510,3 +510,5 @@ TEST_F (HostStateTest, HostCallsOffTheMessageThreadWaitForItBeforeTouchingTheTre
     expectDistinctValues (processor);
     EXPECT_GT (saved.getSize(), 0u);
 }
+
+} // namespace HostStateTests

@@ -7,10 +7,11 @@
 
 #include <atomic>
 
+namespace InstanceSettingsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class InstanceSettingsTest : public ::testing::Test
 {
 protected:
@@ -31,7 +32,6 @@ protected:
 
     TempDataRoot roots;
 };
-} // namespace
 
 TEST_F (InstanceSettingsTest, WithoutAFileTheyStartFreshAndTheNextSaveWritesOneNamedAfterTheProcessor)
 {
@@ -137,3 +137,36 @@ TEST_F (InstanceSettingsTest, NamesThatAreNotOneFileInTheFolderAreRefused)
     ASSERT_TRUE (InstanceSettingsFile::save (settings, "KW Gravik"));
     EXPECT_TRUE (InstanceSettingsFile::load ("KW Gravik").hasType ("settings"));
 }
+
+// Hosts and validators make and delete an instance within one call on the message thread: its
+// settings load then still waits for that thread, with the user's settings read but not taken in.
+TEST_F (InstanceSettingsTest, AnInstanceDeletedWhileTheyLoadLeavesTheFileAsItWas)
+{
+    storeSettings();
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+
+    {
+        TestProcessor processor;
+        processor.createEffectsHost();
+
+        // Without pumping: the load reads the file, then waits for this thread.
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (!processor.getSettingsTree().hasProperty ("pluginName")
+               && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::yield();
+        ASSERT_TRUE (processor.getSettingsTree().hasProperty ("pluginName"));
+        EXPECT_FALSE (processor.areInstanceSettingsLoaded());
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    TestProcessor next;
+    next.makeTopLevel();
+    EXPECT_EQ (next.getFavorites()[0], "Warm");
+    EXPECT_EQ (next.getLiveParam().getPlainValue(), 1.0f);
+    EXPECT_TRUE (next.param (0).isInverted());
+}
+} // namespace InstanceSettingsTests

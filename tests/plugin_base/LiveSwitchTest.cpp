@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+namespace LiveSwitchTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class LiveSwitchTest : public ::testing::Test
 {
 protected:
@@ -15,7 +16,6 @@ protected:
     TempDataRoot roots;
     TestProcessor processor;
 };
-} // namespace
 
 TEST_F (LiveSwitchTest, InLiveModeTheProcessorIsEnabledExactlyWhileAControlIsHeld)
 {
@@ -93,3 +93,5 @@ TEST_F (LiveSwitchTest, TurningLiveOffThroughItsParameterSwitchesTheProcessorBac
     EXPECT_TRUE (pumpUntil ([this] { return enabled() == 1.0f; }, 1000)) << "left bypassed after live mode ended";
     EXPECT_EQ (enabledColour(), juce::Colour (0xFFFFD700));
 }
+
+} // namespace LiveSwitchTests

@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PluginWebRepliesTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PluginWebRepliesTest : public PresetFixture
 {
 protected:
@@ -13,7 +14,6 @@ protected:
         processor.getWebClient().handleResponse (ApiSettings::endpoint (path), json);
     }
 };
-} // namespace
 
 TEST_F (PluginWebRepliesTest, PackAnswersWithAndWithoutAnId)
 {
@@ -134,3 +134,23 @@ TEST_F (PluginWebRepliesTest, AFailedDownloadLeavesNoFileAndTheNameCanBeAskedFor
     processor.loadPreset ("Gone");
     ASSERT_TRUE (pumpUntil ([this] { return service.getRequestsTo ("presets/download_preset/").size() == 2; }, 5000));
 }
+
+// Web numbers are outside input: an id beyond the int range must not wrap round to the id of the
+// preset in hand (2^32 + 9 was taken for 9) and hand it another clip's information.
+TEST_F (PluginWebRepliesTest, IdsBeyondTheIntRangeNeverPassForAnother)
+{
+    PresetProcessor processor;
+    processor.getAsset().setProperty ("id", 9, nullptr);
+
+    for (const auto* id : {"4294967305", "\"4294967305\"", "1e12", "-4294967287"})
+    {
+        answer (processor, "audioclip/get_audio_info/", juce::String (R"({"id":)") + id + R"(,"title":"Other"})");
+        processor.processWebResults();
+        EXPECT_FALSE (processor.getAsset().hasProperty ("title")) << id;
+    }
+
+    answer (processor, "audioclip/get_audio_info/", R"({"id":9,"title":"Kick"})");
+    processor.processWebResults();
+    EXPECT_EQ (processor.getAsset()["title"].toString(), "Kick");
+}
+} // namespace PluginWebRepliesTests

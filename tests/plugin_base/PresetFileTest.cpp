@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PresetFileTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PresetFileTest : public PresetFixture
 {
 };
@@ -31,7 +32,6 @@ std::vector<int> bytesOf (const juce::MemoryBlock& block)
         bytes.push_back ((juce::uint8) block[i]);
     return bytes;
 }
-} // namespace
 
 TEST_F (PresetFileTest, SavedFileHasTheExactFormatInTheUserPackFolder)
 {
@@ -268,3 +268,5 @@ TEST_F (PresetFileTest, ReadingSurvivesDamagedFiles)
     file.replaceWithText ("<Preset a=\"1\">" + juce::String::repeatedString ("<x>", 100000) + "</Preset>");
     EXPECT_EQ (PresetFile::read (file).status, PresetFile::Status::broken);
 }
+
+} // namespace PresetFileTests

@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PresetIndexTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class PresetIndexTest : public PresetFixture
 {
 protected:
@@ -25,7 +26,6 @@ protected:
 
     int downloadRequests() const { return (int) service.getRequestsTo ("presets/download_preset/").size(); }
 };
-} // namespace
 
 TEST_F (PresetIndexTest, NavigationFollowsTheNameListAndWraps)
 {
@@ -307,3 +307,5 @@ TEST_F (PresetIndexTest, ClearingThePresetLeavesItsIndexRecordAlone)
     EXPECT_TRUE (processor.isDirty());
     EXPECT_TRUE (processor.getPresetIndex().getChildWithProperty ("name", "Lead").isValid());
 }
+
+} // namespace PresetIndexTests

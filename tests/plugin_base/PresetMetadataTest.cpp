@@ -1,9 +1,10 @@
 #include "PresetTestSupport.h"
 
+namespace PresetMetadataTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 using Properties = std::vector<std::pair<const char*, juce::var>>;
 
 juce::ValueTree treeOf (const char* type, const Properties& properties)
@@ -21,7 +22,6 @@ protected:
 
     juce::String link (const juce::String& path) const { return service.getBaseAddress() + path; }
 };
-} // namespace
 
 TEST_F (PresetMetadataTest, MergeFollowsItsRulesOnProductIdAndVersion)
 {
@@ -119,6 +119,26 @@ TEST_F (PresetMetadataTest, MergeFollowsItsRulesOnProductIdAndVersion)
           {"tags", "t"}},
          {{"tags", "t"}},
          {"group", "userEmail", "presetGroup", "pluginVersion", "vendorio_asset_id"},
+         false},
+        // Stored and web numbers beyond what an int or a float holds: 2^32 + 12 must not wrap round
+        // to the indexed 12, and a version beyond a float's range is no version (no newer one to fetch).
+        {"id beyond the int range",
+         {{"id", 12}, {"pack", "User"}, {"tags", "old"}},
+         "Preset",
+         {{"name", "Lead"},
+          {"product_name", "Delay"},
+          {"id", (juce::int64) 4294967308LL},
+          {"pack", "Drums"},
+          {"tags", "new"}},
+         {{"tags", "old"}, {"id", 12}},
+         {},
+         false},
+        {"version beyond the float range",
+         {{"id", 7}, {"product_version", "8.1"}, {"tags", "old"}},
+         "Preset",
+         {{"name", "Lead"}, {"product_name", "Delay"}, {"id", 7}, {"product_version", 1.0e300}, {"tags", "new"}},
+         {{"tags", "old"}, {"product_version", "8.1"}},
+         {},
          false},
     };
 
@@ -258,3 +278,5 @@ TEST_F (PresetMetadataTest, AHostStateHandOverSendsNothingBeforeItReturns)
 
     ASSERT_TRUE (pumpUntil ([this] { return requestsTo ("clips/kick.wav") == 1; }, 3000));
 }
+
+} // namespace PresetMetadataTests

@@ -11,10 +11,11 @@
 #include <limits>
 #include <thread>
 
+namespace ProcessingFrameTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 const float centreGain = std::pow (10.0f, -3.0f / 20.0f); // the strip's pan law at the centre
 
 class ProcessingFrameTest : public ::testing::Test
@@ -41,7 +42,6 @@ protected:
     FixedPlayHead playHead;
     TestProcessor processor;
 };
-} // namespace
 
 TEST_F (ProcessingFrameTest, FinishConstructionRegistersExactlyTheProcessorsOwnParameters)
 {
@@ -406,3 +406,5 @@ TEST_F (ProcessingFrameTest, IdleProcessorsStartNoThreads)
 
     EXPECT_EQ (threadsInProcess(), before) << "forty prepared processors that load nothing";
 }
+
+} // namespace ProcessingFrameTests

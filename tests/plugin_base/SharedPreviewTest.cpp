@@ -5,8 +5,9 @@
 #include <array>
 #include <thread>
 
-namespace
+namespace SharedPreviewTests
 {
+
 /** A preview that adds 1.0 to every sample, and remembers the rate it was last prepared at. Its
     prepare takes a moment, so two prepares at once would overlap and be seen. */
 class RecordingSource : public PreviewSource
@@ -53,7 +54,6 @@ struct Fixture
         return block.getSample (1, 63) == 1.0f;
     }
 };
-} // namespace
 
 TEST (SharedPreview, TheFirstPreparedProcessorAloneMixesAndTheClaimPassesOnInTheOrderOfArrival)
 {
@@ -149,3 +149,5 @@ TEST (SharedPreview, ProcessorsPreparedAndReleasedOnManyThreadsNeverPrepareAtOnc
     }
     EXPECT_EQ (mixers, 1);
 }
+
+} // namespace SharedPreviewTests

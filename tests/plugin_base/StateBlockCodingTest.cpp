@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace StateBlockCodingTests
 {
+
 /** A legacy XML-in-binary block: magic, stated text length, then the bytes given. */
 juce::MemoryBlock legacyBlock (const void* text, size_t size, juce::uint32 statedLength)
 {
@@ -13,7 +14,6 @@ juce::MemoryBlock legacyBlock (const void* text, size_t size, juce::uint32 state
     out.write (text, size);
     return out.getMemoryBlock();
 }
-} // namespace
 
 TEST (StateBlockCoding, LegacyXmlBlocksAreReadOnlyWithinTheirBytes)
 {
@@ -47,3 +47,5 @@ TEST (StateBlockCoding, LegacyXmlBlocksAreReadOnlyWithinTheirBytes)
             << c.what;
     }
 }
+
+} // namespace StateBlockCodingTests

@@ -6,10 +6,11 @@
 
 #include <gtest/gtest.h>
 
+namespace UserAccountCheckTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class UserAccountCheckTest : public ::testing::Test
 {
 protected:
@@ -37,7 +38,6 @@ protected:
     juce::ValueTree userData{"userData"};
     StandInWebService service;
 };
-} // namespace
 
 TEST_F (UserAccountCheckTest, TheFirstProcessorWithAUserLoggedInAsksOnceForTheUsersRecord)
 {
@@ -63,3 +63,5 @@ TEST_F (UserAccountCheckTest, AKnownUserIdNeedsNoRequest)
     TestProcessor processor;
     EXPECT_EQ (requestsMade(), 0u);
 }
+
+} // namespace UserAccountCheckTests

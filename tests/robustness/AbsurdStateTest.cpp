@@ -8,10 +8,11 @@
 
 #include <gtest/gtest.h>
 
+namespace AbsurdStateTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Gives every parameter child in the tree values far outside anything the program writes: values
     and ranges at and beyond the float range, quantiser and wave indexes at the ends of the int range,
     and a running automator with huge settings. Built-in slot states (hex text) get the same. */
@@ -54,7 +55,6 @@ void makeAbsurd (juce::ValueTree tree, int& counter)
         }
     }
 }
-} // namespace
 
 // A well-formed state with absurd content: a chain claiming and holding 10,000 slots, and values and
 // indexes far outside their ranges everywhere. It loads in bounded time, the chain takes no more than
@@ -159,3 +159,5 @@ TEST (AbsurdState, HugeMidiMapsLoadBounded)
     EXPECT_LE (processor.param (0).getDeviceNames().size(), 256);
     EXPECT_TRUE (parametersInRange (processor));
 }
+
+} // namespace AbsurdStateTests

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+namespace ContentFileMutationTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int hangBoundMs = 5000;
 
 juce::String describe (const char* seedName, int caseIndex)
@@ -26,7 +27,6 @@ protected:
     TempDataRoot roots;
     HangWatchdog watchdog{hangBoundMs};
 };
-} // namespace
 
 // A damaged preset file reads as a preset tree or is refused with a status; a state text that
 // survives the damage is handed to a processor only when it is a usable block, and the processor then
@@ -125,3 +125,5 @@ TEST_F (ContentFileMutation, DamagedLibrarySectionsAreReadWholeOrSetAside)
         ASSERT_TRUE (read.setAsideAs.deleteFile()) << what;
     }
 }
+
+} // namespace ContentFileMutationTests

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace ProcessorStateFuzzTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int casesPerKind = 800;
 constexpr int hangBoundMs = 5000;
 constexpr size_t heapGrowthBound = 64 * 1024 * 1024;
@@ -22,7 +23,6 @@ juce::String describe (StateMutator::Kind kind, int caseIndex)
 {
     return juce::String (StateMutator::kindName (kind)) + ", case " + juce::String (caseIndex);
 }
-} // namespace
 
 // Damaged copies of a real host block (parameters, channel strip, a chain with two gains and their
 // nested blocks) go through setStateInformation; after each the apply run must end in time, a block
@@ -82,3 +82,5 @@ INSTANTIATE_TEST_SUITE_P (Kinds, ProcessorStateFuzz,
                                   .retainCharacters ("abcdefghijklmnopqrstuvwxyz")
                                   .toStdString();
                           });
+
+} // namespace ProcessorStateFuzzTests

@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
+namespace ReaderMutationTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int hangBoundMs = 5000;
 
 juce::MemoryBlock streamOf (const juce::ValueTree& tree)
@@ -69,7 +70,6 @@ protected:
     TempDataRoot roots;
     HangWatchdog watchdog{hangBoundMs};
 };
-} // namespace
 
 // Whenever the bounded reader takes a damaged stream, the stream is well-formed, so the framework's
 // reader (safe on it then) must read the same tree: the bounded reader refuses only what is broken and
@@ -284,3 +284,5 @@ TEST_F (ReaderMutation, DamagedSettingsFilesAreReadOrSetAsideWhole)
 
     EXPECT_GT (setAside, 0);
 }
+
+} // namespace ReaderMutationTests

@@ -14,10 +14,11 @@
 #include <cmath>
 #include <thread>
 
+namespace AudioClipTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 std::unique_ptr<juce::AudioFormat> formatFor (const juce::File& file)
 {
     if (file.hasFileExtension (".aif;.aiff"))
@@ -65,7 +66,6 @@ struct AudioClipTest : ::testing::Test
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
 };
-} // namespace
 
 TEST_F (AudioClipTest, LoadsWavAiffFlacAndMp3FilesAndFillsBothChannelsFromMono)
 {
@@ -382,3 +382,5 @@ TEST_F (AudioClipTest, ReplacingTheAudioWhileTheEngineRendersNeverReadsAFreedBuf
     EXPECT_GT (block.getMagnitude (0, 100, 156), 0.0f);
     clip.onAudioReplaced = nullptr;
 }
+
+} // namespace AudioClipTests

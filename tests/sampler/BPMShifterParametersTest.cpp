@@ -3,8 +3,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace BPMShifterParametersTests
 {
+
 /** A play head that reports a fixed tempo. */
 class FixedTempoHead : public juce::AudioPlayHead
 {
@@ -21,7 +22,6 @@ public:
 
     double bpm;
 };
-} // namespace
 
 TEST (BPMShifterParameters, TempoFromTheHostFollowsTheEngineRules)
 {
@@ -83,3 +83,5 @@ TEST (BPMShifterParameters, ANewClipResetsFreqTempoAndPitch)
     EXPECT_FLOAT_EQ (shifter.getTailIncrement(), 1.0f);
     EXPECT_EQ (shifter.getPosition(), -1.0);
 }
+
+} // namespace BPMShifterParametersTests

@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace ClipMetadataTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 juce::File writeWav (const juce::File& file, int length, const juce::StringPairArray& metadata = {})
 {
     file.getParentDirectory().createDirectory();
@@ -29,7 +30,6 @@ ClipMetadata::FileInfo infoWithTags (std::initializer_list<std::pair<const char*
     info.sampleRate = 48000.0;
     return info;
 }
-} // namespace
 
 TEST (ClipMetadata, PropertiesFollowTheFilesTagsOrItsName)
 {
@@ -156,3 +156,5 @@ TEST (ClipMetadata, RecordResolvesAudioFileThenPathThenLocalCopyOfTheLink)
     EXPECT_EQ (target.file, juce::File());
     EXPECT_TRUE (target.download.isEmpty());
 }
+
+} // namespace ClipMetadataTests

@@ -4,8 +4,9 @@
 
 #include <cmath>
 
-namespace
+namespace ClipTempoTests
 {
+
 juce::AudioPlayHead::PositionInfo positionAt (double ppq, int numerator = 4, double bpm = 120.0)
 {
     juce::AudioPlayHead::PositionInfo position;
@@ -16,7 +17,6 @@ juce::AudioPlayHead::PositionInfo positionAt (double ppq, int numerator = 4, dou
 }
 
 double decibels (float gain) { return 20.0 * std::log10 ((double) gain); }
-} // namespace
 
 TEST (ClipTempo, TempoGuessFitsOneMeasureIntoEightyToTwoHundredBpm)
 {
@@ -113,3 +113,5 @@ TEST (ClipTempo, LinkedDeckGainFallsFortyDecibelsToStandstill)
         EXPECT_NEAR (decibels (ClipTempo::linkedDeckGain (c.speed)), c.decibels, 0.001);
     }
 }
+
+} // namespace ClipTempoTests

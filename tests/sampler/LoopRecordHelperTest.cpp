@@ -4,10 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace LoopRecordHelperTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int measure = 96000; // 120 bpm in 4/4 at 48 kHz
 constexpr int fade = measure / 32;
 
@@ -18,7 +19,6 @@ juce::AudioBuffer<float> constant (int length, float value)
         juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, length);
     return audio;
 }
-} // namespace
 
 TEST (LoopRecordHelper, FadeIsAThirtySecondOfAMeasure) { EXPECT_EQ (LoopRecordHelper::fadeLengthFor (measure), 3000); }
 
@@ -136,3 +136,5 @@ TEST (LoopRecordHelper, PassBuildsTheClipFromTheRecordingAndSilencesIt)
     EXPECT_EQ (helper.getResult().inPoint, 0.0f);
     EXPECT_EQ (helper.getResult().outPoint, 1.0f);
 }
+
+} // namespace LoopRecordHelperTests

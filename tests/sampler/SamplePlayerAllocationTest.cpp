@@ -7,10 +7,11 @@
 #include <mutex>
 #include <thread>
 
+namespace SamplePlayerAllocationTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A thread of its own that runs the blocks, as a host's audio thread would: the player must not
     take it for the message thread. */
 class AudioThread
@@ -59,7 +60,6 @@ private:
     bool quit = false;
     std::thread worker;
 };
-} // namespace
 
 class SamplePlayerAllocation : public SamplePlayerFixture
 {
@@ -148,3 +148,5 @@ TEST_F (SamplePlayerAllocation, AudioThreadAllocatesNothingWhilePlayingTriggerin
 
     clockOffset = 0;
 }
+
+} // namespace SamplePlayerAllocationTests

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
+namespace SamplePlayerLoadCommandsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A processor standing in for the sample player: it records what the commands ask of its clip. */
 class StubPlayer : public InternalPlugin, public SamplePlayerLoadCommands::Player
 {
@@ -74,7 +75,6 @@ protected:
     StubPlayer player;
     SamplePlayerLoadCommands commands{player, player};
 };
-} // namespace
 
 TEST_F (SamplePlayerLoadCommandsTest, FilesLoadAsTheClipWithFullQualityOverPreviews)
 {
@@ -244,3 +244,5 @@ TEST_F (SamplePlayerLoadCommandsTest, TheClipIsUploadedOnlyWhenTheLoggedInUserAs
     player.clip = makeFile ("Another.wav");
     EXPECT_EQ (commands.uploadUserClip (true), Upload::alreadyOnline);
 }
+
+} // namespace SamplePlayerLoadCommandsTests

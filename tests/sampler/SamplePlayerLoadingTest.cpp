@@ -2,6 +2,9 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/StandInWebService.h"
 
+namespace SamplePlayerLoadingTests
+{
+
 using namespace gravik::test;
 
 using SamplePlayerLoading = SamplePlayerFixture;
@@ -81,3 +84,5 @@ TEST_F (SamplePlayerLoading, ClipRecordLoadsItsFileOrQueuesTheDownloadOfItsLink)
     EXPECT_EQ (other->getClipLengthInSamples(), 0) << "nothing loads before the download ends";
     EXPECT_FALSE (other->getClip().isLoading());
 }
+
+} // namespace SamplePlayerLoadingTests

@@ -1,6 +1,9 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace SamplePlayerMidiAdaptorTests
+{
+
 using namespace gravik::test;
 
 using SamplePlayerMidiAdaptorTest = SamplePlayerFixture;
@@ -53,6 +56,24 @@ TEST_F (SamplePlayerMidiAdaptorTest, RecordStartsARecordingOnAnEmptyPlayerAndPre
     record.setPlainValue (1.0f);
     dispatch();
     EXPECT_FALSE (player->isRecording());
+}
+
+TEST_F (SamplePlayerMidiAdaptorTest, RecordOnALoadedClipStacksOntoItAndItsReleaseEndsTheStack)
+{
+    loadClip (writeClip ("loop.wav", sineClip (samplesPerMeasure(), sampleRate())));
+    auto& record = player->getParameter (SamplePlayer::recordIndex);
+    auto& stack = player->getParameter (SamplePlayer::stackIndex);
+
+    record.setPlainValue (1.0f);
+    dispatch();
+    EXPECT_TRUE (player->isStacking()) << "Record mirrors onto Stack";
+    EXPECT_EQ (stack.getPlainValue(), 1.0f);
+    EXPECT_FALSE (player->isRecording());
+
+    record.setPlainValue (0.0f);
+    dispatch();
+    EXPECT_FALSE (player->isStacking());
+    EXPECT_EQ (stack.getPlainValue(), 0.0f);
 }
 
 TEST_F (SamplePlayerMidiAdaptorTest, StackStopAndResyncReachThePlayer)
@@ -110,3 +131,5 @@ TEST_F (SamplePlayerMidiAdaptorTest, SyncedLengthChangeRelaunchesTheLoopInPhase)
     EXPECT_EQ (player->getSyncedRestartPosition(), (double) samplesPerMeasure());
     EXPECT_EQ (player->getParameter (SamplePlayer::tempoIndex).getPlainValue(), 1.0f);
 }
+
+} // namespace SamplePlayerMidiAdaptorTests

@@ -1,16 +1,16 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace SamplePlayerRecordingTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 float clipSample (SamplePlayer& player, int channel, int index)
 {
     AudioClip::AudioReader reader (player.getClip());
     return reader.isValid() ? reader.getBuffer()->getSample (channel, index) : -99.0f;
 }
-} // namespace
 
 class SamplePlayerRecording : public SamplePlayerFixture
 {
@@ -199,3 +199,5 @@ TEST_F (SamplePlayerRecording, StopAllAbandonsARecordingAndTheNextStartsOnSilenc
     ASSERT_TRUE (reader.isValid());
     EXPECT_EQ (reader.getBuffer()->getMagnitude (0, reader.getBuffer()->getNumSamples()), 0.0f);
 }
+
+} // namespace SamplePlayerRecordingTests

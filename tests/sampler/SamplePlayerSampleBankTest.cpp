@@ -3,10 +3,11 @@
 #include "tests/support/ScopedWebSettings.h"
 #include "tests/support/StandInWebService.h"
 
+namespace SamplePlayerSampleBankTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 class SamplePlayerSampleBank : public SamplePlayerFixture
 {
 protected:
@@ -32,7 +33,6 @@ protected:
     ScopedWebSettings webSettings;
     StandInWebService service;
 };
-} // namespace
 
 TEST_F (SamplePlayerSampleBank, MissingBankRecordIsAskedForThenTheBankIsDownloadedAndLoaded)
 {
@@ -81,3 +81,5 @@ TEST_F (SamplePlayerSampleBank, BankOnDiskIsLoadedWithoutAskingAndAFailedDownloa
     EXPECT_TRUE (holdsClip (onDisk, 4000));
     EXPECT_FALSE (data.user ("Downloads/banks/gone.wav").exists());
 }
+
+} // namespace SamplePlayerSampleBankTests

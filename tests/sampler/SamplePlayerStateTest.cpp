@@ -2,6 +2,10 @@
 #include "sampler/SamplePlayerStateKeys.h"
 #include "tests/sampler/SamplePlayerFixture.h"
 
+#include <limits>
+namespace SamplePlayerStateTests
+{
+
 using namespace gravik::test;
 namespace Keys = SamplePlayerStateKeys;
 
@@ -128,3 +132,32 @@ TEST_F (SamplePlayerState, TheLiveStateHoldsTheChainSlotsAndParameterStates)
     other->loadLiveState (settings);
     EXPECT_EQ (other->getChain().getNumSlots(), player->getChain().getNumSlots());
 }
+
+// A state from a host or a preset is outside input: numbers far beyond their range are held at its
+// ends, never turned into integers they do not fit.
+TEST_F (SamplePlayerState, StoredNumbersBeyondEveryRangeAreHeldAtItsEnds)
+{
+    for (const auto huge : {1.0e300, -1.0e300, 4294967298.0})
+    {
+        SCOPED_TRACE (huge);
+        juce::ValueTree tree ("state");
+        auto child = tree.getOrCreateChildWithName (Keys::player, nullptr);
+        for (const auto* key : {Keys::entranceType, Keys::tempoEntranceType, Keys::playMode, Keys::linkedDeck})
+            child.setProperty (key, huge, nullptr);
+        for (int i = 0; i < 8; ++i)
+            child.setProperty (Keys::cuePrefix + juce::String (i), huge, nullptr);
+
+        auto other = makePlayer();
+        other->setDeckList (&decks);
+        other->loadExtraState (tree);
+        dispatch();
+
+        EXPECT_EQ (other->getEntranceType(),
+                   huge > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min());
+        EXPECT_GE (other->getPlayMode(), SamplePlayer::loopMode);
+        EXPECT_LE (other->getPlayMode(), SamplePlayer::trackMode);
+        EXPECT_EQ (other->getLinkedDeck(), huge > 0 ? &first : nullptr) << "a deck past the list is the first";
+        EXPECT_EQ (other->getCuePosition (3), huge > 0 ? 1.0f : -1.0f);
+    }
+}
+} // namespace SamplePlayerStateTests

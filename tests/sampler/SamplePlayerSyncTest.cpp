@@ -1,12 +1,13 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace SamplePlayerSyncTests
+{
+
 using namespace gravik::test;
 
 using SamplePlayerSync = SamplePlayerFixture;
 
-namespace
-{
 /** Gives the player a loop without a file (as a recording would). */
 void holdLoop (SamplePlayer& player, int length, float measures)
 {
@@ -16,7 +17,6 @@ void holdLoop (SamplePlayer& player, int length, float measures)
     player.setLooping (true);
     player.getParameter (SamplePlayer::syncedLengthIndex).setPlainValue (measures);
 }
-} // namespace
 
 TEST_F (SamplePlayerSync, SyncTempoIsTheLoopsLengthOverItsMeasuresOfTheSharedTempo)
 {
@@ -225,3 +225,5 @@ TEST_F (SamplePlayerSync, DeckListGivesTheLinkAndItsNumber)
     player->linkToFirstDeck();
     EXPECT_EQ (player->getLinkedDeck(), nullptr);
 }
+
+} // namespace SamplePlayerSyncTests

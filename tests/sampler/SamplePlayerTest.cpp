@@ -1,15 +1,15 @@
 #include "tests/sampler/SamplePlayerFixture.h"
 #include "tests/support/SignalGenerators.h"
 
+namespace SamplePlayerTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 double rmsDecibels (const juce::AudioBuffer<float>& audio, int start, int length)
 {
     return measure::toDecibels (measure::rms (audio, 0, start, length));
 }
-} // namespace
 
 using SamplePlayerBlocks = SamplePlayerFixture;
 
@@ -469,3 +469,5 @@ TEST_F (SamplePlayerTrack, ClipOverAMinuteIsATrackThatAPressStartsAndTheNextStop
     EXPECT_FALSE (player->isStarted());
     clockOffset = 0;
 }
+
+} // namespace SamplePlayerTests

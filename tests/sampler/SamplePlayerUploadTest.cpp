@@ -5,10 +5,12 @@
 #include "tests/support/ShownMessages.h"
 #include "tests/support/StandInWebService.h"
 
+#include <iostream>
+namespace SamplePlayerUploadTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** A sample player with the stand-in service, a staff user logged in and one loop on the desktop. */
 class SamplePlayerUpload : public SamplePlayerFixture
 {
@@ -66,7 +68,6 @@ juce::MemoryBlock contentOf (const juce::File& file)
     file.loadFileAsData (bytes);
     return bytes;
 }
-} // namespace
 
 TEST_F (SamplePlayerUpload, PassUploadsTheClipThenThePresetTheSaveWroteNamingTheClip)
 {
@@ -165,3 +166,27 @@ TEST_F (SamplePlayerUpload, RefusedOrDroppedUploadsAreFailuresAndLoggedOutSendsN
     EXPECT_EQ (shown.texts, juce::StringArray ({"Not Logged in"}));
     EXPECT_EQ (service.getNumRequests(), before);
 }
+
+// A player that goes while its batch upload is on the wire must not wait for the transfer (up to
+// 200 MB) on the message thread: the upload is cancelled and the player is gone within a second.
+TEST_F (SamplePlayerUpload, DeletingThePlayerDuringAnUploadCancelsIt)
+{
+    auto slow = StandInWebService::Answer::json (R"({"id":123})");
+    slow.delayMs = 30000;
+    service.setAnswer ("audioclip/upload_audio/", slow);
+
+    ASSERT_TRUE (SamplePlayerUploadTarget::startUploader (*player, ApiSettings::getUserEmail(), "staff@veltrin.example",
+                                                          SamplePlayerUploadTarget::serviceClipUploader (*player),
+                                                          desktop));
+    ASSERT_TRUE (pumpUntil ([&] { return service.getRequestsTo ("audioclip/upload_audio/").size() == 1; }, 20000));
+
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    player.reset();
+    const auto waitedMs = juce::Time::getMillisecondCounterHiRes() - start;
+
+    std::cout << "[ figure ] a player deleted during an upload went in " << juce::roundToInt (waitedMs)
+              << " ms (target: within 1000 ms)" << std::endl;
+    EXPECT_LT (waitedMs, 5000.0) << "the answer would have come after 30 s";
+    EXPECT_TRUE (service.getRequestsTo ("presets/upload_preset/").empty()) << "the pass ended with the upload";
+}
+} // namespace SamplePlayerUploadTests

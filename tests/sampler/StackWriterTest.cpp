@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-namespace
+namespace StackWriterTests
 {
+
 juce::AudioBuffer<float> filled (int length, float value)
 {
     juce::AudioBuffer<float> audio (2, length);
@@ -11,7 +12,6 @@ juce::AudioBuffer<float> filled (int length, float value)
         juce::FloatVectorOperations::fill (audio.getWritePointer (c), value, length);
     return audio;
 }
-} // namespace
 
 TEST (StackWriter, DecaySumsKeepsAFifthOrReplacesOnceFadedIn)
 {
@@ -77,3 +77,34 @@ TEST (StackWriter, TempoStretchesTheBlockOverMoreClipSamples)
     EXPECT_NEAR (clip.getSample (1, 20), 10.0f * 0.021f, 1.0e-4f);
     EXPECT_EQ (clip.getSample (0, 200), 0.0f);
 }
+
+TEST (StackWriter, PositionsOutsideTheClipWrapIntoItBeforeWriting)
+{
+    // A short clip playing backwards (or following a deck scratched back) hands the writer positions
+    // far before its start; positions past its end come from a clip that shrank meanwhile.
+    struct Case
+    {
+        double position;
+        int firstWritten;
+    };
+
+    constexpr int length = 1500;
+    for (const auto& c : {Case{-1.0, 1499}, Case{-1501.0, 1499}, Case{-3.5 * length, 750}, Case{-1.0e12, 500},
+                          Case{5.0 * length + 3.0, 3}, Case{-0.25, 1499}})
+    {
+        SCOPED_TRACE (c.position);
+        StackWriter writer;
+        auto clip = filled (length, 0.0f);
+        const auto input = filled (100, 1.0f);
+
+        const auto next = writer.write (input, 100, clip, c.position, 1.0f, 100.0f, true);
+
+        EXPECT_GE (next, 0.0);
+        EXPECT_LT (next, (double) length);
+        EXPECT_NEAR (next, std::fmod ((double) c.firstWritten + 100.0, (double) length), 1.0);
+        EXPECT_GT (clip.getSample (0, c.firstWritten), 0.0f) << "the pass starts where the position wraps to";
+        EXPECT_EQ (clip.getSample (0, (c.firstWritten + 100) % length), 0.0f) << "and covers one block";
+        EXPECT_EQ (clip.getSample (1, (c.firstWritten + length - 1) % length), 0.0f);
+    }
+}
+} // namespace StackWriterTests

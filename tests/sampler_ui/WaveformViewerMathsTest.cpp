@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+namespace WaveformViewerMathsTests
+{
+
 using namespace WaveformViewerMaths;
 
 TEST (WaveformViewerMaths, CueMarkersSitOnTheirPositionInsideTheWindow)
@@ -127,3 +130,5 @@ TEST (WaveformViewerMaths, TheStaffInformationMenuListsThePresetRecord)
     for (juce::PopupMenu::MenuItemIterator items (menu, true); items.next();)
         EXPECT_FALSE (items.getItem().isEnabled && items.getItem().subMenu == nullptr) << "entries only show";
 }
+
+} // namespace WaveformViewerMathsTests

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+namespace CrossfaderTests
+{
+
 using namespace gravik::test;
 
 TEST (CrossfaderLaw, GainsOfTheFirstTwoDecksFollowPositionOffsetAndCurve)
@@ -49,8 +52,6 @@ TEST (DeckPanLaw, PanTurnedLeftMovesTheSoundLeft)
     EXPECT_EQ (rightAtCentre, 1.0f);
 }
 
-namespace
-{
 /** Two decks (left and right of the crossfader), each with a constant 1 in its buffer per block. */
 class CrossfaderFixture : public DeckFixture
 {
@@ -98,7 +99,6 @@ float largestStep (const std::vector<float>& gains, float previous)
     }
     return largest;
 }
-} // namespace
 
 TEST_F (CrossfaderFixture, TheMixFollowsTheLawAndTheDeckVolume)
 {
@@ -179,3 +179,5 @@ TEST_F (CrossfaderFixture, DeckPanLowersTheOtherSideAndMuteSilences)
     EXPECT_NEAR (out.getSample (0, blockSize - 1), 1.0f, 1.0e-4f);
     EXPECT_NEAR (out.getSample (1, blockSize - 1), 0.2512f, 1.0e-3f);
 }
+
+} // namespace CrossfaderTests

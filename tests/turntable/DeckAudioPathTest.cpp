@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+namespace DeckAudioPathTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Zero crossings (rising) of channel 0 within a window: a tone's frequency shows in their count. */
 int risingCrossings (const juce::AudioBuffer<float>& audio, int start, int length)
 {
@@ -17,7 +18,6 @@ int risingCrossings (const juce::AudioBuffer<float>& audio, int start, int lengt
             ++count;
     return count;
 }
-} // namespace
 
 class DeckAudioPath : public DeckFixture
 {
@@ -118,3 +118,5 @@ TEST_F (DeckAudioPath, NoAllocationOnTheAudioThreadOnceWarmedUp)
         moveHeadTo (songPosition + blockSize);
     }
 }
+
+} // namespace DeckAudioPathTests

@@ -2,10 +2,11 @@
 
 #include <cmath>
 
+namespace DeckSpeedTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The speed law integrated independently: each block the input ramps from the last output to the
     target, and the output follows the analogue second-order low-pass at 25 Hz with Q = 1/sqrt 8. */
 std::vector<float> analogueResponse (double from, double target, int blockLength, int numBlocks, double rate)
@@ -39,7 +40,6 @@ bool allEqual (const std::vector<float>& values, float expected)
 {
     return !values.empty() && std::all_of (values.begin(), values.end(), [=] (float v) { return v == expected; });
 }
-} // namespace
 
 using DeckSpeed = DeckFixture;
 
@@ -235,3 +235,5 @@ TEST_F (DeckSpeed, ASlicerWrapQueuesTheLinkedPlayersJumpAtTheExactSample)
     }
     EXPECT_GE (wraps, 5);
 }
+
+} // namespace DeckSpeedTests

@@ -5,6 +5,18 @@
 
 namespace gravik::test
 {
+DecodedRun::Recording::Recording (TimecodeSignalGenerator& record, double seconds)
+    : audio (2, (int) std::lround (seconds * record.getSampleRate())), sampleRate (record.getSampleRate())
+{
+    const auto start = record.getPosition();
+    truth.reserve ((size_t) audio.getNumSamples());
+
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        truth.push_back (record.speedAt ((double) (start + i) / sampleRate));
+
+    record.render (audio, 0, audio.getNumSamples());
+}
+
 size_t DecodedRun::indexOf (double seconds) const
 {
     if (seconds < 0.0)
@@ -110,16 +122,41 @@ std::vector<double> DecodedRun::reversalDelays() const
     return delays;
 }
 
-double DecodedRun::belowAfter (double from, double limit) const
+double DecodedRun::belowAfter (double from, double limit, double to) const
 {
     const auto first = indexOf (from);
     auto lastOver = first;
 
-    for (auto i = first; i < decoded.size(); ++i)
+    for (auto i = first; i < indexOf (to); ++i)
         if (std::abs (decoded[i]) >= limit)
             lastOver = i + 1;
 
     return (double) (lastOver - first) / sampleRate;
+}
+
+std::vector<std::pair<double, double>> DecodedRun::standstills (double minimumSeconds) const
+{
+    std::vector<std::pair<double, double>> found;
+    size_t i = 0;
+
+    while (i < truth.size())
+    {
+        if (truth[i] != 0.0)
+        {
+            ++i;
+            continue;
+        }
+
+        const auto start = i;
+
+        while (i < truth.size() && truth[i] == 0.0)
+            ++i;
+
+        if ((double) (i - start) / sampleRate >= minimumSeconds)
+            found.emplace_back ((double) start / sampleRate, (double) i / sampleRate);
+    }
+
+    return found;
 }
 
 double DecodedRun::trueStopAfter (double from) const

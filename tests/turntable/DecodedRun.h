@@ -14,6 +14,42 @@ namespace gravik::test
 class DecodedRun
 {
 public:
+    /** A record played once into a buffer, with its true speed: decoded by several decoders (block
+        sizes, settings) without playing it again. */
+    struct Recording
+    {
+        Recording (TimecodeSignalGenerator& record, double seconds);
+
+        juce::AudioBuffer<float> audio;
+        std::vector<double> truth;
+        double sampleRate;
+    };
+
+    /** Decodes a recording in blocks of blockSize (each block copied, as the decoder filters in place). */
+    template <typename Decoder>
+    static DecodedRun of (Decoder& decoder, const Recording& recording, int blockSize)
+    {
+        DecodedRun run (recording.sampleRate);
+        run.truth = recording.truth;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        const auto total = recording.audio.getNumSamples();
+
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const auto n = std::min (blockSize, total - done);
+
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom (ch, 0, recording.audio, ch, done, n);
+
+            decoder.processSamples (buffer.getArrayOfWritePointers(), n);
+            const auto& speeds = decoder.getSpeeds();
+            run.decoded.insert (run.decoded.end(), speeds.begin(), speeds.begin() + std::min (n, (int) speeds.size()));
+            run.decoded.resize ((size_t) (done + n), 0.0f); // a decoder that is off decodes nothing
+        }
+
+        return run;
+    }
+
     /** Plays seconds of the record through the decoder (anything with processSamples and getSpeeds)
         in blocks of blockSize. */
     template <typename Decoder>
@@ -61,8 +97,13 @@ public:
         (0 when it already did; 0.1 s when it does not within that). */
     std::vector<double> reversalDelays() const;
 
-    /** How long after from the decoded speed's size has stayed below limit for good. */
-    double belowAfter (double from, double limit) const;
+    /** How long after from the decoded speed's size has stayed below limit for good, or up to to
+        (when it is not negative). */
+    double belowAfter (double from, double limit, double to = -1.0) const;
+
+    /** The stretches in which the record stands still (true speed exactly 0) for at least
+        minimumSeconds: {start, end}. */
+    std::vector<std::pair<double, double>> standstills (double minimumSeconds = 0.05) const;
 
     /** The first moment at or after from that the true speed is exactly 0. */
     double trueStopAfter (double from) const;

@@ -58,6 +58,25 @@ void stabs (Profile& moves, int count, double playSeconds, double holdSeconds)
     hold (moves, holdSeconds);
 }
 
+void pushesAndPulls (Profile& moves, int count, double peakSpeed, double pushSeconds, double holdSeconds)
+{
+    constexpr double edge = 0.01;
+
+    if (lastSpeed (moves) != 0.0)
+        deadStop (moves);
+
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        const auto speed = i % 2 == 0 ? peakSpeed : -peakSpeed;
+        hold (moves, holdSeconds);
+        rampTo (moves, speed, edge);
+        hold (moves, std::max (0.0, pushSeconds - 2.0 * edge));
+        rampTo (moves, 0.0, edge);
+    }
+
+    hold (moves, holdSeconds);
+}
+
 void slowDrag (Profile& moves, double speed, double seconds)
 {
     constexpr double ease = 0.08;
@@ -70,6 +89,28 @@ void slowDrag (Profile& moves, double speed, double seconds)
     {
         const auto envelope = std::min ({1.0, t / ease, (seconds - t) / ease});
         moves.emplace_back (start + t, speed * envelope * (1.0 + 0.15 * std::sin (twoPi * 2.5 * t)));
+    }
+
+    moves.emplace_back (start + seconds, 0.0);
+}
+
+void slowDragAndBack (Profile& moves, double speed, double seconds, double turnSeconds)
+{
+    constexpr double ease = 0.08;
+    const auto start = lastTime (moves);
+    const auto turn = 0.5 * seconds;
+
+    if (lastSpeed (moves) != 0.0)
+        moves.emplace_back (start, 0.0);
+
+    for (double t = step; t < seconds; t += step)
+    {
+        const auto envelope = std::min ({1.0, t / ease, (seconds - t) / ease});
+        // Through 0 along half a cosine, centred on the turn.
+        const auto x = std::clamp ((t - turn) / turnSeconds, -0.5, 0.5);
+        const auto direction = -std::sin (x * twoPi * 0.5);
+        const auto hand = 1.0 + 0.15 * std::sin (twoPi * 2.5 * t) + 0.05 * std::sin (twoPi * 9.0 * t + 1.0);
+        moves.emplace_back (start + t, speed * envelope * direction * hand);
     }
 
     moves.emplace_back (start + seconds, 0.0);

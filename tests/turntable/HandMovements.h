@@ -40,8 +40,18 @@ void babyScratches (Profile& moves, double peakSpeed, double strokesPerSecond, d
     holdSeconds, count times. Starts and ends held at rest. */
 void stabs (Profile& moves, int count, double playSeconds, double holdSeconds);
 
+/** Stabs by hand: the record held for holdSeconds, pushed forward quickly to peakSpeed for
+    pushSeconds (up and down in 10 ms each), held again, pulled back the same way; count pushes and
+    pulls. Starts and ends held at rest. */
+void pushesAndPulls (Profile& moves, int count, double peakSpeed, double pushSeconds, double holdSeconds);
+
 /** A slow drag by hand at about speed (a hand is not a motor: ±15 % wobble at 2.5 Hz), easing in and
     out over 80 ms, for seconds in all. Starts and ends at rest. */
 void slowDrag (Profile& moves, double speed, double seconds);
+
+/** A slow drag forwards and back: about speed one way for half of seconds, a turn through 0 over
+    turnSeconds, and back as far. The hand wobbles (±15 % at 2.5 Hz) and trembles (±5 % at 9 Hz);
+    the drag eases in and out over 80 ms. Starts and ends at rest. */
+void slowDragAndBack (Profile& moves, double speed, double seconds, double turnSeconds = 0.05);
 } // namespace HandMovements
 } // namespace gravik::test

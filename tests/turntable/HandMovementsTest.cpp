@@ -3,12 +3,13 @@
 
 #include <gtest/gtest.h>
 
+namespace HandMovementsTests
+{
+
 using gravik::test::DecodedRun;
 using gravik::test::TimecodeSignalGenerator;
 namespace moves = gravik::test::HandMovements;
 
-namespace
-{
 constexpr double rate = 44100.0;
 
 /** The true speed of a profile, sample by sample, as a run that decoded it perfectly. */
@@ -26,7 +27,6 @@ DecodedRun perfectRun (const TimecodeSignalGenerator::Profile& profile)
 
     return run;
 }
-} // namespace
 
 TEST (HandMovements, BabyScratchesTurnQuicklyAtTheirPeakSpeed)
 {
@@ -120,3 +120,34 @@ TEST (DecodedRun, FiguresOfALateAndInexactDecoder)
     EXPECT_NEAR (stopped.belowAfter (0.512, 0.01), 0.007, 2e-4);
     EXPECT_NEAR (stopped.belowAfter (0.512, 0.002), stopped.length() - 0.512, 1.0 / rate); // 0.002 stays
 }
+
+TEST (HandMovements, DragsForthAndBackAndStabsByHand)
+{
+    for (const auto speed : {0.05, 0.2})
+    {
+        SCOPED_TRACE ("drag at " + juce::String (speed));
+        TimecodeSignalGenerator::Profile profile{{0.0, 0.0}};
+        moves::slowDragAndBack (profile, speed, 1.0);
+        const auto run = perfectRun (profile);
+
+        // Forth at about the speed (the hand wobbles 15 % and trembles 5 %), through one turn half way
+        // that takes 50 ms from full speed one way to full speed the other, and back as far.
+        ASSERT_EQ (run.reversals().size(), 1u);
+        EXPECT_NEAR (run.reversals().front(), 0.5, 2.0 / rate);
+        EXPECT_NEAR (run.means (0.1, 0.45).first, speed, 0.1 * speed);
+        EXPECT_NEAR (run.means (0.55, 0.9).first, -speed, 0.1 * speed);
+        EXPECT_LE (run.largestSpeed (0.0), speed * 1.2 + 1e-9);
+        EXPECT_GT (std::abs (run.truth[(size_t) (0.526 * rate)]), 0.95 * speed * 0.8);
+        EXPECT_EQ (profile.back().second, 0.0);
+    }
+
+    // Pushed forward and pulled back twice, at full speed for 0.1 s each, held 0.2 s between.
+    TimecodeSignalGenerator::Profile stabs{{0.0, 0.0}};
+    moves::pushesAndPulls (stabs, 2, 1.0, 0.1, 0.2);
+    const auto run = perfectRun (stabs);
+    EXPECT_NEAR (stabs.back().first, 4 * 0.3 + 0.2, 1e-9);
+    EXPECT_EQ (run.standstills (0.15).size(), 5u);
+    EXPECT_NEAR (run.means (0.2, 0.3).first, 0.9, 0.01);  // 10 ms up, 80 ms at 1, 10 ms down
+    EXPECT_NEAR (run.means (0.5, 0.6).first, -0.9, 0.01); // and back
+}
+} // namespace HandMovementsTests

@@ -1,6 +1,9 @@
 #include "turntable/MouseScratcher.h"
 #include "tests/turntable/DeckFixture.h"
 
+namespace MouseScratcherTests
+{
+
 using namespace gravik::test;
 
 using MouseScratching = DeckFixture;
@@ -67,3 +70,4 @@ TEST_F (MouseScratching, AScratcherWhoseDeckIsDeletedWritesNothing)
     scratcher.startScratch (10.0);
     EXPECT_FALSE (scratcher.isActive());
 }
+} // namespace MouseScratcherTests

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
-namespace
+namespace TimecodeCrossingDetectorTests
 {
+
 constexpr double twoPi = 6.283185307179586476925;
 
 struct Flip
@@ -35,7 +38,6 @@ std::vector<Flip> flipsOf (TimecodeCrossingDetector& detector, Signal x, int fro
 
     return flips;
 }
-} // namespace
 
 TEST (TimecodeCrossingDetector, DatesCrossingsWhereTheSignalPassedItsAverage)
 {
@@ -93,3 +95,85 @@ TEST (TimecodeCrossingDetector, HysteresisFollowsTheChannelsAmplitude)
 
     EXPECT_TRUE (flipsOf (detector, quiet, 0, 44100, 0.01f, 0.04f).empty());
 }
+
+TEST (TimecodeCrossingDetector, APairFindsWhatEachChannelFindsOnItsOwn)
+{
+    // Both channels of a noisy, clicking quadrature carrier through the pair at once (in blocks, as
+    // the decoder feeds it), and each through a detector of its own sample by sample: the same flips,
+    // spikes and crossing times, and the same distances.
+    constexpr int length = 8192, block = 64;
+    std::vector<float> channels[2];
+    std::mt19937 random (7);
+    std::uniform_real_distribution<double> jitter (-0.01, 0.01);
+
+    for (int n = 0; n < length; ++n)
+    {
+        const auto click = n % 1500 == 700 ? 2.0 : 0.0;
+
+        for (int ch = 0; ch < 2; ++ch)
+            channels[ch].push_back (
+                (float) (0.3 * std::sin (twoPi * 900.0 * n / 44100.0 - ch * twoPi / 4.0) + click + jitter (random)));
+    }
+
+    TimecodeCrossingDetector pair[2], alone[2];
+    TimecodeCrossingDetector::Settings settings;
+    settings.gain = 1.5f;
+    settings.keep = 0.99f;
+    settings.take = 0.01f;
+    settings.threshold = 0.02f;
+    settings.floor = 0.001f;
+    float averages[2]{}, ownAverages[2]{};
+    const auto fade = std::exp (-1.0f / (0.02f * 44100.0f));
+
+    for (auto* detector : {&pair[0], &pair[1], &alone[0], &alone[1]})
+        detector->setFade (fade);
+
+    int compared = 0;
+
+    for (int start = 0; start < length; start += block)
+    {
+        float left[block], right[block], distances[2 * block];
+        std::copy_n (channels[0].begin() + start, block, left);
+        std::copy_n (channels[1].begin() + start, block, right);
+        TimecodeCrossingDetector::Flip found[2][block];
+        int counts[2];
+        TimecodeCrossingDetector::detectPair (pair, left, right, block, nullptr, settings, averages, distances,
+                                              found[0], found[1], counts);
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            int next = 0;
+
+            for (int k = 0; k < block; ++k)
+            {
+                const auto x = settings.gain * channels[ch][(size_t) (start + k)];
+                ownAverages[ch] = settings.keep * ownAverages[ch] + settings.take * x;
+                ASSERT_FLOAT_EQ (distances[2 * k + ch], x - ownAverages[ch]);
+
+                bool spike = false;
+                const auto flip = alone[ch].process (x, ownAverages[ch], settings.threshold, settings.floor, spike);
+
+                if (flip == 0 && !spike)
+                    continue;
+
+                ASSERT_LT (next, counts[ch]) << "channel " << ch << ", sample " << start + k;
+                const auto& other = found[ch][next++];
+                EXPECT_EQ (other.index, k);
+                EXPECT_EQ (other.direction, flip);
+                EXPECT_EQ (other.spike, spike);
+
+                if (flip != 0)
+                    EXPECT_NEAR (other.age, alone[ch].crossingAge(), 1e-4);
+
+                ++compared;
+            }
+
+            EXPECT_EQ (next, counts[ch]);
+        }
+    }
+
+    // Two flips a cycle on each channel, and the clicks; after each click the hysteresis stands high
+    // for a few cycles, as the amplitude rose with it.
+    EXPECT_GT (compared, 400);
+}
+} // namespace TimecodeCrossingDetectorTests

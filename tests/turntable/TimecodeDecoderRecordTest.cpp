@@ -7,6 +7,9 @@
 
 #include <algorithm>
 
+namespace TimecodeDecoderRecordTests
+{
+
 using gravik::test::DecodedRun;
 using gravik::test::TimecodeSignalGenerator;
 namespace moves = gravik::test::HandMovements;
@@ -15,8 +18,6 @@ namespace moves = gravik::test::HandMovements;
    rumble, clicks, noise, an imperfect right channel) and under a DJ's hand, at its own settings.
    The bounds leave room over the measured figures, which the record benchmarks print. */
 
-namespace
-{
 constexpr double rate = 44100.0;
 
 DecodedRun play (TimecodeSignalGenerator& record, int type, double seconds, int blockSize = 512, float gateDb = -30.0f)
@@ -32,7 +33,6 @@ TimecodeSignalGenerator::Profile playFor (double seconds, double speed = 1.0)
 {
     return {{0.0, speed}, {seconds, speed}};
 }
-} // namespace
 
 // Measured: 0.020 % RMS at 0.92 and 1.08 (the speed filter's lag on the flutter), 0.039 % at 1
 // (the wow itself: within 0.1 % of nominal the decoder reads exactly 1); a clean record with bits is
@@ -194,3 +194,5 @@ TEST (TimecodeDecoderOnRecords, ReadsSlowDragsAndQuietRecordsAtAnyBlockSize)
                  1.0); // the band passes 3 kHz a little raised
     EXPECT_EQ (run.decoded.back(), 1.0f);
 }
+
+} // namespace TimecodeDecoderRecordTests

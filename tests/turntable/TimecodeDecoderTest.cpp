@@ -9,10 +9,11 @@
 #include <functional>
 #include <limits>
 
+namespace TimecodeDecoderTests
+{
+
 using gravik::test::TimecodeSignalGenerator;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr double tolerance = 0.005; // "within 0.5 %"
@@ -129,7 +130,6 @@ void prepareForType (TimecodeDecoder& decoder, int type, double sampleRate = rat
     decoder.prepare (sampleRate, block);
     decoder.setVinylType (type);
 }
-} // namespace
 
 //==============================================================================
 // Every record type at the decoder's own settings (gate −30 dB, 10 Hz speed filter), from just above
@@ -162,7 +162,8 @@ TEST (TimecodeDecoder, DecodesEveryRecordTypeAtSteadySpeeds)
 }
 
 // The program runs at 44.1 kHz and above. Measured at 48 to 192 kHz: within 0.5 % after 4 to 6 ms
-// (it used to take 130 to 153 ms), exactly 1 after at most 7 ms.
+// (it used to take 130 to 153 ms), exactly 1 after at most 12 ms: with no carrier heard before, the
+// decoder locks on the crossings' pattern, which takes three whole cycles.
 TEST (TimecodeDecoder, DecodesAtHigherSampleRates)
 {
     for (const auto sampleRate : {48000.0, 96000.0, 192000.0})
@@ -182,7 +183,7 @@ TEST (TimecodeDecoder, DecodesAtHigherSampleRates)
                 EXPECT_LT (settledAfter (speeds, record), 0.01);
 
                 if (speed == 1.0)
-                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / sampleRate, 0.01);
+                    EXPECT_LT ((double) exactlyFrom (speeds, 1.0f) / sampleRate, 0.015);
             }
         }
     }
@@ -260,9 +261,9 @@ TEST (TimecodeDecoder, FollowsAnInstantReversalWithinMilliseconds)
 TEST (TimecodeDecoder, DropoutDecaysToZeroTheSameWayInBothDirections)
 {
     // A record turning at speed v crosses every quarter cycle / v. Once no crossing has come for T,
-    // it turns slower than 2 quarters / T: with the 1200 Hz carrier below 0.01 after 200 quarters
-    // (41.7 ms) and stopped (below 0.002, then exactly 0) after 1000 quarters (208 ms), at any block
-    // size. (It used to decay by 2.5 % every 1.25 blocks: 2 s at 256-sample blocks.)
+    // it turns slower than 2 quarters / T; with nothing left to hear, it stands once that is below
+    // 0.02: with the 1200 Hz carrier after 100 quarters (20.8 ms), at any block size. (It used to
+    // decay by 2.5 % every 1.25 blocks: 2 s at 256-sample blocks.)
     constexpr double dropoutStart = 0.5;
     constexpr double quarter = 1.0 / (4.0 * 1200.0);
 
@@ -284,16 +285,12 @@ TEST (TimecodeDecoder, DropoutDecaysToZeroTheSameWayInBothDirections)
 
                 const auto speeds = decode (decoder, record, dropoutStart + 0.5, block);
                 const auto stoppedAfter = (double) exactlyFrom (speeds, 0.0f) / rate - dropoutStart;
-                EXPECT_NEAR (stoppedAfter, 1000.0 * quarter, 2.0 * quarter);
+                EXPECT_NEAR (stoppedAfter, 100.0 * quarter, 2.0 * quarter);
 
-                // The speed only ever shrinks towards 0 and never changes direction.
+                // The speed only ever shrinks towards 0 and never changes direction (backwards,
+                // nominal speed is not rounded to exactly −1: it may stand a hair beyond it).
                 for (size_t i = (size_t) (dropoutStart * rate); i < speeds.size(); ++i)
-                {
-                    ASSERT_TRUE (speeds[i] * (float) direction >= 0.0f && speeds[i] * (float) direction <= 1.0f);
-
-                    if ((double) i / rate > dropoutStart + 201.0 * quarter)
-                        ASSERT_LT (std::abs (speeds[i]), 0.01f) << i;
-                }
+                    ASSERT_TRUE (speeds[i] * (float) direction >= 0.0f && speeds[i] * (float) direction <= 1.0001f);
 
                 for (auto s : speeds)
                     magnitudes[direction > 0 ? 0 : 1].push_back (std::abs (s));
@@ -461,31 +458,67 @@ TEST (TimecodeDecoder, NoiseBandAndSpeedFilterFollowTheCookbook)
                         Reference::make (true, 48000.0, 50.0, early.getControlFilterDesign().q));
 }
 
-TEST (TimecodeDecoder, NoiseFilterShapesBothChannelsInPlace)
+// The band in place, measured with faint probe tones beside the carrier: at nominal speed its two
+// sections are the cookbook's at the corners the carrier and the sharpness give; on a record turning
+// at a quarter of the speed the lower corner has followed the carrier down two octaves, so that a
+// slow record's carrier is not cut away with the noise under it.
+TEST (TimecodeDecoder, NoiseFilterShapesBothChannelsInPlaceAroundTheCarrier)
 {
-    // Sines through the decoder come back filtered by the band's two sections.
-    TimecodeDecoder decoder;
-    prepareForType (decoder, 1);
+    constexpr int length = 1 << 15, measured = 1 << 13;
     const auto lowPass = Reference::make (true, rate, 5400.0, std::sqrt (2.0));
-    const auto highPass = Reference::make (false, rate, 1200.0 / 4.5, std::sqrt (2.0));
 
-    for (const auto frequency : {60.0, 266.6667, 1200.0, 5400.0, 15000.0})
+    /** The amplitude of the tone at frequency in the last measured samples (a Hann-windowed probe). */
+    const auto amplitudeAt = [] (const juce::AudioBuffer<float>& buffer, int channel, double frequency)
     {
-        SCOPED_TRACE (juce::String (frequency) + " Hz");
-        decoder.prepare (rate, 4096);
-        juce::AudioBuffer<float> buffer (2, 4096);
+        std::complex<double> sum;
+        double weights = 0.0;
 
-        for (int i = 0; i < 4096; ++i)
+        for (int i = 0; i < measured; ++i)
+        {
+            const auto w = 0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / measured);
+            const auto n = length - measured + i;
+            sum += w * (double) buffer.getSample (channel, n)
+                   * std::polar (1.0, -juce::MathConstants<double>::twoPi * frequency * n / rate);
+            weights += w;
+        }
+
+        return 2.0 * std::abs (sum) / weights;
+    };
+
+    struct Case
+    {
+        double speed, lowerCorner;
+    };
+
+    for (const auto& c : {Case{1.0, 1200.0 / 4.5}, Case{0.25, 1200.0 / 4.5 / 4.0}})
+    {
+        SCOPED_TRACE ("speed " + juce::String (c.speed));
+        TimecodeDecoder decoder;
+        prepareForType (decoder, 1, rate, length);
+        auto record = recordOfType (1, c.speed);
+        juce::AudioBuffer<float> buffer (2, length);
+        record.render (buffer, 0, length);
+        const auto highPass = Reference::make (false, rate, c.lowerCorner, std::sqrt (2.0));
+        const std::vector<double> probes{60.0, 150.0, 5400.0, 15000.0};
+
+        for (const auto frequency : probes)
             for (int ch = 0; ch < 2; ++ch)
-                buffer.setSample (
-                    ch, i, 0.1f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate + ch));
+                for (int i = 0; i < length; ++i)
+                    buffer.addSample (
+                        ch, i,
+                        0.002f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate + ch));
 
-        decoder.processSamples (buffer.getArrayOfWritePointers(), 4096);
+        decoder.processSamples (buffer.getArrayOfWritePointers(), length);
 
-        const auto expected = 0.1 * lowPass.magnitudeAt (rate, frequency) * highPass.magnitudeAt (rate, frequency);
+        for (const auto frequency : probes)
+        {
+            const auto expected =
+                0.002 * lowPass.magnitudeAt (rate, frequency) * highPass.magnitudeAt (rate, frequency);
 
-        for (int ch = 0; ch < 2; ++ch)
-            EXPECT_NEAR (buffer.getMagnitude (ch, 2048, 2048), expected, 0.002 * expected + 1e-5);
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_NEAR (amplitudeAt (buffer, ch, frequency), expected, 0.01 * expected + 1e-6)
+                    << frequency << " Hz";
+        }
     }
 }
 
@@ -681,3 +714,5 @@ TEST (TimecodeDecoder, NonFiniteOrAbsurdInputNeitherReachesTheSpeedsNorStopsTheD
         EXPECT_NEAR (after.back(), 1.0f, tolerance);
     }
 }
+
+} // namespace TimecodeDecoderTests

@@ -49,14 +49,14 @@ TimecodeSignalGenerator::TimecodeSignalGenerator (double rate, double carrier) :
 }
 
 TimecodeSignalGenerator TimecodeSignalGenerator::realistic (int recordType, double snrDb, double rate,
-                                                            std::uint32_t seed)
+                                                            std::uint32_t seed, NoiseShape noiseShape)
 {
     TimecodeSignalGenerator record (rate, carrierFor (recordType));
     record.setBitModulation (0.35, bitChannelFor (recordType), seed);
     record.setWowAndFlutter (0.0005, 0.5556, 0.0002, 8.0);
     record.setCartridgeResponse (true);
     record.setRumble (30.0, seed + 1);
-    record.setNoise (snrDb, seed + 2);
+    record.setNoise (snrDb, seed + 2, noiseShape);
     record.setClicks (3.0, 0.5, seed + 3);
     record.setChannelImbalance (-1.0);
     record.setPhaseError (5.0);
@@ -67,11 +67,41 @@ void TimecodeSignalGenerator::setSpeed (Profile newSpeedProfile) { speedProfile 
 
 void TimecodeSignalGenerator::setLevel (Profile newLevelProfile) { levelProfile = std::move (newLevelProfile); }
 
-void TimecodeSignalGenerator::setNoise (double snrDb, std::uint32_t seed)
+void TimecodeSignalGenerator::setNoise (double snrDb, std::uint32_t seed, NoiseShape shape)
 {
     noiseScale = std::pow (10.0, -snrDb / 20.0);
+    noiseShape = shape;
     random.seed (seed);
     gaussian.reset();
+
+    for (auto& state : phonoState)
+        std::fill (std::begin (state), std::end (state), 0.0);
+
+    if (shape != NoiseShape::phono)
+        return;
+
+    // The playback equalisation (1 + s·318 µs) / ((1 + s·3180 µs)(1 + s·75 µs)) by the bilinear
+    // transform: a shelf and a pole.
+    const auto k = 2.0 * sampleRate;
+    const auto shelfA0 = 1.0 + k * 3180e-6;
+    phonoCoefficients[0] = (1.0 + k * 318e-6) / shelfA0;
+    phonoCoefficients[1] = (1.0 - k * 318e-6) / shelfA0;
+    phonoCoefficients[2] = (1.0 - k * 3180e-6) / shelfA0;
+    const auto poleA0 = 1.0 + k * 75e-6;
+    phonoCoefficients[3] = 1.0 / poleA0;
+    phonoCoefficients[4] = (1.0 - k * 75e-6) / poleA0;
+
+    // Scaled to unit RMS over the whole band: the RMS of unit white noise through it is the root of
+    // the sum of its impulse response's squares (which has died away long before a second is over).
+    double energy = 0.0, state[3]{};
+
+    for (int i = 0; i < (int) sampleRate; ++i)
+    {
+        const auto y = phonoStep (state, i == 0 ? 1.0 : 0.0);
+        energy += y * y;
+    }
+
+    phonoScale = 1.0 / std::sqrt (energy);
 }
 
 void TimecodeSignalGenerator::addDropout (double startSeconds, double lengthSeconds)
@@ -187,6 +217,23 @@ double TimecodeSignalGenerator::bitLevel (double cyclePosition) const
     return levelOf (k);
 }
 
+double TimecodeSignalGenerator::phonoStep (double (&state)[3], double x) const
+{
+    const auto* c = phonoCoefficients;
+    const auto shelf = c[0] * x + c[1] * state[0] - c[2] * state[1];
+    const auto pole = c[3] * (shelf + state[1]) - c[4] * state[2];
+    state[0] = x;
+    state[1] = shelf;
+    state[2] = pole;
+    return pole;
+}
+
+double TimecodeSignalGenerator::noiseSample (int channel)
+{
+    const auto x = gaussian (random);
+    return noiseShape == NoiseShape::phono ? phonoScale * phonoStep (phonoState[channel], x) : x;
+}
+
 double TimecodeSignalGenerator::clickSample (double& state, double decay, double size, std::mt19937& source)
 {
     state *= decay;
@@ -260,8 +307,8 @@ void TimecodeSignalGenerator::render (juce::AudioBuffer<float>& buffer, int star
                 (bitChannel == 0 ? l : r) *= bitLevel (bitChannel == 0 ? leftCycle : rightCycle);
 
             const auto rumbleRms = rumbleScale * level / std::sqrt (2.0);
-            l += dcOffset + noiseRms * gaussian (random) + rumbleRms * rumble[0] + level * clicks[0];
-            r += dcOffset + noiseRms * gaussian (random) + rumbleRms * rumble[1] + level * clicks[1];
+            l += dcOffset + noiseRms * noiseSample (0) + rumbleRms * rumble[0] + level * clicks[0];
+            r += dcOffset + noiseRms * noiseSample (1) + rumbleRms * rumble[1] + level * clicks[1];
             left[i] = (float) l;
             right[i] = (float) r;
         }

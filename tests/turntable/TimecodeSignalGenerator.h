@@ -34,6 +34,14 @@ public:
         Two points at the same time make a jump (the later one wins from that moment on). */
     using Profile = std::vector<std::pair<double, double>>; // { seconds, value }
 
+    /** The colour of the noise floor: flat, or the hiss of a phono stage, which its playback
+        equalisation lifts by up to 20 dB towards the low end, where a slow record's carrier plays. */
+    enum class NoiseShape
+    {
+        white,
+        phono
+    };
+
     /** The carrier of each record type, 0 to 7 (type 0 has none). The sign is the polarity. */
     static double carrierFor (int recordType);
 
@@ -48,7 +56,7 @@ public:
         a phono stage, rumble 30 dB and noise snrDb below the carrier, a few clicks a second, the right
         channel 1 dB quieter and 5° off quadrature. The level at nominal speed is 0.1 (−20 dBFS). */
     static TimecodeSignalGenerator realistic (int recordType, double snrDb = 40.0, double sampleRate = 44100.0,
-                                              std::uint32_t seed = 1);
+                                              std::uint32_t seed = 1, NoiseShape noiseShape = NoiseShape::white);
 
     void setSpeed (Profile newSpeedProfile);
     void setSpeed (double constantSpeed) { setSpeed (Profile{{0.0, constantSpeed}}); }
@@ -60,9 +68,10 @@ public:
 
     void setDcOffset (double offset) { dcOffset = offset; }
 
-    /** Independent white Gaussian noise on each channel, snrDb below the carrier's RMS at the level
-        in force at that moment. */
-    void setNoise (double snrDb, std::uint32_t seed = 1);
+    /** Independent Gaussian noise on each channel, snrDb below the carrier's RMS at the level in force
+        at that moment (its RMS over the whole band, whatever the shape). It is the noise floor of the
+        playing level: a cartridge's carrier falls with the speed, the floor stays. */
+    void setNoise (double snrDb, std::uint32_t seed = 1, NoiseShape shape = NoiseShape::white);
 
     /** Silence (no carrier, no noise, no offset) from startSeconds for lengthSeconds. */
     void addDropout (double startSeconds, double lengthSeconds);
@@ -112,13 +121,19 @@ private:
     double cartridgeGain (double speed) const;
     double bitLevel (double cyclePosition) const;
     double clickSample (double& state, double decay, double size, std::mt19937& source);
+    double phonoStep (double (&state)[3], double x) const;
+    double noiseSample (int channel);
 
     double sampleRate;
     double carrierHz;
     Profile speedProfile{{0.0, 1.0}};
     Profile levelProfile{{0.0, 0.1}};
     double dcOffset = 0.0;
-    double noiseScale = 0.0;                         // noise RMS per unit of carrier RMS
+    double noiseScale = 0.0; // noise RMS per unit of carrier RMS
+    NoiseShape noiseShape = NoiseShape::white;
+    double phonoCoefficients[5]{}; // the playback equalisation: b0, b1, a1 of its shelf, b0 (= b1), a1 of its pole
+    double phonoScale = 1.0;       // to unit RMS
+    double phonoState[2][3]{};     // per channel: shelf input, shelf output, pole output
     std::vector<std::pair<double, double>> dropouts; // { start, end } in seconds
     std::mt19937 random;
     std::normal_distribution<double> gaussian;

@@ -2,14 +2,16 @@
 #include "tests/support/SignalGenerators.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
+
+namespace TimecodeSignalGeneratorTests
+{
 
 using gravik::test::TimecodeSignalGenerator;
 namespace measure = gravik::test::measure;
 
-namespace
-{
 constexpr double rate = 44100.0;
 
 juce::AudioBuffer<float> render (TimecodeSignalGenerator& record, int numSamples, int numChannels = 2,
@@ -31,7 +33,6 @@ int zeroCrossings (const juce::AudioBuffer<float>& buffer, int channel)
 
     return count;
 }
-} // namespace
 
 TEST (TimecodeSignalGenerator, PlaysAQuadratureCarrierAtTheRecordSpeed)
 {
@@ -179,8 +180,6 @@ TEST (TimecodeSignalGenerator, StreamsIntoAnyChannelPair)
     }
 }
 
-namespace
-{
 /** The peak of each half cycle of a channel, between its zero crossings. */
 std::vector<double> lobePeaks (const juce::AudioBuffer<float>& buffer, int channel)
 {
@@ -202,7 +201,6 @@ std::vector<double> lobePeaks (const juce::AudioBuffer<float>& buffer, int chann
 
     return peaks;
 }
-} // namespace
 
 TEST (TimecodeSignalGenerator, BitsChangeTheLevelOfOneChannelCycleByCycle)
 {
@@ -356,3 +354,54 @@ TEST (TimecodeSignalGenerator, RumbleClicksImbalanceAndPhaseError)
     const auto correlation = product / pair.getNumSamples() / (0.5 * measure::peak (pair, 0) * measure::peak (pair, 1));
     EXPECT_NEAR (correlation, -std::sin (juce::degreesToRadians (10.0)), 0.005);
 }
+
+TEST (TimecodeSignalGenerator, TheNoiseFloorIsWhiteOrShapedAsAPhonoStageShapesIt)
+{
+    // A record standing under a cartridge plays no carrier: what is left is the noise floor, 30 dB
+    // under the carrier's RMS at the playing level, whatever its colour. The phono stage's
+    // equalisation lifts its hiss by 13.1 dB at 100 Hz against 1 kHz; white noise is flat.
+    constexpr int order = 12, size = 1 << order, frames = 80;
+    juce::dsp::FFT fft (order);
+
+    for (const auto shape : {TimecodeSignalGenerator::NoiseShape::white, TimecodeSignalGenerator::NoiseShape::phono})
+    {
+        const bool phono = shape == TimecodeSignalGenerator::NoiseShape::phono;
+        SCOPED_TRACE (phono ? "phono" : "white");
+        TimecodeSignalGenerator standing (rate, 1000.0);
+        standing.setCartridgeResponse (true);
+        standing.setSpeed (0.0);
+        standing.setNoise (30.0, 5, shape);
+        const auto noise = render (standing, size * frames);
+
+        for (const auto channel : {0, 1})
+            EXPECT_NEAR (measure::toDecibels (measure::rms (noise, channel) / (0.1 / std::sqrt (2.0))), -30.0, 0.3);
+
+        // The power around 100 Hz against the power around 1 kHz, over many frames.
+        double low = 0.0, high = 0.0;
+        std::vector<float> frame (2 * size);
+
+        for (int f = 0; f < frames; ++f)
+        {
+            std::fill (frame.begin(), frame.end(), 0.0f);
+            std::copy_n (noise.getReadPointer (0, f * size), size, frame.begin());
+            fft.performFrequencyOnlyForwardTransform (frame.data());
+
+            const auto bandPower = [&frame] (double from, double to)
+            {
+                double sum = 0.0;
+                int bins = 0;
+
+                for (auto bin = (int) (from * size / rate); bin <= (int) (to * size / rate); ++bin, ++bins)
+                    sum += (double) frame[(size_t) bin] * frame[(size_t) bin];
+
+                return sum / bins;
+            };
+
+            low += bandPower (80.0, 120.0);
+            high += bandPower (800.0, 1200.0);
+        }
+
+        EXPECT_NEAR (measure::toDecibels (std::sqrt (low / high)), phono ? 13.1 : 0.0, 1.0);
+    }
+}
+} // namespace TimecodeSignalGeneratorTests

@@ -4,10 +4,11 @@
 
 #include <vector>
 
+namespace TimecodeSpeedEstimatorTests
+{
+
 using Result = TimecodeSpeedEstimator::Result;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr double carrier = 1200.0;
 constexpr double quarter = rate / (4.0 * carrier); // samples
@@ -36,7 +37,6 @@ struct Record
     double time = 1000.0;
     size_t next = 0;
 };
-} // namespace
 
 TEST (TimecodeSpeedEstimator, LocksOnAWholeCycleAndCancelsUnevenQuarters)
 {
@@ -146,3 +146,75 @@ TEST (TimecodeSpeedEstimator, FollowsASpeedChangeWithinCyclesAndSmoothsSteadyPla
     EXPECT_TRUE (estimator.isSteady());
     EXPECT_NEAR (estimator.getSpeed(), 1.2, 0.001);
 }
+
+TEST (TimecodeSpeedEstimator, WithoutTrustLocksOnlyOnThreeCyclesOfTheCarriersPattern)
+{
+    // Crossings not trusted to be the carrier's (no level known yet): twelve evenly spaced ones in
+    // quadrature are not enough, the thirteenth locks.
+    Record record;
+    auto& estimator = record.estimator;
+
+    for (int i = 0; i < 12; ++i)
+    {
+        record.time += quarter;
+        ASSERT_EQ (estimator.addCrossing (record.time, 1, true, false, true), Result::nothing) << i;
+    }
+
+    record.time += quarter;
+    EXPECT_EQ (estimator.addCrossing (record.time, 1, true, false, true), Result::estimate);
+    EXPECT_TRUE (estimator.lockedOnPattern());
+    EXPECT_NEAR (estimator.getSpeed(), 1.0, 1e-9);
+
+    // Noise: intervals that jump by more than twice from one to the next, or the other channel not
+    // near its peak, never build that pattern, however long it goes on.
+    struct Noise
+    {
+        std::vector<double> pattern;
+        bool inQuadrature;
+    };
+
+    for (const auto& noise : {Noise{{1.0, 2.5, 0.9, 0.3}, true}, Noise{{1.0}, false}})
+    {
+        Record untrusted;
+
+        for (int i = 0; i < 200; ++i)
+        {
+            untrusted.time += quarter * noise.pattern[(size_t) i % noise.pattern.size()];
+            ASSERT_EQ (untrusted.estimator.addCrossing (untrusted.time, 1, true, false, noise.inQuadrature),
+                       Result::nothing);
+        }
+    }
+}
+
+TEST (TimecodeSpeedEstimator, LockedItPassesOverNoiseAndTakesATurnThatBeginsFaintly)
+{
+    Record record;
+    auto& estimator = record.estimator;
+    auto& time = record.time;
+    record.turn (1.0, 40);
+
+    // A crossing at the level of noise keeps the lock but starts the chain afresh: two more are
+    // needed for an estimate, and the estimate spans no gap.
+    time += quarter;
+    EXPECT_EQ (estimator.addCrossing (time, 1, true, false), Result::nothing);
+    EXPECT_TRUE (estimator.isLocked());
+    time += quarter;
+    EXPECT_EQ (estimator.addCrossing (time, 1, true), Result::nothing);
+    time += quarter;
+    EXPECT_EQ (estimator.addCrossing (time, 1, true), Result::estimate);
+    EXPECT_NEAR (estimator.getSpeed(), 1.0, 1e-9);
+
+    // A record turning slowly: the first crossing back is faint, the next one confirms the turn.
+    time += 4.0 * quarter;
+    EXPECT_EQ (estimator.addCrossing (time, -1, true, false), Result::nothing);
+    time += 4.0 * quarter;
+    EXPECT_EQ (estimator.addCrossing (time, -1, true), Result::estimate);
+    EXPECT_NEAR (estimator.getSpeed(), -0.25, 1e-9);
+
+    // A faint crossing back answered by the chain's own direction was noise: dropped, not a click.
+    time += 4.0 * quarter;
+    EXPECT_EQ (estimator.addCrossing (time, 1, true, false), Result::nothing);
+    time += quarter;
+    EXPECT_EQ (estimator.addCrossing (time, -1, true), Result::nothing);
+}
+} // namespace TimecodeSpeedEstimatorTests

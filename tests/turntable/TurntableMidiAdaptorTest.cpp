@@ -7,15 +7,15 @@
 #include <cmath>
 #include <vector>
 
+namespace TurntableMidiAdaptorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 std::atomic<juce::int64> clockOffsetMs{0};
 juce::int64 offsetClock() { return (juce::int64) juce::Time::getMillisecondCounter() + clockOffsetMs.load(); }
 
 constexpr int channel = 1, jogController = 20, touchNote = 60, positionController = 30;
-} // namespace
 
 class MidiPlatter : public DeckFixture
 {
@@ -394,3 +394,5 @@ TEST_F (MidiPlatter, NoAllocationForABlockOfThirtyTwoEvents)
         streamTime += blockSize;
     }
 }
+
+} // namespace TurntableMidiAdaptorTests

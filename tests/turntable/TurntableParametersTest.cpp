@@ -1,9 +1,10 @@
 #include "tests/turntable/DeckFixture.h"
 
+namespace TurntableParametersTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct ParameterRow
 {
     int index;
@@ -12,8 +13,6 @@ struct ParameterRow
     float start, end, value, normalisedDefault;
     int buttonMode, saveClass;
 };
-
-} // namespace
 
 using TurntableParameters = DeckFixture;
 
@@ -171,3 +170,5 @@ TEST_F (TurntableParameters, LoadTrackFillsTheFirstFreeLinkedPlayerAndTellsWhenN
     pumpUntil ([&] { return !shown.texts.isEmpty(); }, 2000);
     EXPECT_TRUE (shown.texts.contains ("No Empty Players"));
 }
+
+} // namespace TurntableParametersTests

@@ -1,5 +1,8 @@
 #include "tests/turntable/DeckFixture.h"
 
+namespace TurntableStateTests
+{
+
 using namespace gravik::test;
 
 using TurntableState = DeckFixture;
@@ -82,3 +85,5 @@ TEST_F (TurntableState, DeckIndexNamesItsChildrenAndADeckOutsideAManagerIsMinusO
     EXPECT_TRUE (parent.getChildWithName ("Turntable-1").isValid());
     loose.focusEffects(); // nothing to point: no manager
 }
+
+} // namespace TurntableStateTests

@@ -5,16 +5,16 @@
 
 #include <cmath>
 
+namespace VinylAdaptorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct StandaloneProgram
 {
     explicit StandaloneProgram (bool standalone) { VinylAdaptor::setStandaloneProgram (standalone); }
     ~StandaloneProgram() { VinylAdaptor::setStandaloneProgram (false); }
 };
-} // namespace
 
 TEST (VinylAdaptorState, RoundTripsAndForcesItsRangesAfterEveryLoad)
 {
@@ -176,8 +176,6 @@ TEST (VinylAdaptorInput, AStateReadBeforePrepareAndEveryNewRateDecodeAtTheRealRa
     }
 }
 
-namespace
-{
 /** The clip read at ideal positions: linear interpolation of a mono buffer. */
 float readAt (const juce::AudioBuffer<float>& clip, double position)
 {
@@ -211,7 +209,6 @@ double bestCorrelation (const std::vector<float>& out, const std::vector<float>&
     }
     return best;
 }
-} // namespace
 
 using TimecodeDeck = DeckFixture;
 
@@ -320,3 +317,5 @@ TEST_F (TimecodeDeck, NoAllocationWhileTheDeckFollowsTimecode)
         moveHeadTo (songPosition + blockSize);
     }
 }
+
+} // namespace VinylAdaptorTests

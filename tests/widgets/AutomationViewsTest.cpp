@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+namespace AutomationViewsTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 class Automation : public WidgetTest
 {
 protected:
@@ -31,7 +32,6 @@ protected:
     std::unique_ptr<TestProcessor> processor;
     std::unique_ptr<AutomationControl> control = std::make_unique<AutomationControl>();
 };
-} // namespace
 
 TEST_F (Automation, AddingListsOnceAndRemovingKeepsTheAutomatorsSettings)
 {
@@ -131,3 +131,5 @@ TEST_F (Automation, TheWaveChooserSetsTheSelectedAutomatorsShape)
     pumpMessages (20);
     EXPECT_EQ (processor->param (0).getExistingAutomator()->getOscillator().getWaveType(), WaveGenerator::triangle);
 }
+
+} // namespace AutomationViewsTests

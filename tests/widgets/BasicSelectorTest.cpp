@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+namespace BasicSelectorTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** True when anything is drawn in the column between the rows (the selector fills no background). */
 bool drawnInColumn (const Image& image, int x, int top, int bottom)
 {
@@ -20,7 +21,6 @@ bool drawnInColumn (const Image& image, int x, int top, int bottom)
 }
 
 using BasicSelectorTest = WidgetTest;
-} // namespace
 
 TEST_F (BasicSelectorTest, AClickSelectsTheRowUnderTheMouseAndAnnouncesIt)
 {
@@ -75,3 +75,5 @@ TEST_F (BasicSelectorTest, TheSelectedTabIsOpenTowardsThePanel)
     EXPECT_TRUE (drawnInColumn (image, 59, 2, 15));
     EXPECT_TRUE (drawnInColumn (image, 59, 19, 33));
 }
+
+} // namespace BasicSelectorTests

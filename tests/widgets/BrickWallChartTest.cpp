@@ -7,11 +7,12 @@
 
 #include <gtest/gtest.h>
 
+namespace BrickWallChartTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** The points of the response line (the first sub-path of the curve), left to right. */
 std::vector<Point<float>> responsePoints (const Path& curve)
 {
@@ -32,7 +33,6 @@ protected:
     TempDataRoot dataRoot;
     TestFilterSource filter;
 };
-} // namespace
 
 TEST_F (BrickWallChartTest, PickerEntriesAndFilterKindsMapBothWays)
 {
@@ -178,3 +178,5 @@ TEST_F (BrickWallChartTest, DrawsTheCurveAndHandleButNothingWhenTooSmall)
     EXPECT_GT (changed, 50);
     EXPECT_EQ (strays, 0);
 }
+
+} // namespace BrickWallChartTests

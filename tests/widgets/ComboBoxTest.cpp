@@ -6,11 +6,12 @@
 
 #include <gtest/gtest.h>
 
+namespace ComboBoxTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 DrawablePath squareIcon()
 {
     DrawablePath icon;
@@ -19,7 +20,6 @@ DrawablePath squareIcon()
     icon.setPath (p);
     return icon;
 }
-} // namespace
 
 using ComboBoxes = WidgetTest;
 
@@ -121,3 +121,5 @@ TEST_F (ComboBoxes, TheWaveBoxDrawsTheSixShapesOnceItHasASize)
     box.setBounds (0, 0, 200, 60);
     EXPECT_EQ (box.getNumIcons(), 6) << "resizing keeps the icons";
 }
+
+} // namespace ComboBoxTests

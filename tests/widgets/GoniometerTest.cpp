@@ -10,11 +10,12 @@
 
 #include <cmath>
 
+namespace GoniometerTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** Where the trace lies in a picture: the lit pixels (those that differ clearly from a reference
     picture of the scope that drew nothing), their count, spread and the correlation of their x and
     y positions (+1 a line from the upper left to the lower right, -1 the other diagonal, near 0 a
@@ -79,7 +80,6 @@ protected:
     TempDataRoot dataRoot;
     SampleFifo left, right;
 };
-} // namespace
 
 TEST_F (GoniometerTest, MonoOutOfPhaseAndNoiseDrawTheirShapes)
 {
@@ -200,3 +200,30 @@ TEST_F (GoniometerTest, TheTrailFollowsTheSizeFromOneHundredPixelsAndThePadClamp
     EXPECT_EQ (y->getNormalisedValue(), 1.0f);
     scope.mouseUp (mouseAt (scope, {150.0f, -5.0f}, {25.0f, 30.0f}));
 }
+
+// Samples far beyond full scale (a broken plug-in's output) lie off the picture; their pixel positions
+// must still be numbers, not integers they do not fit.
+TEST_F (GoniometerTest, SamplesFarBeyondFullScaleLieOffThePicture)
+{
+    Goniometer scope (&left, &right);
+    scope.setSize (200, 200);
+
+    for (const auto huge : {1.0e30f, -3.0e38f, 5.0f})
+    {
+        SCOPED_TRACE (huge);
+        AudioBuffer<float> loud (1, 400);
+        loud.clear();
+        for (int i = 0; i < 400; ++i)
+            loud.setSample (0, i, huge);
+        push (left, loud, 0);
+        push (right, loud, 0);
+        ASSERT_TRUE (scope.updateTrail());
+
+        int lit = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                lit += scope.getTrail().getPixelAt (x, y).getAlpha() > 0 ? 1 : 0;
+        EXPECT_EQ (lit, 0);
+    }
+}
+} // namespace GoniometerTests

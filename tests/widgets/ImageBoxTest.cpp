@@ -3,13 +3,14 @@
 #include "tests/online/WebClientFixture.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
+namespace ImageBoxTests
+{
+
 using namespace juce;
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
 using gravik::test::render;
 
-namespace
-{
 MemoryBlock pngOf (int w, int h, Colour left, Colour right)
 {
     Image image (Image::ARGB, w, h, true);
@@ -51,7 +52,6 @@ protected:
     StyleSheet sheet;
     const MemoryBlock redPng = pngOf (8, 4, Colours::red, Colours::red);
 };
-} // namespace
 
 TEST_F (ImageBoxTest, ACachedPictureLoadsAtOnceWithoutADownload)
 {
@@ -180,3 +180,5 @@ TEST_F (ImageBoxTest, TheScaledCopyMatchesTheSmallerSidesAndTilesFromTheLeft)
     EXPECT_GT ((int) stretched.getPixelAt (140, 50).getRed() - stretched.getPixelAt (140, 50).getBlue(), 100);
     EXPECT_LT ((int) stretched.getPixelAt (160, 50).getRed() - stretched.getPixelAt (160, 50).getBlue(), -100);
 }
+
+} // namespace ImageBoxTests

@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
+namespace KW_ButtonTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 using Event = HostEventRecorder::Event;
 
-namespace
-{
 class ButtonOnProcessor : public WidgetTest
 {
 protected:
@@ -58,7 +59,6 @@ protected:
     HostEventRecorder host;
     std::unique_ptr<KW_Button> button;
 };
-} // namespace
 
 TEST_F (ButtonOnProcessor, AToggleFlipsOnPressAndEndsItsGestureOnRelease)
 {
@@ -165,3 +165,5 @@ TEST_F (ButtonOnProcessor, DrawsItsNameOnlyWhenLargeEnough)
     button->setBounds (0, 0, 60, 24);
     EXPECT_FALSE (blank (render (*button)));
 }
+
+} // namespace KW_ButtonTests

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+namespace KW_SliderTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 using Shape = KW_Slider::Shape;
@@ -61,8 +64,6 @@ TEST (KW_SliderGeometry, NameLabelSitsAboveTheKnobOrOverTheBar)
     EXPECT_EQ (KW_Slider::labelBounds (30, 200, 1, false), Rectangle<int> (0, 0, 30, 12));
 }
 
-namespace
-{
 class SliderOnProcessor : public WidgetTest
 {
 protected:
@@ -93,7 +94,6 @@ protected:
     Component parent;
     KW_Slider slider{nullptr};
 };
-} // namespace
 
 TEST_F (SliderOnProcessor, AKnobDragIsOneGestureAndMovesBy300PixelsPerRange)
 {
@@ -341,3 +341,5 @@ TEST_F (SliderOnProcessor, EveryLookStaysInsideItsBounds)
         EXPECT_EQ (outside, 0) << bounds.toString();
     }
 }
+
+} // namespace KW_SliderTests

@@ -14,11 +14,12 @@
 
 #include <X11/Xlib.h>
 
+namespace LevelMetersTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** The virtual X server runs no window manager, so the window-manager names the framework looks up
     (without creating them) when it opens a window do not exist and the server refuses the window.
     Naming them once, before the framework connects, is what a window manager would have done. The
@@ -48,7 +49,6 @@ int topOfBar (const Image& image, int x)
 
 using LevelMeter = WidgetTest;
 using MidiMeter = WidgetTest;
-} // namespace
 
 TEST_F (LevelMeter, MinusSixDbfsSineStandsWhereTheScalePutsIt)
 {
@@ -221,3 +221,5 @@ TEST_F (LevelMeter, RedrawTimersRunOnlyWhileTheViewShows)
         panel.removeChildComponent (&view);
     }
 }
+
+} // namespace LevelMetersTests

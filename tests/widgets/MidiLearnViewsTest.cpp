@@ -5,11 +5,12 @@
 
 #include <gtest/gtest.h>
 
+namespace MidiLearnViewsTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** Services whose ring of recent MIDI the test fills as the top-level processor would. */
 class RingServices : public ProcessorServices
 {
@@ -65,7 +66,6 @@ bool same (const MidiMessage& a, const MidiMessage& b)
     return a.getRawDataSize() == b.getRawDataSize()
            && std::memcmp (a.getRawData(), b.getRawData(), (size_t) a.getRawDataSize()) == 0;
 }
-} // namespace
 
 TEST_F (MidiLearnViews, TheMonitorListsTheNewestFirstAndAClickPicksARow)
 {
@@ -165,3 +165,5 @@ TEST_F (MidiLearnViews, AnEditorOutlivingItsParameterStaysInert)
     editor.getMapList().mouseDown (clickAt (editor.getMapList(), 5.0f));
     EXPECT_FALSE (render (editor).isNull());
 }
+
+} // namespace MidiLearnViewsTests

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+namespace ValueTextTests
+{
+
 using namespace juce;
 
-namespace
-{
 ValueText::Inputs make (float v, String unit, String format = {}, int beatType = 0, float start = 0.0f,
                         float end = 1.0f)
 {
@@ -18,7 +19,6 @@ ValueText::Inputs make (float v, String unit, String format = {}, int beatType =
     in.rangeEnd = end;
     return in;
 }
-} // namespace
 
 TEST (ValueText, FollowsTheNotationRulesOfEveryUnit)
 {
@@ -69,3 +69,5 @@ TEST (ValueText, NoteNamesCoverTheMidiRangeOnly)
     EXPECT_EQ (ValueText::noteName (-1), "");
     EXPECT_EQ (ValueText::format (make (200.0f, "semis", {}, 0, 0.0f, 127.0f)), "");
 }
+
+} // namespace ValueTextTests

@@ -24,11 +24,12 @@
 
 #include <gtest/gtest.h>
 
+namespace WidgetGalleryTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 class Panel : public ColorShiftingComponent
 {
 public:
@@ -55,7 +56,6 @@ public:
     std::vector<std::pair<String, Rectangle<int>>> captions;
     std::vector<std::unique_ptr<Component>> owned;
 };
-} // namespace
 
 using WidgetGallery = WidgetTest;
 
@@ -207,3 +207,5 @@ TEST_F (WidgetGallery, EveryWidgetOfTheKitOnOnePanel)
         EXPECT_GT (differing, 10) << child->getName();
     }
 }
+
+} // namespace WidgetGalleryTests

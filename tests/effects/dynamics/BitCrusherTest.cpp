@@ -5,6 +5,9 @@
 #include <cmath>
 #include <set>
 
+namespace BitCrusherTests
+{
+
 using namespace gravik::test;
 
 class BitCrusherTest : public DriveEffectTest
@@ -215,3 +218,5 @@ TEST_F (BitCrusherTest, LoadingReimposesTheRangesAndTellsTheEditor)
     EXPECT_GE (counter.count, 1);
     crusher.removeChangeListener (&counter);
 }
+
+} // namespace BitCrusherTests

@@ -6,6 +6,9 @@
 
 #include <cmath>
 
+namespace ChilteraTests
+{
+
 using namespace gravik::test;
 
 class ChilteraTest : public DriveEffectTest
@@ -182,3 +185,5 @@ TEST_F (ChilteraTest, StateCarriesTheEqualiserAndLoadsOlderStatesWithACompressor
     EXPECT_NEAR (restored.getEqualiser().getParamAt (GraphicEQProcessor::qParam)->getPlainValue(), 3.0f, 1.0e-5f);
     EXPECT_EQ (restored.getParam (ChilteraProcessor::limitParam).getPlainValue(), 1.0f);
 }
+
+} // namespace ChilteraTests

@@ -7,16 +7,16 @@
 #include <cmath>
 #include <limits>
 
+namespace CompressorTests
+{
+
 using namespace gravik::test;
 using C = CompressorProcessor;
 
-namespace
-{
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
 double gainToDb (double gain) { return 20.0 * std::log10 (gain); }
-} // namespace
 
 class CompressorTest : public EffectTest
 {
@@ -494,3 +494,5 @@ TEST_F (CompressorTest, NoAllocationOnceWarm)
         }
     }
 }
+
+} // namespace CompressorTests

@@ -10,10 +10,11 @@
 #include <functional>
 #include <thread>
 
+namespace DriveEffectsThreadingTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 struct EffectCase
 {
     const char* name;
@@ -66,7 +67,6 @@ void moveAParameter (InternalPlugin& effect, juce::Random& random)
     if (auto* parameter = effect.getParamAt (random.nextInt (effect.getNumParams())))
         parameter->setValueNotifying (random.nextFloat(), true, 0.0);
 }
-} // namespace
 
 using DriveEffectsThreadingTest = DriveEffectTest;
 
@@ -206,3 +206,5 @@ TEST_F (DriveEffectsThreadingTest, MessageThreadChangesWhileBlocksRunKeepTheOutp
         EXPECT_EQ (unsafeBlocks.load(), 0);
     }
 }
+
+} // namespace DriveEffectsThreadingTests

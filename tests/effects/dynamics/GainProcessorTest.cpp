@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+namespace GainProcessorTests
+{
+
 using namespace gravik::test;
 
 class GainProcessorTest : public ::testing::Test
@@ -89,3 +92,5 @@ TEST_F (GainProcessorTest, ChangeRampsLinearlyAcrossOneBlockToExactSilence)
     EXPECT_EQ (measure::peak (after, 0), 0.0);
     EXPECT_EQ (measure::peak (after, 1), 0.0);
 }
+
+} // namespace GainProcessorTests

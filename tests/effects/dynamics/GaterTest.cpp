@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace GaterTests
+{
+
 using namespace gravik::test;
 
 class GaterTest : public DriveEffectTest
@@ -147,3 +150,5 @@ TEST_F (GaterTest, MixIsHeldFullyWetWithoutTellingTheHost)
     EXPECT_EQ (gate->getParamAt (0)->getName (100), "Attack");
     EXPECT_EQ (gate->getParamAt (1)->getName (100), "Release");
 }
+
+} // namespace GaterTests

@@ -6,10 +6,11 @@
 #include <map>
 #include <memory>
 
+namespace HarmonicShaperTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 std::unique_ptr<HarmonicShaper> makeShaper (int order, int maximumBlockSize = 512)
 {
     auto shaper = std::make_unique<HarmonicShaper>();
@@ -32,7 +33,6 @@ juce::AudioBuffer<float> shapeInBlocks (std::unique_ptr<HarmonicShaper>& shaper,
     }
     return signal;
 }
-} // namespace
 
 TEST (HarmonicShaper, OrdersOutsideTwoToFiveLeaveTheSignalAlone)
 {
@@ -143,3 +143,5 @@ TEST (HarmonicShaper, OutputDoesNotDependOnHowTheStreamIsCutIntoBlocks)
                 ASSERT_NEAR (output.getSample (channel, i), reference.getSample (channel, i), 1.0e-6f) << i;
     }
 }
+
+} // namespace HarmonicShaperTests

@@ -3,14 +3,14 @@
 #include "tests/effects/dynamics/DynamicsTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+namespace LimiterTests
+{
+
 using namespace gravik::test;
 using C = CompressorProcessor;
 using L = LimiterProcessor;
 
-namespace
-{
 constexpr double rate = 48000.0;
-} // namespace
 
 class LimiterTest : public EffectTest
 {
@@ -157,3 +157,5 @@ TEST_F (LimiterTest, LongBlockAndNoAllocationOnceWarm)
         }
     }
 }
+
+} // namespace LimiterTests

@@ -4,19 +4,19 @@
 #include "tests/effects/dynamics/DynamicsTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+namespace MultibandCompressorTests
+{
+
 using namespace gravik::test;
 using C = CompressorProcessor;
 using M = MBandCompressorProcessor;
 
-namespace
-{
 constexpr double rate = 48000.0;
 
 /** Index of a band's parameter: band 0 low, 1 mid, 2 high; k in the order Threshold, Ratio, Attack,
     Release, Lookahead, Window, Gain, Knee. */
 int bandParam (int band, int k) { return M::firstBandParam + band * M::paramsPerBand + k; }
 constexpr int thresholdK = 0, ratioK = 1, lookaheadK = 4, windowK = 5;
-} // namespace
 
 TEST (BandSplitter, BandsAddUpToTheInputLevelAtEveryFrequency)
 {
@@ -189,3 +189,5 @@ TEST_F (MultibandCompressorTest, LongBlockAndNoAllocationOnceWarm)
         }
     }
 }
+
+} // namespace MultibandCompressorTests

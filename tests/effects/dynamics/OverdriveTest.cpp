@@ -8,17 +8,17 @@
 
 #include <cmath>
 
+namespace OverdriveTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** RMS of the last half of a channel: the compressor and the filters have settled. */
 double tailRms (const juce::AudioBuffer<float>& buffer)
 {
     const auto half = buffer.getNumSamples() / 2;
     return measure::rms (buffer, 0, half, half);
 }
-} // namespace
 
 class OverdriveTest : public DriveEffectTest
 {
@@ -413,3 +413,5 @@ TEST_F (OverdriveTest, LoadingRestoresThePreGainDefinition)
     preGain.setValueNotifying (0.5f, false, 0.0);
     EXPECT_NEAR (preGain.getPlainValue(), 0.0f, 1.0e-3f);
 }
+
+} // namespace OverdriveTests

@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+namespace AutoFilterTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** High-frequency share of a stretch: RMS of the first difference over RMS; follows the spectral
     centroid of filtered noise. */
 double brightness (const juce::AudioBuffer<float>& buffer, int start, int length)
@@ -22,7 +23,6 @@ double brightness (const juce::AudioBuffer<float>& buffer, int start, int length
     }
     return std::sqrt (difference / juce::jmax (level, 1.0e-20));
 }
-} // namespace
 
 using AutoFilterTest = EffectTest;
 
@@ -178,3 +178,5 @@ TEST_F (AutoFilterTest, FiltersChannelsZeroAndOneOnly)
         ASSERT_EQ (wideOut.getSample (2, i), noise.getSample (2, i)) << i;
     }
 }
+
+} // namespace AutoFilterTests

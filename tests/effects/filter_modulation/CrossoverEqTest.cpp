@@ -8,10 +8,11 @@
 
 #include <cmath>
 
+namespace CrossoverEqTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The measured level at 20 frequencies against the level of the design's complex response. */
 template <typename Processor>
 void expectResponseMatchesDesign (Processor& eq, double sampleRate)
@@ -23,8 +24,6 @@ void expectResponseMatchesDesign (Processor& eq, double sampleRate)
         EXPECT_NEAR (measured, expected, 0.1) << f << " Hz";
     }
 }
-
-} // namespace
 
 using MultiBandEQTest = EffectTest;
 using GraphicEQTest = EffectTest;
@@ -191,7 +190,7 @@ TEST_F (GraphicEQTest, BandParametersAreKeyedTestAndShownByTheirFrequency)
     }
 }
 
-TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheListenerHandsOver)
+TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheNextBlockTakesUp)
 {
     GraphicEQProcessor eq;
     for (int k = 0; k < GraphicEQProcessor::bandCount; ++k)
@@ -199,12 +198,10 @@ TEST_F (GraphicEQTest, MeasuredResponseMatchesTheDesignAtTheQTheListenerHandsOve
     prepare (eq, 48000.0);
     EXPECT_NEAR (eq.getAppliedQ(), 0.70710677f, 1.0e-6f);
 
-    // A Q change reaches the filters only through the listener on the message thread.
+    // A Q change reaches the filters at the start of the next block, with no message-thread pass;
+    // nothing is redesigned between blocks.
     eq.getParamAt (GraphicEQProcessor::qParam)->setPlainValue (2.5f);
-    run (eq, signals::noise (2048, 2, 0.1f), {512});
     EXPECT_NEAR (eq.getAppliedQ(), 0.70710677f, 1.0e-6f);
-
-    pumpMessages (40);
     run (eq, signals::noise (512, 2, 0.1f), {512});
     EXPECT_FLOAT_EQ (eq.getAppliedQ(), 2.5f);
 
@@ -248,3 +245,5 @@ TEST_F (GraphicEQTest, BandsAtTheBottomAreSilentAndARaisedBandRampsFromZero)
     for (int i = 512; i < tone.getNumSamples(); ++i)
         ASSERT_NEAR (raised.getSample (0, i), reference.getSample (0, i), 1.0e-6) << i;
 }
+
+} // namespace CrossoverEqTests

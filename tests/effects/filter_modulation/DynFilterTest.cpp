@@ -7,10 +7,11 @@
 #include <cmath>
 #include <limits>
 
+namespace DynFilterTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Counts the change messages a processor broadcasts. */
 struct ChangeCounter : juce::ChangeListener
 {
@@ -72,7 +73,6 @@ juce::StringArray namesOf (const InternalPlugin& processor)
         names.add (processor.getParamAt (i)->getName (100));
     return names;
 }
-} // namespace
 
 using DynFilterTest = EffectTest;
 using ParametricEQTest = EffectTest;
@@ -401,3 +401,5 @@ TEST_F (ParametricEQTest, StateRestoresTheBandsWithOrWithoutTheirOwnChildren)
     EXPECT_TRUE (waitForBands (fromValues));
     expectSameBands (fromValues, false);
 }
+
+} // namespace DynFilterTests

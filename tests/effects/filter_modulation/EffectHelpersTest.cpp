@@ -6,8 +6,9 @@
 
 #include <limits>
 
-namespace
+namespace EffectHelpersTests
 {
+
 juce::AudioPlayHead::PositionInfo positionAt (double ppq, int numerator)
 {
     juce::AudioPlayHead::PositionInfo info;
@@ -16,7 +17,6 @@ juce::AudioPlayHead::PositionInfo positionAt (double ppq, int numerator)
         info.setTimeSignature (juce::AudioPlayHead::TimeSignature{numerator, 4});
     return info;
 }
-} // namespace
 
 TEST (BarPhase, FractionOfTheBarFollowsTheClampedNumerator)
 {
@@ -87,3 +87,5 @@ TEST (EffectPaintHelpers, InnerShadowCoversANarrowComponentAndOnlyTheEdgesOfAWid
     EXPECT_GT (alphaAt (40, 40, 20, 39), 150);
     EXPECT_EQ (alphaAt (40, 40, 20, 20), 0);
 }
+
+} // namespace EffectHelpersTests

@@ -15,10 +15,11 @@
 #include <functional>
 #include <thread>
 
+namespace EffectThreadingTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** One effect, and what the message thread may do to it while blocks run, beyond moving its
     parameters: change a kind, resize an engine, read a spectrum. */
 struct EffectCase
@@ -104,7 +105,6 @@ void moveAParameter (InternalPlugin& effect, juce::Random& random)
     if (auto* parameter = effect.getParamAt (random.nextInt (effect.getNumParams())))
         parameter->setValueNotifying (random.nextFloat(), true, 0.0);
 }
-} // namespace
 
 using EffectThreadingTest = EffectTest;
 
@@ -198,3 +198,5 @@ TEST_F (EffectThreadingTest, MessageThreadChangesWhileBlocksRunKeepTheOutputFini
         EXPECT_EQ (unsafeBlocks.load(), 0);
     }
 }
+
+} // namespace EffectThreadingTests

@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+namespace EnvFollowerProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The level the follower computes for a block, in decibels, the way it computes it. */
 float levelOf (const juce::AudioBuffer<float>& block)
 {
@@ -16,7 +17,6 @@ float levelOf (const juce::AudioBuffer<float>& block)
     const auto level = 0.5f * right + 0.5f * left;
     return juce::jmax (-100.0f, 20.0f * std::log10 (level));
 }
-} // namespace
 
 class EnvFollowerTest : public EffectTest
 {
@@ -132,3 +132,5 @@ TEST_F (EnvFollowerTest, AMonoBlockReusesTheLastRightLevel)
     EXPECT_EQ (decibels[0], -100.0f);
     EXPECT_NEAR (decibels[1], levelOf (loud) - 6.02f, 0.01f);
 }
+
+} // namespace EnvFollowerProcessorTests

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <thread>
 
+namespace FFTGraphViewTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** An FFT block at 44.1 kHz with a view of 300 x 300 on it, the view showing in a window. */
 class FFTGraphViewTest : public EffectTest
 {
@@ -64,7 +65,6 @@ protected:
     Component window;
     FFTGraphView view{&block};
 };
-} // namespace
 
 TEST_F (FFTGraphViewTest, OutlinePeaksAtTheTonesPlaceOnTheMelAxis)
 {
@@ -158,3 +158,5 @@ TEST_F (FFTGraphViewTest, TrailKeepsEarlierFramesUnlessFadeIsZeroAndGreysWhenAud
     render (view);
     EXPECT_LT (trailSaturation(), 0.05f) << "grey once it stops";
 }
+
+} // namespace FFTGraphViewTests

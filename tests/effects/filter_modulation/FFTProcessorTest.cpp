@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+namespace FFTProcessorTests
+{
+
 using namespace gravik::test;
 
 using FFTProcessorTest = EffectTest;
@@ -126,3 +129,5 @@ TEST_F (FFTProcessorTest, InverseTransformUndoesTheForwardOne)
     for (int i = 0; i < 1024; ++i)
         ASSERT_NEAR (back[(size_t) i], frame.getSample (0, i), 1.0e-4f) << i;
 }
+
+} // namespace FFTProcessorTests

@@ -12,11 +12,12 @@
 #include <set>
 #include <thread>
 
+namespace FilterChartTests
+{
+
 using namespace juce;
 using namespace gravik::test;
 
-namespace
-{
 /** What the chart drew, read back from its curve: the response line's points as (frequency in Hz,
     magnitude). The two fixed bound points at the right edge (magnitudes 0.5 and 1.5) give the
     vertical scale, and the line spans the frequency parameter's range from x = 4 to x = w - 4. */
@@ -94,7 +95,6 @@ struct HostListener : AudioProcessorListener
 
     std::set<int> changed, begun, ended;
 };
-} // namespace
 
 TEST_F (FilterChartTest, TheChartDrawsTheResponseTheFilterPlays)
 {
@@ -303,3 +303,5 @@ TEST_F (FilterChartTest, ChartKeepsReadingWhileBlocksRunAndKindsChange)
     EXPECT_GT (blocks.load(), 50);
     EXPECT_GT (kinds.load(), 20);
 }
+
+} // namespace FilterChartTests

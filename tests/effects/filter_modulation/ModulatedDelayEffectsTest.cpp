@@ -11,10 +11,11 @@
 #include <functional>
 #include <iostream>
 
+namespace ModulatedDelayEffectsTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr int rampPeriod = 16384;
 
 /** A rising ramp 0..1 that restarts every rampPeriod samples: linear interpolation reads it exactly,
@@ -78,7 +79,6 @@ std::pair<double, double> pulse (const juce::AudioBuffer<float>& buffer, int cha
     }
     return {sum != 0.0 ? weighted / sum : 0.0, sum};
 }
-} // namespace
 
 using ModulatedDelayTest = EffectTest;
 
@@ -571,3 +571,5 @@ TEST_F (ModulatedDelayTest, SweptOutputDoesNotDependOnTheBlockLength)
         }
     }
 }
+
+} // namespace ModulatedDelayEffectsTests

@@ -5,10 +5,11 @@
 #include <cmath>
 #include <complex>
 
+namespace RingModTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** Amplitude of one frequency in a channel (Hann-windowed DFT bin, scaled so a sine gives its peak). */
 double amplitudeAt (const juce::AudioBuffer<float>& buffer, int channel, double frequency, double sampleRate, int start,
                     int length)
@@ -33,7 +34,6 @@ double tuneCarrier (RingModProcessor& ringMod, int note)
     freq.setPlainValue ((float) note);
     return 440.0 * std::pow (2.0, (note - 69) / 12.0);
 }
-} // namespace
 
 using RingModTest = EffectTest;
 
@@ -229,3 +229,5 @@ TEST_F (RingModTest, StateRestoresTheInnerProcessorsAndKeepsTheSectionRates)
     EXPECT_EQ (restored.getFilter().getFilterType(), 5);
     EXPECT_EQ (restored.getParam (RingModProcessor::flangerFreqParam).getLabel(), "meas");
 }
+
+} // namespace RingModTests

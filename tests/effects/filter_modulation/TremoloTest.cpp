@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace TremoloTests
+{
+
 using namespace gravik::test;
 
 using TremoloTest = EffectTest;
@@ -94,3 +97,5 @@ TEST_F (TremoloTest, TempoModeRealignsTheLfoWithTheBarAtEveryBlock)
         EXPECT_NEAR (generator.phase.load(), expected, 2.0e-3) << ppq;
     }
 }
+
+} // namespace TremoloTests

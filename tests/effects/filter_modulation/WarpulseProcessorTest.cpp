@@ -2,10 +2,11 @@
 #include "parameters/MidiParam.h"
 #include "tests/effects/filter_modulation/EffectTestSupport.h"
 
+namespace WarpulseProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 void setModDepths (WarpulseProcessor& warpulse, float percent)
 {
     for (const auto index :
@@ -13,7 +14,6 @@ void setModDepths (WarpulseProcessor& warpulse, float percent)
           WarpulseProcessor::lfoFreqModParam, WarpulseProcessor::lfoAmpModParam})
         warpulse.getParam (index).setPlainValue (percent);
 }
-} // namespace
 
 using WarpulseTest = EffectTest;
 
@@ -146,3 +146,5 @@ TEST_F (WarpulseTest, LoadingAStateKeepsTheStoredThresholdAndTheInnerFilter)
     EXPECT_FLOAT_EQ (restored.getParam (WarpulseProcessor::freqModParam).getPlainValue(), -35.0f);
     EXPECT_EQ (restored.getFilter().getFilterType(), 7);
 }
+
+} // namespace WarpulseProcessorTests

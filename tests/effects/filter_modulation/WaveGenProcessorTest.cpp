@@ -4,10 +4,11 @@
 
 #include <cmath>
 
+namespace WaveGenProcessorTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double twoPi = juce::MathConstants<double>::twoPi;
 
 juce::AudioPlayHead::PositionInfo playingAt (double ppq, int numerator = 4, double bpm = 120.0)
@@ -29,7 +30,6 @@ void setMeasures (WaveGenProcessor& lfo, float measures)
     object->setValue (measures);
     lfo.updateFrequency();
 }
-} // namespace
 
 using WaveGenProcessorTest = EffectTest;
 
@@ -287,3 +287,5 @@ TEST_F (WaveGenProcessorTest, StateCarriesTheParametersAndTheGeneratorChild)
     EXPECT_FLOAT_EQ (restored.getGenerator().pan.load(), 0.25f);
     EXPECT_FLOAT_EQ (restored.getGenerator().warp.load(), -0.4f);
 }
+
+} // namespace WaveGenProcessorTests

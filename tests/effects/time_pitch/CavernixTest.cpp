@@ -11,6 +11,9 @@
 #include <limits>
 #include <vector>
 
+namespace CavernixTests
+{
+
 using namespace gravik::test;
 
 class CavernixTest : public ImpulseTest
@@ -447,3 +450,5 @@ TEST_F (CavernixTest, SilenceOnNonFiniteInputAndWhileTheFeedbackFlagIsUpAndNoAll
     cavernix.processBlock (held, midi);
     EXPECT_EQ (measure::peak (held, 0), 0.0);
 }
+
+} // namespace CavernixTests

@@ -2,12 +2,15 @@
 #include "tests/effects/time_pitch/TimePitchTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
+
+namespace ConvolutionProcessorTests
+{
 
 using namespace gravik::test;
 
-namespace
-{
 /** The engine scales every impulse to 0.125 / sqrt (energy of its loudest channel) (its normalising
     step), so measured outputs are compared with the impulse scaled alike. */
 double engineGain (const juce::AudioBuffer<float>& ir)
@@ -22,7 +25,6 @@ double engineGain (const juce::AudioBuffer<float>& ir)
     }
     return 0.125 / std::sqrt (loudest);
 }
-} // namespace
 
 using ConvolutionTest = ImpulseTest;
 
@@ -291,3 +293,54 @@ TEST_F (ConvolutionTest, NonFiniteBlockIsSilencedAndAllocationFreeOnceTheImpulse
     EXPECT_TRUE (measure::allFinite (after));
     EXPECT_GT (measure::rms (after, 0), 0.001);
 }
+
+// The framework's engine must not be loaded while it processes: loads on the message thread during
+// playback leave the impulse for the audio thread, which hands it over between its own blocks (the
+// thread checker reports any overlap). The last impulse loaded is the one that plays.
+TEST_F (ConvolutionTest, ImpulsesLoadedDuringPlaybackReachTheEngineBetweenItsBlocks)
+{
+    ConvolutionProcessor convolution;
+    prepare (convolution, rate, 512);
+
+    const auto room = writeImpulse (elsewhere().getChildFile ("Room.wav"), decayingNoise (3000, 1000.0, 4));
+    const auto unit = writeImpulse (elsewhere().getChildFile ("Unit.wav"), unitImpulse());
+
+    std::atomic<bool> playing{true};
+    std::atomic<int> blocks{0};
+    std::thread audioThread (
+        [&]
+        {
+            juce::AudioBuffer<float> block (2, 512);
+            juce::MidiBuffer midi;
+            while (playing.load())
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < 512; ++i)
+                        block.setSample (channel, i, 0.25f * std::sin (0.01f * (float) i));
+                convolution.processBlock (block, midi);
+                ++blocks;
+            }
+        });
+
+    for (int load = 0; load < 20; ++load)
+    {
+        const auto before = blocks.load();
+        ASSERT_TRUE (convolution.loadImpulseFile (load % 2 == 0 ? room : unit).wasOk());
+        // Loads meet the engine at different points of its work.
+        ASSERT_TRUE (pumpUntil ([&] { return blocks.load() > before + load % 3; }, 10000));
+    }
+
+    ASSERT_TRUE (convolution.loadImpulseFile (unit).wasOk());
+    const auto handedOver = blocks.load();
+    ASSERT_TRUE (pumpUntil ([&] { return blocks.load() > handedOver + 2; }, 10000));
+    playing = false;
+    audioThread.join();
+
+    EXPECT_EQ (convolution.getNumImpulseLoads(), 21);
+    ASSERT_TRUE (waitForImpulse (convolution, 1)) << convolution.getImpulseLength();
+    const auto input = signals::noise (2048, 2, 0.5f, 9);
+    const auto output = run (convolution, input, {512});
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        ASSERT_NEAR (output.getSample (1, i), 0.125f * input.getSample (1, i), 1.0e-5f) << i;
+}
+} // namespace ConvolutionProcessorTests

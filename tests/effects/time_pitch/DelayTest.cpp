@@ -8,10 +8,11 @@
 #include <cmath>
 #include <limits>
 
+namespace DelayTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 
@@ -52,8 +53,6 @@ void setHostPosition (CustomPlayHead& playHead, bool playing, juce::int64 sample
     host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{numerator, 4});
     playHead.updateFrom (&host);
 }
-
-} // namespace
 
 using DelayTest = EffectTest;
 
@@ -489,3 +488,5 @@ TEST_F (DelayTest, AnOldStateWithoutPerTapFiltersGivesBothTapsTheStoredFilter)
         EXPECT_NEAR (delay.getTapParam (k, DelayProcessor::tapFreq).getPlainValue(), 700.0f, 1.0f);
     }
 }
+
+} // namespace DelayTests

@@ -6,10 +6,11 @@
 #include <functional>
 #include <limits>
 
+namespace GlitchMachineTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 using Glitch = GlitchMachineProcessor;
 
 constexpr double rate = 44100.0;
@@ -70,7 +71,6 @@ protected:
         return measure::rms (buffer, 0, start, end - start);
     }
 };
-} // namespace
 
 TEST_F (GlitchTest, ParametersInTheirOrderWithRangesValuesAndStateKeys)
 {
@@ -491,3 +491,5 @@ TEST_F (GlitchTest, StateCarriesParametersChancesAndFilterAndReimposesTheSetUp)
     for (int s = 0; s < 16; ++s)
         EXPECT_EQ (restored.getChances().getProbability (s), 0.0f) << s;
 }
+
+} // namespace GlitchMachineTests

@@ -5,10 +5,11 @@
 
 #include <limits>
 
+namespace ReverbTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 /** The first sample after skip whose magnitude reaches the threshold, or -1. */
 int onset (const juce::AudioBuffer<float>& buffer, int channel, int skip, float threshold = 1.0e-6f)
 {
@@ -38,7 +39,6 @@ void holdFilterStill (ReverbProcessor& reverb)
 {
     reverb.getFilter().getParam (AutoFilterProcessor::lfoAmpParam).setPlainValue (0.0f);
 }
-} // namespace
 
 using ReverbTest = EffectTest;
 
@@ -264,3 +264,5 @@ TEST_F (ReverbTest, ProcessingAllocatesNothingOnceWarmedUp)
         EXPECT_EQ (counter.count(), 0u) << size;
     }
 }
+
+} // namespace ReverbTests

@@ -9,10 +9,11 @@
 #include <cmath>
 #include <thread>
 
+namespace StutterTests
+{
+
 using namespace gravik::test;
 
-namespace
-{
 constexpr double rate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int bar = 88200;      // 120 bpm, 4/4
@@ -26,7 +27,6 @@ void requestPosition (StutterProcessor& stutter, float percent)
     stutter.getParam (Param::positionParam).setPlainValue (percent);
     stutter.parameterValueChanged (Param::positionParam, percent / 100.0f);
 }
-} // namespace
 
 class StutterTest : public EffectTest
 {
@@ -447,3 +447,5 @@ TEST_F (StutterTest, WithGateTheGrainsReplaceTheInputOnceItHasFadedOut)
     for (int i = fadeEnd; i < outputs[0].getNumSamples(); ++i)
         ASSERT_NEAR (outputs[0].getSample (0, i), outputs[1].getSample (0, i), 1.0e-6f) << i;
 }
+
+} // namespace StutterTests

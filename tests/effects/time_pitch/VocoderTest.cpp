@@ -5,6 +5,9 @@
 
 #include <limits>
 
+namespace VocoderTests
+{
+
 using namespace gravik::test;
 
 using VocoderTest = EffectTest;
@@ -181,3 +184,5 @@ TEST_F (VocoderTest, ProcessingAllocatesNothingOnceWarmedUp)
         EXPECT_EQ (counter.count(), 0u) << size;
     }
 }
+
+} // namespace VocoderTests
