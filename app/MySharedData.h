@@ -279,7 +279,7 @@ public:
     //==============================================================================
     /** Set by the base debug-view hook, read by the editor frame to show debug controls. Any thread. */
     void setDebugMode() noexcept override { debugMode.store (true, std::memory_order_relaxed); }
-    bool isDebugMode() const noexcept { return debugMode.load (std::memory_order_relaxed); }
+    bool isDebugMode() const noexcept override { return debugMode.load (std::memory_order_relaxed); }
 
 private:
     MySharedData();

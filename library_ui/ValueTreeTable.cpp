@@ -47,6 +47,29 @@ ValueTreeTable::~ValueTreeTable()
 }
 
 //==============================================================================
+void ValueTreeTable::setRows (juce::ValueTree newRows)
+{
+    if (newRows == rows)
+        return;
+
+    rows.removeListener (this);
+    rows = std::move (newRows);
+    rows.addListener (this);
+
+    {
+        const juce::ScopedLock sl (addedLock);
+        firstAdded = {};
+        treeGrew = false;
+    }
+
+    if (table.getHeader().getNumColumns (false) == 0 && rows.getNumChildren() > 0)
+        addColumns (TableColumnRules::fromFirstRow (rows.getChild (0)));
+
+    table.deselectAllRows();
+    table.updateContent();
+    table.repaint();
+}
+
 void ValueTreeTable::addColumns (const std::vector<TableColumn>& columns)
 {
     auto& header = table.getHeader();

@@ -40,6 +40,10 @@ public:
     explicit ValueTreeTable (juce::ValueTree rowsToShow);
     ~ValueTreeTable() override;
 
+    /** Shows the children of another tree as the rows (the search panel's table follows each fresh
+        results tree); the focused item and the columns stay. */
+    void setRows (juce::ValueTree newRows);
+
     /** Replaces every column by one per key, in order (TableColumnRules::forKeys). */
     void setColumns (const juce::StringArray& keys);
 

@@ -263,6 +263,9 @@ public:
     void scanPresetFolder (bool noSearch);
     /** True from scanPresetFolder until its result has been taken over. */
     bool isScanningPresets() const;
+    /** True for the first call only: the first preset box or quick-launch slot that needs the preset
+        folder has it scanned, later ones use what that scan found. Message thread. */
+    bool takeFirstPresetFolderScan() noexcept { return !std::exchange (presetFolderScanned, true); }
 
     /** Reads one preset file into the index (a loose file moves into its pack folder first). */
     bool indexPresetFile (const juce::File& file);
@@ -549,6 +552,7 @@ private:
     std::atomic<bool> instanceSettingsLoaded{false}; // the load-save thread sets; saves (any thread) read
 
     juce::StringArray favorites;              // message thread
+    bool presetFolderScanned = false;         // message thread
     std::atomic<bool> stateReceived{false};   // host, message and audio threads
     std::atomic<bool> presetNameKnown{false}; // mirrors getPresetName() for the audio thread
 

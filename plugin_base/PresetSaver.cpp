@@ -50,6 +50,21 @@ juce::Array<juce::File> sameNamedFiles (const juce::File& folder, const juce::St
 }
 } // namespace
 
+PresetSaver::Outcome PresetSaver::saveAs (InternalPlugin& processor, juce::ValueTree metadata)
+{
+    if (!metadata.isValid())
+        return refused ("The preset was not saved: there is no preset to save.");
+
+    const auto previous = processor.getCurrentPresetTree();
+    processor.setCurrentPresetTree (metadata);
+
+    auto outcome = save (processor);
+    if (!outcome.saved)
+        processor.setCurrentPresetTree (previous);
+
+    return outcome;
+}
+
 PresetSaver::Outcome PresetSaver::save (InternalPlugin& processor)
 {
     if (processor.isBusyLoading())

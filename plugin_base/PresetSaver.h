@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 class InternalPlugin;
 
@@ -26,6 +27,11 @@ public:
     };
 
     static Outcome save (InternalPlugin& processor);
+
+    /** Saves the processor's state under new metadata (a save panel's name, pack, tags...): the
+        metadata becomes the current preset's only when the file was written, so a failed save leaves
+        the processor's current preset (and the index record it may share) as it was. Message thread. */
+    static Outcome saveAs (InternalPlugin& processor, juce::ValueTree metadata);
 
 private:
     PresetSaver() = delete;

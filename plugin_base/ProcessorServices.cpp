@@ -29,7 +29,8 @@ public:
     juce::AudioDeviceManager* getMidiDeviceManager() override { return nullptr; }
     juce::KnownPluginList& getKnownPluginList() override { return knownPlugins; }
     juce::AudioPluginFormatManager& getFormatManager() override { return formats; }
-    void setDebugMode() noexcept override {}
+    void setDebugMode() noexcept override { debugMode.store (true); }
+    bool isDebugMode() const noexcept override { return debugMode.load(); }
 
 private:
     CustomPlayHead playHead;
@@ -37,6 +38,7 @@ private:
     std::atomic<int> blockSize{512};         // any thread
     juce::KnownPluginList knownPlugins;
     juce::AudioPluginFormatManager formats;
+    std::atomic<bool> debugMode{false}; // any thread
 };
 
 InstalledSource<std::shared_ptr<ProcessorServices>>& sharedSource()

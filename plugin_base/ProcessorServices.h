@@ -75,6 +75,8 @@ public:
 
     /** Set by a processor's debug-view hook. Any thread. */
     virtual void setDebugMode() noexcept = 0;
+    /** True once the debug-view hook has set it (preset boxes then show preset versions). Any thread. */
+    virtual bool isDebugMode() const noexcept { return false; }
 
     /** True when the signed-in account is one of the maker's staff: only changes where its presets
         are saved. False unless the shared state says otherwise. Message thread. */

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+/** The local half of the content browser's search: which records of a library list match a search
+    text, and under which pack each is filed.
+
+    A search works on a snapshot of the list: private copies of its records, with the texts it
+    matches already in lower case and each record's pack worked out, so that a keystroke costs one
+    walk over plain text. A pass builds a complete results tree of its own (see BrowserResults)
+    which the search panel then takes over whole on the message thread; no other thread ever sees
+    the tree while it is built, and the pass never touches the library.
+
+    Filing rules of a pass, record by record in list order:
+    - a record matches when the search text is empty, or occurs (ignoring case) in its "name",
+      "pack", "title" or "producer"; a record without a "pack" property is passed over;
+    - its pack is its "pack" text, "User" when that is empty, or, for a record whose "path" lies
+      inside the user's "Downloads" data folder, the name of the folder that holds the file;
+    - it is added to its pack's list unless the list holds a record of the same "id" (when it has
+      one) or the same "name"; it is always added to the pack "All", which comes first;
+    - a record without "id" whose "path" names no existing file is reported as stale (it is still
+      filed by the pass that finds it); the panel removes such records from the library list.
+*/
+class LocalLibrarySearch
+{
+public:
+    /** One record of a list as a pass reads it. */
+    struct Entry
+    {
+        juce::ValueTree record;                  // a private copy: only ever read after the snapshot is made
+        std::string name, pack, title, producer; // lower-case UTF-8, what the search text is looked for in
+        bool hasPack = false;                    // the record has a "pack" property
+        juce::String packName;                   // the pack it is filed under
+        juce::String id;                         // its "id" as text; empty when it has none
+        juce::String nameText;                   // its "name" as it is
+        juce::String stalePath;                  // no "id" and a "path": checked on disk by each pass
+        int packIndex = 0;                       // packName's place in the snapshot's packNames
+        int nameKey = 0;                         // the first entry of the same pack and "name"
+        int idKey = -1;                          // the first entry of the same pack and "id"; -1 without one
+    };
+
+    /** The records with their pack and duplicate keys worked out once, so that a pass only compares
+        numbers. */
+    struct Snapshot
+    {
+        std::vector<Entry> entries;
+        juce::StringArray packNames;
+    };
+
+    /** Copies the list's records (the caller may read the list: the message thread, or a thread that
+        holds the lock every writer of the list holds). */
+    static std::shared_ptr<const Snapshot> takeSnapshot (const juce::ValueTree& list,
+                                                         const juce::File& downloadsFolder);
+
+    /** The pack a record is filed under (see the class comment). */
+    static juce::String packNameOf (const juce::ValueTree& record, const juce::File& downloadsFolder);
+
+    struct Pass
+    {
+        juce::ValueTree results;      // "Results": "packs" with "All" first, then the packs as first met
+        juce::StringArray stalePaths; // the "path" of each stale record, once
+        bool completed = false;       // false when shouldStop ended the pass early
+    };
+
+    /** One pass over the snapshot; shouldStop is asked every few records (any thread). */
+    static Pass run (const Snapshot& snapshot, const juce::String& searchText, const std::function<bool()>& shouldStop);
+
+    //==============================================================================
+    /** A library list and its latest snapshot, taken again only after the list has changed.
+
+        The list is read on the thread that asks for the snapshot, holding the list's lock when it
+        has one (the "Samples" section is written under the library's lock on the scanner's thread;
+        a processor's preset list belongs to the message thread and has none). The source listens to
+        the list for changes from whatever thread makes them.
+    */
+    class Source : private juce::ValueTree::Listener
+    {
+    public:
+        /** lock: held by every writer of the list, or null for a list of the message thread. Message
+            thread. */
+        Source (juce::ValueTree list, juce::CriticalSection* lock, juce::File downloadsFolder);
+        /** Message thread, once no pass uses the source any more. */
+        ~Source() override;
+
+        /** The snapshot of the list as it is now (taken again when the list changed since the last). */
+        std::shared_ptr<const Snapshot> getSnapshot();
+
+        const juce::ValueTree& getList() const noexcept { return list; }
+        juce::CriticalSection* getLock() const noexcept { return lock; }
+
+        /** Removes the list's records without "id" whose "path" is one of the paths and still names
+            no file. Message thread. */
+        void removeStaleRecords (const juce::StringArray& paths);
+
+    private:
+        void changed() { dirty.store (true); }
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
+        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
+        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
+        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
+        void valueTreeRedirected (juce::ValueTree&) override { changed(); }
+
+        const juce::ValueTree list;
+        juce::CriticalSection* const lock;
+        const juce::File downloadsFolder;
+        std::atomic<bool> dirty{true};      // writers of the list set it; the snapshot's taker clears it
+        juce::CriticalSection snapshotLock; // guards snapshot (message and search threads)
+        std::shared_ptr<const Snapshot> snapshot;
+
+        JUCE_DECLARE_NON_COPYABLE (Source)
+    };
+
+private:
+    LocalLibrarySearch() = delete;
+};

@@ -1,0 +1,376 @@
+#include "library_ui/SearchLayout.h"
+#include "library_ui/LocalLibrarySearch.h"
+#include "library_ui/PresetBrowserLayout.h"
+#include "tests/library_ui/LibraryViewTestSupport.h"
+#include "tests/support/IgnoreXErrors.h"
+
+#include <atomic>
+#include <thread>
+
+namespace SearchLayoutTests
+{
+using namespace gravik::test;
+
+using Filing = std::map<juce::String, juce::StringArray>; // pack name -> names of its rows, in order
+
+Filing filingOf (const juce::ValueTree& results)
+{
+    Filing filing;
+    for (const auto& pack : results.getChildWithName ("packs"))
+    {
+        auto& names = filing[pack["name"].toString()];
+        for (const auto& row : BrowserResults::getRows (pack))
+            names.add (row["name"].toString());
+    }
+    return filing;
+}
+
+juce::ValueTree record (const juce::String& name, const juce::var& pack, juce::NamedValueSet extra = {})
+{
+    juce::ValueTree r ("preset");
+    r.setProperty ("name", name, nullptr);
+    if (!pack.isVoid())
+        r.setProperty ("pack", pack, nullptr);
+    for (const auto& p : extra)
+        r.setProperty (p.name, p.value, nullptr);
+    return r;
+}
+
+//==============================================================================
+TEST (LocalLibrarySearchRules, FilesMatchesUnderTheirPacks)
+{
+    const TempDataRoot roots;
+    const auto downloads = SharedConstants::downloadsFolder();
+    const auto downloaded = downloads.getChildFile ("Packs/Tape Loops/loop.wav");
+    ASSERT_TRUE (downloaded.getParentDirectory().createDirectory());
+    ASSERT_TRUE (downloaded.replaceWithText ("x"));
+
+    juce::ValueTree list ("Presets");
+    list.appendChild (record ("Acid Line", "Acid", {{"id", 1}}), nullptr);
+    list.appendChild (record ("Bass", "Dub", {{"id", 2}, {"title", "Deep ACIDic"}}), nullptr);
+    list.appendChild (record ("Chop", "", {{"id", 3}, {"producer", "Acid Jack"}}), nullptr);
+    list.appendChild (record ("No Pack", juce::var(), {{"id", 4}}), nullptr);
+    list.appendChild (record ("Loop", "Whatever", {{"id", 5}, {"path", downloaded.getFullPathName()}}), nullptr);
+    list.appendChild (record ("Twin", "Dub"), nullptr);
+    list.appendChild (record ("Twin", "Dub"), nullptr);
+    list.appendChild (record ("Other", "Dub"), nullptr);
+    // Duplicates are told by what is filed already, not by what the list holds.
+    list.appendChild (record ("X1", "Dub", {{"id", 70}}), nullptr);
+    list.appendChild (record ("X1", "Dub", {{"id", 71}, {"title", "acid"}}), nullptr);
+    list.appendChild (record ("W1", "Dub", {{"id", 70}, {"producer", "acid"}}), nullptr);
+
+    const auto snapshot = LocalLibrarySearch::takeSnapshot (list, downloads);
+
+    struct Case
+    {
+        const char* pattern;
+        Filing expected;
+    };
+
+    for (const auto& c : {
+             // Every record with a "pack" property; an empty pack is "User"; a download's pack is
+             // its folder; one name once per pack, every match in "All".
+             Case{"",
+                  {{"All", {"Acid Line", "Bass", "Chop", "Loop", "Twin", "Twin", "Other", "X1", "X1", "W1"}},
+                   {"Acid", {"Acid Line"}},
+                   {"Dub", {"Bass", "Twin", "Other", "X1"}},
+                   {"User", {"Chop"}},
+                   {"Tape Loops", {"Loop"}}}},
+             // Any letter case, in the name, the pack, the title or the producer.
+             Case{"ACID",
+                  {{"All", {"Acid Line", "Bass", "Chop", "X1", "W1"}},
+                   {"Acid", {"Acid Line"}},
+                   {"Dub", {"Bass", "X1", "W1"}},
+                   {"User", {"Chop"}}}},
+             Case{"nothing like it", {{"All", {}}}},
+         })
+    {
+        const auto pass = LocalLibrarySearch::run (*snapshot, c.pattern, nullptr);
+        EXPECT_TRUE (pass.completed);
+        EXPECT_EQ (filingOf (pass.results), c.expected) << c.pattern;
+        // "All" always comes first.
+        EXPECT_EQ (pass.results.getChildWithName ("packs").getChild (0)["name"].toString(), "All");
+    }
+}
+
+TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
+{
+    const TempDataRoot roots;
+    const auto kept = SharedConstants::downloadsFolder().getChildFile ("kept.wav");
+    ASSERT_TRUE (kept.create());
+    const auto gone = SharedConstants::downloadsFolder().getChildFile ("gone.wav");
+
+    juce::ValueTree list ("Samples");
+    list.appendChild (record ("Gone", "User", {{"path", gone.getFullPathName()}}), nullptr);
+    list.appendChild (record ("Kept", "User", {{"path", kept.getFullPathName()}}), nullptr);
+    list.appendChild (record ("Known", "User", {{"id", 7}, {"path", gone.getFullPathName()}}), nullptr);
+
+    LocalLibrarySearch::Source source (list, nullptr, {});
+    const auto pass = LocalLibrarySearch::run (*source.getSnapshot(), {}, nullptr);
+    EXPECT_EQ (filingOf (pass.results)["All"], (juce::StringArray{"Gone", "Kept", "Known"}));
+    EXPECT_EQ (pass.stalePaths, juce::StringArray (gone.getFullPathName()));
+
+    source.removeStaleRecords (pass.stalePaths);
+    ASSERT_EQ (list.getNumChildren(), 2);
+    EXPECT_EQ (list.getChild (0)["name"].toString(), "Kept");
+    EXPECT_EQ (list.getChild (1)["name"].toString(), "Known"); // has an id: the library's own record
+
+    // The list changed: the next snapshot sees it.
+    EXPECT_EQ (source.getSnapshot()->entries.size(), 2u);
+}
+
+TEST (LocalLibrarySearchRules, AStopRequestEndsThePassWithoutResults)
+{
+    juce::ValueTree list ("Presets");
+    for (int i = 0; i < 2000; ++i)
+        list.appendChild (record ("Preset " + juce::String (i), "P"), nullptr);
+
+    const auto snapshot = LocalLibrarySearch::takeSnapshot (list, {});
+    const auto pass = LocalLibrarySearch::run (*snapshot, {}, [] { return true; });
+    EXPECT_FALSE (pass.completed);
+}
+
+//==============================================================================
+TEST (SearchLayoutMerge, OnlineRecordsGoToAllAndTheirPackOncePerId)
+{
+    juce::ValueTree results ("Results");
+    BrowserResults::getOrCreateAllPack (results);
+
+    juce::ValueTree answer ("response");
+    auto presets = answer.getOrCreateChildWithName ("presets", nullptr);
+    presets.appendChild (record ("Web One", "Acid", {{"id", 10}}), nullptr);
+    presets.appendChild (record ("Web Two", juce::var(), {{"id", 11}}), nullptr);
+    presets.appendChild (record ("Web One again", "Acid", {{"id", 10}}), nullptr);
+
+    juce::StringArray packsFilled;
+    const auto fill = [&packsFilled] (juce::ValueTree pack) { packsFilled.add (pack["name"].toString()); };
+    SearchLayout::mergeAnswerInto (results, answer, fill);
+    SearchLayout::mergeAnswerInto (results, answer, fill); // the same answer twice adds nothing
+
+    EXPECT_EQ (filingOf (results),
+               (Filing{{"All", {"Web One", "Web Two"}}, {"Acid", {"Web One"}}, {"User", {"Web Two"}}}));
+    EXPECT_EQ (packsFilled, (juce::StringArray{"Acid", "User"}));
+
+    // An answer without records adds nothing; "clips" stand in for "presets".
+    juce::ValueTree clips ("response");
+    clips.getOrCreateChildWithName ("clips", nullptr).appendChild (record ("Clip", "Loops", {{"id", 20}}), nullptr);
+    SearchLayout::mergeAnswerInto (results, juce::ValueTree ("response"), fill);
+    SearchLayout::mergeAnswerInto (results, clips, fill);
+    EXPECT_EQ (filingOf (results)["Loops"], juce::StringArray ("Clip"));
+}
+
+TEST (SearchLayoutGeometry, WideShowsTheTableNarrowTheColumns)
+{
+    struct Case
+    {
+        int w, h;
+        bool wide;
+        juce::Rectangle<int> searchBox, table;
+    };
+
+    for (const auto& c : {Case{442, 666, false, {110, 0, 221, 20}, {0, 24, 442, 642}},
+                          Case{900, 300, true, {79, 4, 140, 20}, {231, 4, 665, 292}},
+                          Case{600, 300, false, {150, 0, 300, 20}, {0, 24, 600, 276}}})
+    {
+        const auto layout = SearchLayout::layoutFor (c.w, c.h);
+        EXPECT_EQ (layout.wide, c.wide) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.searchBox, c.searchBox) << c.w << "x" << c.h;
+        EXPECT_EQ (layout.table, c.table) << c.w << "x" << c.h;
+        if (!c.wide)
+            EXPECT_EQ (layout.columns, c.table);
+    }
+}
+
+//==============================================================================
+class SearchLayoutFixture : public LibraryViewTest
+{
+protected:
+    void addPresets (int count, const juce::String& pack = "Acid")
+    {
+        auto index = owner.getPresetIndex();
+        for (int i = 0; i < count; ++i)
+            index.appendChild (record ("Preset " + juce::String (i), pack, {{"id", 1000 + i}}), nullptr);
+    }
+
+    static bool settle (SearchLayout& panel)
+    {
+        return pumpUntil ([&panel] { return !panel.isSearching(); }, 20000);
+    }
+
+    static void type (SearchLayout& panel, const juce::String& text)
+    {
+        panel.getSearchBox().setText (text, juce::sendNotificationSync);
+    }
+
+    RecordingOwner owner;
+};
+
+TEST_F (SearchLayoutFixture, EachSearchHandsOverAFreshTreeThatTheTableFollows)
+{
+    addPresets (3);
+    auto index = owner.getPresetIndex();
+    index.appendChild (record ("Dub Siren", "Dub", {{"id", 5}}), nullptr);
+
+    SearchLayout panel (&owner);
+    panel.setSize (900, 300); // wide: only the table shows results
+    ASSERT_TRUE (settle (panel));
+    EXPECT_TRUE (panel.getTable().isVisible());
+    EXPECT_FALSE (panel.getResultColumns().isVisible());
+    EXPECT_EQ (filingOf (panel.getResultsTree())["All"].size(), 4);
+    EXPECT_EQ (panel.getTable().getRows().getNumChildren(), 4);
+
+    const auto before = panel.getResultsTree();
+    type (panel, "SIREN");
+    EXPECT_EQ (panel.getSearchQuery().search, "SIREN");
+    ASSERT_TRUE (settle (panel));
+    EXPECT_NE (panel.getResultsTree(), before);
+    EXPECT_EQ (filingOf (panel.getResultsTree()), (Filing{{"All", {"Dub Siren"}}, {"Dub", {"Dub Siren"}}}));
+    EXPECT_EQ (panel.getTable().getRows().getNumChildren(), 1);
+    renderOnWindow (panel, "search_layout_wide");
+
+    // The placeholder, in any letter case, empties the search; a second time does nothing.
+    type (panel, "SEARCH");
+    EXPECT_TRUE (panel.getSearchQuery().search.isEmpty());
+    ASSERT_TRUE (settle (panel));
+    EXPECT_EQ (filingOf (panel.getResultsTree())["All"].size(), 4);
+    const auto emptied = panel.getResultsTree();
+    type (panel, "search");
+    EXPECT_FALSE (panel.isSearching());
+    EXPECT_EQ (panel.getResultsTree(), emptied);
+}
+
+TEST_F (SearchLayoutFixture, KeystrokesDuringAPassLeaveOnlyTheLastSearchShown)
+{
+    addPresets (20000);
+    auto index = owner.getPresetIndex();
+    index.appendChild (record ("Needle", "Dub", {{"id", 5}}), nullptr);
+
+    SearchLayout panel (&owner);
+    panel.setSize (442, 666);
+
+    // Each keystroke starts a pass and returns; earlier passes give up or are dropped.
+    for (const auto* text : {"n", "ne", "nee", "need", "needl", "needle"})
+        type (panel, text);
+
+    ASSERT_TRUE (settle (panel));
+    EXPECT_EQ (filingOf (panel.getResultsTree()), (Filing{{"All", {"Needle"}}, {"Dub", {"Needle"}}}));
+}
+
+class SamplePlayerOwner : public RecordingOwner
+{
+public:
+    const juce::String getName() const override { return "Sample Player"; }
+};
+
+TEST_F (SearchLayoutFixture, ScanSearchAndMergeRunTogetherCleanly)
+{
+    auto samples = library().getSection ("Samples");
+    ASSERT_TRUE (samples.isValid());
+
+    SamplePlayerOwner player;
+    SearchLayout panel (&player); // audio clips: searches the library's "Samples"
+    panel.setSize (442, 666);
+    ASSERT_EQ (panel.getSearchQuery().kind, SearchQuery::audioClips);
+
+    // A scanner adds records under the library's lock on its own thread while the user types and
+    // answers are merged.
+    std::atomic<bool> scanning{true};
+    std::thread scanner (
+        [&]
+        {
+            for (int i = 0; i < 3000 && scanning; ++i)
+            {
+                const juce::ScopedLock sl (library().getLock());
+                samples.appendChild (record ("Clip " + juce::String (i), "Scanned", {{"id", i}}), nullptr);
+            }
+        });
+
+    juce::ValueTree answer ("response");
+    answer.getOrCreateChildWithName ("clips", nullptr)
+        .appendChild (record ("Web Clip", "Web", {{"id", 99999}}), nullptr);
+
+    for (int round = 0; round < 30; ++round)
+    {
+        type (panel, "clip " + juce::String (round % 7));
+        panel.mergeOnlineResults (answer.createCopy());
+        pumpMessages (5);
+    }
+
+    scanning = false;
+    scanner.join();
+    type (panel, "clip");
+    ASSERT_TRUE (settle (panel));
+    panel.mergeOnlineResults (answer.createCopy());
+
+    const auto filing = filingOf (panel.getResultsTree());
+    EXPECT_EQ (filing.at ("Scanned").size(), samples.getNumChildren());
+    EXPECT_EQ (filing.at ("Web"), juce::StringArray ("Web Clip"));
+    EXPECT_EQ (filing.at ("All").size(), samples.getNumChildren() + 1);
+}
+
+TEST_F (SearchLayoutFixture, DoubleClickedTableRowLoadsItsPreset)
+{
+    addPresets (2);
+    SearchLayout panel (&owner);
+    ASSERT_TRUE (settle (panel));
+
+    panel.getTable().setFocusedItem (record ("Preset 1", "Acid"), false);
+    panel.changeListenerCallback (&panel.getTable());
+    EXPECT_EQ (owner.loadedPresets, juce::StringArray ("Preset 1"));
+
+    // A row without a name loads nothing.
+    panel.getTable().setFocusedItem (juce::ValueTree ("preset"), false);
+    panel.changeListenerCallback (&panel.getTable());
+    EXPECT_EQ (owner.loadedPresets.size(), 1);
+}
+
+//==============================================================================
+class AudioOwner : public RecordingOwner
+{
+public:
+    AudioOwner() { showsAudioContent = true; }
+};
+
+TEST_F (SearchLayoutFixture, BrowserOpensNarrowWithColumnsAndOffersAudioOnlyForAudioProcessors)
+{
+    addPresets (12, "Acid");
+    addPresets (3, "Dub");
+
+    PresetBrowserLayout browser (owner);
+    EXPECT_EQ (browser.getBounds().getWidth(), 450);
+    EXPECT_EQ (browser.getBounds().getHeight(), 700);
+    EXPECT_EQ (browser.getSearchPanel().getBounds(), juce::Rectangle<int> (4, 30, 442, 666));
+    EXPECT_TRUE (browser.getSearchPanel().getResultColumns().isVisible());
+    EXPECT_FALSE (browser.getSearchPanel().getTable().isVisible());
+    EXPECT_FALSE (browser.getSearchPanel().getModeButton().isVisible());
+    EXPECT_FALSE (browser.getDetailsBox().isVisible());
+    EXPECT_EQ (PresetBrowserLayout::titleFor (owner), "Test Gain Presets");
+
+    ASSERT_TRUE (settle (browser.getSearchPanel()));
+    pumpMessages (200);
+    renderToPng (browser, "preset_browser");
+
+    AudioOwner audio;
+    PresetBrowserLayout audioBrowser (audio);
+    EXPECT_TRUE (audioBrowser.getSearchPanel().getModeButton().isVisible());
+    ASSERT_TRUE (settle (audioBrowser.getSearchPanel()));
+    renderToPng (audioBrowser, "preset_browser_audio");
+}
+
+TEST_F (SearchLayoutFixture, BrowserWindowClosesWhenItsProcessorGoes)
+{
+    ignoreXErrors();
+    auto doomed = std::make_unique<RecordingOwner>();
+    auto window = PresetBrowserLayout::open (*doomed);
+    ASSERT_NE (window.getComponent(), nullptr);
+    EXPECT_EQ (window->getTitle(), "Test Gain Presets");
+
+    auto* browser = dynamic_cast<PresetBrowserLayout*> (window->getContent());
+    ASSERT_NE (browser, nullptr);
+    ASSERT_TRUE (settle (browser->getSearchPanel()));
+
+    doomed.reset();
+    browser->timerCallback();
+    EXPECT_TRUE (pumpUntil ([&] { return window.getComponent() == nullptr; }));
+}
+} // namespace SearchLayoutTests
