@@ -264,7 +264,7 @@ TEST_F (MainProcessorState, PlayersRestoreUnderTheMessageThreadsLockAndLeaveTheG
     EXPECT_FALSE (restored->getStateTree().getChildWithName ("gravik").isValid());
     EXPECT_EQ (library.count.load(), 0);
 }
-} // namespace MainProcessorStateTests
+
 TEST_F (MainProcessorState, HostParametersComeBackExactlyAsTheHostLeftThem)
 {
     // "Play 1" is a switch; "Play 2".."Play 5" take fractions (a velocity), and none of them falls
@@ -301,3 +301,4 @@ TEST_F (MainProcessorState, ScratchReportsItsStartingValueAsItsDefault)
     EXPECT_EQ (scratch->getName (100), "Scratch");
     EXPECT_NEAR (scratch->getDefaultValue(), scratch->getValue(), 1.0e-6f);
 }
+} // namespace MainProcessorStateTests

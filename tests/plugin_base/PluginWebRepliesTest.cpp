@@ -153,7 +153,7 @@ TEST_F (PluginWebRepliesTest, IdsBeyondTheIntRangeNeverPassForAnother)
     processor.processWebResults();
     EXPECT_EQ (processor.getAsset()["title"].toString(), "Kick");
 }
-} // namespace PluginWebRepliesTests
+
 TEST_F (PluginWebRepliesTest, APresetWhoseFileNameLosesCharactersIsStillTheAwaitedOne)
 {
     // "Lead #2" travels as "Lead 2.fx": loaded under its own name once it arrives; when the download
@@ -174,3 +174,4 @@ TEST_F (PluginWebRepliesTest, APresetWhoseFileNameLosesCharactersIsStillTheAwait
     processor.loadPreset ("Gone #1");
     ASSERT_TRUE (pumpUntil ([this] { return service.getRequestsTo ("presets/download_preset/").size() == 3; }, 5000));
 }
+} // namespace PluginWebRepliesTests

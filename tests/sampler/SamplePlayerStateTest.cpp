@@ -162,7 +162,7 @@ TEST_F (SamplePlayerState, StoredNumbersBeyondEveryRangeAreHeldAtItsEnds)
         EXPECT_EQ (other->getCuePosition (3), huge > 0 ? 1.0f : -1.0f);
     }
 }
-} // namespace SamplePlayerStateTests
+
 TEST_F (SamplePlayerState, AStateWithoutAClipTakesThePresetsClipOnlyFromItsCopyOnDisk)
 {
     const auto address = ApiSettings::getBaseAddress() + "media/Preset%20Loop.wav";
@@ -182,3 +182,4 @@ TEST_F (SamplePlayerState, AStateWithoutAClipTakesThePresetsClipOnlyFromItsCopyO
     EXPECT_TRUE (
         pumpUntil ([&] { return player->getClipFile() == local && player->getClipLengthInSamples() > 0; }, 20000));
 }
+} // namespace SamplePlayerStateTests
