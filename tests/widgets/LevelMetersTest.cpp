@@ -12,7 +12,7 @@
 
 #include <cmath>
 
-#include <X11/Xlib.h>
+#include <dlfcn.h>
 
 namespace LevelMetersTests
 {
@@ -23,16 +23,26 @@ using namespace gravik::test;
 /** The virtual X server runs no window manager, so the window-manager names the framework looks up
     (without creating them) when it opens a window do not exist and the server refuses the window.
     Naming them once, before the framework connects, is what a window manager would have done. The
-    connection stays open: the server forgets every name when its last client leaves. */
+    connection stays open: the server forgets every name when its last client leaves. Xlib is reached
+    through the library the framework loads, so its macros stay out of the files compiled with this one. */
 const bool windowManagerNamesMade = []
 {
-    if (auto* display = XOpenDisplay (nullptr))
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    auto* x11 = dlopen ("libX11.so.6", RTLD_NOW);
+    if (x11 == nullptr)
+        return false;
+    auto* openDisplay = reinterpret_cast<OpenDisplay> (dlsym (x11, "XOpenDisplay"));
+    auto* internAtom = reinterpret_cast<InternAtom> (dlsym (x11, "XInternAtom"));
+    if (openDisplay == nullptr || internAtom == nullptr)
+        return false;
+    if (auto* display = openDisplay (nullptr))
     {
         for (auto* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                            "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN",
                            "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO", "_MOTIF_WM_HINTS",
                            "_NET_WM_ALLOWED_ACTIONS", "_NET_FRAME_EXTENTS", "_NET_WORKAREA"})
-            XInternAtom (display, name, False);
+            internAtom (display, name, 0);
         return true;
     }
     return false;
