@@ -28,9 +28,11 @@ inline InternalPlugin& loadInto (EffectsHost& chain, const juce::PluginDescripti
     return *effectIn (chain, 0);
 }
 
-/** The factory makes the effect by its id, with its name, its id in its description and the generic
-    editor; the known list offers it only when it is offered, and finds it for a stored slot anyway. */
-inline void expectFactoryMakes (const juce::PluginDescription& listed, const char* name, int typeId, bool offered)
+/** The factory makes the effect by its id, with its name, its id in its description and its editor
+    (its own, or the generic one); the known list offers it only when it is offered, and finds it for a
+    stored slot anyway. */
+inline void expectFactoryMakes (const juce::PluginDescription& listed, const char* name, int typeId, bool offered,
+                                bool ownEditor = false)
 {
     SCOPED_TRACE (name);
     auto effect = createInternalPlugin (typeId);
@@ -40,7 +42,8 @@ inline void expectFactoryMakes (const juce::PluginDescription& listed, const cha
     EXPECT_EQ (effect->getPluginDescription().uniqueId, typeId);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (effect->createEditor());
-    EXPECT_NE (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()), nullptr);
+    ASSERT_NE (editor.get(), nullptr);
+    EXPECT_EQ (dynamic_cast<juce::GenericAudioProcessorEditor*> (editor.get()) == nullptr, ownEditor);
     editor.reset();
 
     const auto identifier = listed.createIdentifierString();

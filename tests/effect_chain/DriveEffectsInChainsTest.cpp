@@ -74,11 +74,11 @@ juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::de
 
 using DriveEffectsInChainsTest = ChainFixture;
 
-TEST_F (DriveEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
+TEST_F (DriveEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndItsOwnEditor)
 {
     for (const auto& c : effectCases())
     {
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, true);
         EXPECT_EQ (createInternalPlugin (c.typeId)->getEnabledParam().getPlainValue() != 0.0f, c.startsEnabled)
             << c.name;
     }

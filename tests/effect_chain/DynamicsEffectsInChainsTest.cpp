@@ -53,11 +53,11 @@ juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::de
 
 using DynamicsEffectsInChainsTest = ChainFixture;
 
-TEST_F (DynamicsEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
+TEST_F (DynamicsEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndItsOwnEditor)
 {
     // The multiband compressor is made for stored chains only; it is not offered.
     for (const auto& c : effectCases())
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, true);
 }
 
 TEST_F (DynamicsEffectsInChainsTest, EachEffectProcessesInASlotAndItsStateRoundTrips)
