@@ -295,6 +295,9 @@ void MidiParam::setValue (float newValue)
 
 void MidiParam::setValueNotifying (float x, bool notify, double timeInSamples)
 {
+    if (isEchoOfAnnouncement (x))
+        return;
+
     lastChangeMs.store (nowMs());
 
     auto* object = getValueObject();
@@ -561,7 +564,7 @@ void MidiParam::deliverHostValues()
             if (auto* listener = owner.load())
                 listener->parameterChangedNow (getParameterIndex(), change.heldValue, 0.0);
 
-        sendValueChangedMessageToListeners (change.hostValue);
+        announceToHost (change.hostValue);
         delivered = true;
     }
 
@@ -575,8 +578,22 @@ void MidiParam::deliverHostValues()
     if (!delivered || lost != lostChangesSeen)
     {
         lostChangesSeen = lost;
-        sendValueChangedMessageToListeners (getValue());
+        announceToHost (getValue());
     }
+}
+
+void MidiParam::announceToHost (float hostValue)
+{
+    // A host's wrapper may set the value it is told straight back. Told a queued value older than the
+    // current one, that write would undo the newer change and queue itself again, for ever.
+    announcedHostValue = hostValue;
+    sendValueChangedMessageToListeners (hostValue);
+    announcedHostValue = -1.0f;
+}
+
+bool MidiParam::isEchoOfAnnouncement (float hostValue) const
+{
+    return isMessageThread() && announcedHostValue >= 0.0f && std::abs (hostValue - announcedHostValue) < 1.0e-6f;
 }
 
 void MidiParam::valueObjectFlagsChanged (ParameterValueObject& changed)

@@ -269,6 +269,8 @@ private:
     void announceChange();
     /** Tells the host and the listeners every queued value, in order. Message thread. */
     void deliverHostValues();
+    void announceToHost (float hostValue);
+    bool isEchoOfAnnouncement (float hostValue) const;
     void handleFlagChange();
     bool belongsToProcessor() const noexcept { return getParameterIndex() != -1; }
 
@@ -318,9 +320,10 @@ private:
     std::atomic<juce::uint32> lostChanges{0};              // any thread counts refused pushes
     std::atomic<bool> ownerMissedChange{false};            // any thread sets; the message thread clears
     juce::uint32 lostChangesSeen = 0;                      // message thread
-    unsigned reportedGestureStarts = 0;                    // message thread
-    bool hostGestureOpen = false;                          // message thread: deferred gesture open
-    bool directGestureOpen = false;                        // message thread: gesture begun directly
+    float announcedHostValue = -1.0f;   // message thread: the value being told to the listeners, -1 between
+    unsigned reportedGestureStarts = 0; // message thread
+    bool hostGestureOpen = false;       // message thread: deferred gesture open
+    bool directGestureOpen = false;     // message thread: gesture begun directly
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiParam)
 };

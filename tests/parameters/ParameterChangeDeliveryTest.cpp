@@ -167,4 +167,53 @@ TEST (ParameterChanges, ChangesMadeOffTheAudioThreadReachTheOwnerInOrderOnTheMes
     EXPECT_EQ (owner.heard.size(), 2u) << "a parameter without owner tells nobody";
 }
 
+/** A host that sets each value it is told straight back when it differs from the parameter's, as a
+    VST3 wrapper's controller does, guarded against its own echo. */
+struct EchoingHost : juce::AudioProcessorListener
+{
+    explicit EchoingHost (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~EchoingHost() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        ++told;
+        auto* parameter = processor.getParameters()[index];
+        if (echoing || parameter->getValue() == value)
+            return;
+        echoing = true;
+        parameter->setValueNotifyingHost (value);
+        echoing = false;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioProcessor& processor;
+    bool echoing = false;
+    int told = 0;
+};
+
+TEST (ParameterChanges, AHostThatSetsBackWhatItIsToldNeitherUndoesNewerChangesNorLoops)
+{
+    OwnerRecorder owner;
+    OwnedParameter pad (owner);
+    EchoingHost host (pad.processor);
+
+    // Queued changes older than the value they end on: told each, the host must not write them back.
+    std::thread writer (
+        [&]
+        {
+            for (const auto value : {1.0f, 0.0f, 1.0f, 0.25f})
+                pad.parameter->setValueNotifying (value, true, 0.0);
+        });
+    writer.join();
+
+    ASSERT_TRUE (gravik::test::pumpUntil ([&] { return hostValues (pad.host, 0).size() >= 4; }));
+    gravik::test::pumpMessages (40);
+    EXPECT_EQ (pad.parameter->getValue(), 0.25f);
+    const auto toldSoFar = host.told;
+    gravik::test::pumpMessages (40);
+    EXPECT_EQ (host.told, toldSoFar) << "the host is told nothing more once the queue is empty";
+    EXPECT_EQ (pad.parameter->getValue(), 0.25f);
+}
+
 } // namespace ParameterChangeDeliveryTests
