@@ -90,7 +90,7 @@ void BitCrusherProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void BitCrusherProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
     noiseFilter.prepareToPlay (sampleRate, maximumPiece);
     noiseBuffer.setSize (2, maximumPiece, false, true, false);
@@ -187,7 +187,7 @@ void BitCrusherProcessor::processPiece (juce::AudioBuffer<float>& block, juce::M
 
     // The filter rings out what earlier blocks gave it even when no new noise comes.
     juce::AudioBuffer<float> noisePiece (noiseBuffer.getArrayOfWritePointers(), 2, n);
-    noiseFilter.processBlock (noisePiece, pieceMidi.of (midi, start, n));
+    noiseFilter.processBlock (noisePiece, subBlockMidi.of (midi, start, n));
 
     const auto width = getParam (spreadParam).getPlainValue() / 100.0f;
     auto* left = crushBuffer.getWritePointer (0);

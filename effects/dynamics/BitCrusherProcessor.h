@@ -2,7 +2,7 @@
 
 #include "dsp/SampleFifo.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "plugin_base/InternalPlugin.h"
 
 #include <array>
@@ -97,5 +97,5 @@ private:
     juce::Random random;
     float spareGaussian = 0.0f;
     bool hasSpare = false;
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

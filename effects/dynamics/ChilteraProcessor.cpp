@@ -60,7 +60,7 @@ ChilteraProcessor::~ChilteraProcessor() { stopBackgroundWork(); }
 
 void ChilteraProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     maximumPiece = juce::jmax (1, maximumBlockSize);
     work.setSize (2, maximumPiece, false, true, false);
@@ -110,7 +110,7 @@ void ChilteraProcessor::processPiece (juce::AudioBuffer<float>& block, int start
     // An equaliser without a play head would silence the block.
     if (equaliser.getPlayHead() == nullptr)
         equaliser.setPlayHead (getPlayHead());
-    equaliser.processBlock (pair, pieceMidi.of (midi, start, n));
+    equaliser.processBlock (pair, subBlockMidi.of (midi, start, n));
 
     for (int channel = 0; channel < 2; ++channel)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/filter_modulation/GraphicEQProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "filter_design/Biquad.h"
 
 #include <array>
@@ -77,5 +77,5 @@ private:
     int maximumPiece = 0;                // set in prepare
     Dsp::Biquad lowPass;
     std::array<Dsp::DirectFormI, 2> lowPassState{}; // audio thread
-    PieceMidi pieceMidi;                            // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;                      // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -57,7 +57,7 @@ void LimiterProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void LimiterProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     for (auto* stage : {&comp, &exp, &gate})
         stage->prepareToPlay (sampleRate, maximumBlockSize);
 }
@@ -72,7 +72,7 @@ void LimiterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuffe
         // A stage without a play head would silence the block.
         if (stage->getPlayHead() == nullptr)
             stage->setPlayHead (getPlayHead());
-        stage->processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
+        stage->processBlock (block, subBlockMidi.of (midi, 0, block.getNumSamples()));
     }
 }
 

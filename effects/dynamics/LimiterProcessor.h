@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/dynamics/CompressorProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 /** The limiter ("Limiter", type id 16): three compressors in series on the block, Comp (compress
     downward), Gate (expand downward) and Exp (compress upward, at most +40 dB), in that order, with
@@ -66,5 +66,5 @@ public:
 
 private:
     CompressorProcessor comp, exp, gate;
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

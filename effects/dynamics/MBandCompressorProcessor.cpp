@@ -47,7 +47,7 @@ void MBandCompressorProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void MBandCompressorProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
 
     for (auto* band : {&highBand, &midBand, &lowBand})
@@ -140,7 +140,7 @@ void MBandCompressorProcessor::processPiece (juce::AudioBuffer<float>& block, in
 
         if (compressor.getPlayHead() == nullptr)
             compressor.setPlayHead (getPlayHead());
-        compressor.processBlock (wet, pieceMidi.of (midi, start, numSamples));
+        compressor.processBlock (wet, subBlockMidi.of (midi, start, numSamples));
 
         for (int c = 0; c < 2; ++c)
         {

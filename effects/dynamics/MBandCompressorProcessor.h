@@ -2,7 +2,7 @@
 
 #include "effects/dynamics/BandSplitter.h"
 #include "effects/dynamics/CompressorProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 #include <array>
 
@@ -68,5 +68,5 @@ private:
     MidiParam* bandMixParam = nullptr; // owned by the parameter array
     float lastMix = 1.0f;
     int maximumPiece = 512;
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -99,7 +99,7 @@ OverdriveProcessor::~OverdriveProcessor() { stopBackgroundWork(); }
 
 void OverdriveProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     maximumPiece = juce::jmax (1, maximumBlockSize);
 
     for (auto* buffer : {&shaperBuffer, &harmonicSum, &workBuffer})
@@ -208,7 +208,7 @@ void OverdriveProcessor::processPiece (juce::AudioBuffer<float>& block, int star
     {
         if (stage->getPlayHead() == nullptr)
             stage->setPlayHead (getPlayHead());
-        stage->processBlock (work, pieceMidi.of (midi, start, n));
+        stage->processBlock (work, subBlockMidi.of (midi, start, n));
     }
 
     const auto outputDecibels = getParam (gainParam).getPlainValue();

@@ -4,7 +4,7 @@
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/dynamics/HarmonicShaper.h"
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "filter_design/Biquad.h"
 #include "plugin_base/InternalPlugin.h"
 
@@ -105,5 +105,5 @@ private:
     std::array<Dsp::DirectFormI, 2> dcState{}; // audio thread
     int maximumPiece = 0;                      // set in prepare
     int scopePhase = 0;                        // audio thread
-    PieceMidi pieceMidi;                       // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;                 // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -213,7 +213,7 @@ void AutoFilterProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void AutoFilterProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     filter.requestReset();
     if (sampleRate > 0.0)
         filter.withCurrent (
@@ -319,7 +319,7 @@ void AutoFilterProcessor::filterChunk (Dsp::Filter& design, juce::AudioBuffer<fl
 
     // The spectrum block sees what was filtered, through its own frame.
     juce::AudioBuffer<float> filtered (workBuffer.getArrayOfWritePointers(), channels, numSamples);
-    spectrum.processBlock (filtered, pieceMidi.of (midi, start, numSamples));
+    spectrum.processBlock (filtered, subBlockMidi.of (midi, start, numSamples));
 
     for (int channel = 0; channel < channels; ++channel)
         block.copyFrom (channel, start, workBuffer, channel, 0, numSamples);

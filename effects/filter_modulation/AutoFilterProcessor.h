@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "effects/filter_modulation/WaveGenProcessor.h"
 #include "widgets/FilterChartSource.h"
 
@@ -142,5 +142,5 @@ private:
     juce::AudioBuffer<float> workBuffer{2, 512}; // sized in prepare
     float lastCutoff = 0.0f;
     float followedResonance = -1.0f; // the normalised "Res" last mapped
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;       // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -313,7 +313,7 @@ void DynFilterProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void DynFilterProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     if (sampleRate > 0.0)
         setDesignValue (Dsp::idSampleRate, sampleRate);
     filter.requestReset();
@@ -360,7 +360,7 @@ void DynFilterProcessor::process (juce::AudioBuffer<float>& block, juce::MidiBuf
     if (feedSpectrum.load (std::memory_order_relaxed))
     {
         juce::AudioBuffer<float> filtered (block.getArrayOfWritePointers(), channels, numSamples);
-        spectrum.processBlock (filtered, pieceMidi.of (midi, 0, numSamples));
+        spectrum.processBlock (filtered, subBlockMidi.of (midi, 0, numSamples));
     }
 }
 

@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/FFTProcessor.h"
 #include "effects/filter_modulation/FilterHandOff.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 #include <array>
 #include <atomic>
@@ -137,5 +137,5 @@ private:
     // Audio thread only: the driving parameters (set at construction) and the positions last mapped.
     std::array<MidiParam*, numParams> drivers{};
     std::array<float, numParams> mappedPositions{};
-    PieceMidi pieceMidi;                              // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -75,7 +75,7 @@ void GraphicEQProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void GraphicEQProcessor::prepare (double newSampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     sampleRate.store ((int) newSampleRate, std::memory_order_relaxed);
     bands.setRampLength ((int) std::floor (newSampleRate / 100.0)); // 10 ms
     bands.clearHistory();
@@ -150,7 +150,7 @@ void GraphicEQProcessor::processChunk (juce::AudioBuffer<float>& block, int star
         block.copyFrom (channel, start, sumBuffer, channel, 0, numSamples);
 
     juce::AudioBuffer<float> output (block.getArrayOfWritePointers(), channels, start, numSamples);
-    fftBlock.processBlock (output, pieceMidi.of (midi, start, numSamples));
+    fftBlock.processBlock (output, subBlockMidi.of (midi, start, numSamples));
 }
 
 std::complex<double> GraphicEQProcessor::designResponse (const std::vector<float>& gains, double q, double frequency,

@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/CrossoverBandBank.h"
 #include "effects/filter_modulation/FFTProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 #include <atomic>
 #include <complex>
@@ -83,5 +83,5 @@ private:
     std::atomic<float> appliedQ{0.0f};          // the audio thread (or prepare) writes; any thread reads
     CrossoverBandBank bands;                    // prepare, then the audio thread
     juce::AudioBuffer<float> sumBuffer{2, 512}; // audio thread; sized in prepare
-    PieceMidi pieceMidi;                        // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;                  // the inner processors' MIDI; audio thread, reserved in prepare
 };

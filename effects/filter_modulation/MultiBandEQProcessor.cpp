@@ -71,7 +71,7 @@ void MultiBandEQProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void MultiBandEQProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     for (int c = 0; c < (int) crossovers.size(); ++c)
         bands.setCrossover (c, crossovers[(size_t) c], butterworthQ, sampleRate);
     bands.clearHistory();
@@ -143,7 +143,7 @@ void MultiBandEQProcessor::processChunk (juce::AudioBuffer<float>& block, int st
         block.copyFrom (channel, start, sumBuffer, channel, 0, numSamples);
 
     juce::AudioBuffer<float> output (block.getArrayOfWritePointers(), channels, start, numSamples);
-    fftBlock.processBlock (output, pieceMidi.of (midi, start, numSamples));
+    fftBlock.processBlock (output, subBlockMidi.of (midi, start, numSamples));
 }
 
 void MultiBandEQProcessor::updateResponseCurve() noexcept

@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/CrossoverBandBank.h"
 #include "effects/filter_modulation/FFTProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 #include <array>
 #include <atomic>
@@ -89,5 +89,5 @@ private:
     FFTProcessor fftBlock;
     std::array<std::atomic<float>, curvePoints> responseCurve{}; // audio thread writes; views read
     juce::AudioBuffer<float> sumBuffer{2, 512};                  // audio thread; sized in prepare
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -71,7 +71,7 @@ void ParametricEQProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void ParametricEQProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     spectrum.prepareToPlay (sampleRate, maximumBlockSize);
     for (auto& band : bands)
         band->prepareToPlay (sampleRate, maximumBlockSize);
@@ -88,9 +88,9 @@ void ParametricEQProcessor::process (juce::AudioBuffer<float>& block, juce::Midi
     }
 
     for (auto& band : bands)
-        band->processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
+        band->processBlock (block, subBlockMidi.of (midi, 0, block.getNumSamples()));
 
-    spectrum.processBlock (block, pieceMidi.of (midi, 0, block.getNumSamples()));
+    spectrum.processBlock (block, subBlockMidi.of (midi, 0, block.getNumSamples()));
 }
 
 std::complex<double> ParametricEQProcessor::getResponse (double normalisedFrequency) const

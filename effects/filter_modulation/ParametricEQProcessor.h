@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/DynFilterProcessor.h"
 #include "effects/filter_modulation/FFTProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 #include <array>
 #include <complex>
@@ -63,5 +63,5 @@ public:
 private:
     FFTProcessor spectrum;
     std::array<std::unique_ptr<DynFilterProcessor>, numBands> bands;
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -83,7 +83,7 @@ void RingModProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void RingModProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     const auto blockSize = juce::jmax (1, maximumBlockSize);
     filter.prepareToPlay (sampleRate, blockSize);
 
@@ -160,7 +160,7 @@ void RingModProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
     juce::AudioBuffer<float> carrierBlock (carrierBuffer.getArrayOfWritePointers(), 2, numSamples);
     juce::AudioBuffer<float> work (workBuffer.getArrayOfWritePointers(), 2, numSamples);
 
-    carrier.processBlock (carrierBlock, pieceMidi.of (midi, start, numSamples));
+    carrier.processBlock (carrierBlock, subBlockMidi.of (midi, start, numSamples));
 
     work.clear();
     for (int channel = 0; channel < channels; ++channel)
@@ -194,7 +194,7 @@ void RingModProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
             input.copyFrom (channel, 0, work, channel, 0, numSamples);
 
         auto& processor = sectionProcessor (section);
-        processor.processBlock (work, pieceMidi.of (midi, start, numSamples));
+        processor.processBlock (work, subBlockMidi.of (midi, start, numSamples));
 
         // The section's output level (its channel strip), then its fade against what it received.
         auto& strip = processor.getAudioNode();

@@ -3,7 +3,7 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 #include "effects/filter_modulation/ChorusProcessor.h"
 #include "effects/filter_modulation/FlangerProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "effects/filter_modulation/WaveGenProcessor.h"
 
 #include <array>
@@ -112,5 +112,5 @@ private:
     // while switched on, else 0), and whether it ran in the last piece.
     std::array<DryWetRamp, numSections> sectionFades;
     std::array<bool, numSections> sectionRan{};
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

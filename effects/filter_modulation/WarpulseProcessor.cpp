@@ -101,7 +101,7 @@ void WarpulseProcessor::setPlayHead (juce::AudioPlayHead* playHead)
 
 void WarpulseProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     const auto samples = juce::jmax (1, maximumBlockSize);
     if (work.getNumSamples() != samples)
     {
@@ -142,7 +142,7 @@ void WarpulseProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     for (int channel = 0; channel < channels; ++channel)
         view.copyFrom (channel, 0, block, channel, start, numSamples);
 
-    follower.processBlock (view, pieceMidi.of (midi, start, numSamples));
+    follower.processBlock (view, subBlockMidi.of (midi, start, numSamples));
     const auto envelope = getEnvelope();
 
     // Each target moves from its own setting by the envelope times its depth. (The frame has already
@@ -173,7 +173,7 @@ void WarpulseProcessor::processChunk (juce::AudioBuffer<float>& block, int start
         sweep = 0.0f;
     filter.setExternalSweep (2.0f * sweep);
 
-    filter.processBlock (view, pieceMidi.of (midi, start, numSamples));
+    filter.processBlock (view, subBlockMidi.of (midi, start, numSamples));
 
     for (int channel = 0; channel < channels; ++channel)
         block.copyFrom (channel, start, view, channel, 0, numSamples);

@@ -2,7 +2,7 @@
 
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 
 /** The envelope-modulated filter "Warpulse" (type id 20): an envelope follower measures the input and
     its envelope E, once per block, drives five modulation amounts over an auto filter: the mix, the
@@ -91,5 +91,5 @@ private:
     EnvFollowerProcessor follower;
     AutoFilterProcessor filter;
     juce::AudioBuffer<float> work{2, 512}; // audio thread; sized in prepare
-    PieceMidi pieceMidi;                   // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;             // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -87,7 +87,7 @@ int CavernixProcessor::getPreDelaySamples() const noexcept
 
 void CavernixProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto blockSize = juce::jmax (1, maximumBlockSize);
 
@@ -158,7 +158,7 @@ void CavernixProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     for (int channel = 0; channel < channels; ++channel)
         wet.copyFrom (channel, 0, block, channel, start, numSamples);
 
-    convolution.processBlock (wet, pieceMidi.of (midi, start, numSamples));
+    convolution.processBlock (wet, subBlockMidi.of (midi, start, numSamples));
     preDelay.process (wet, numSamples, getPreDelaySamples());
 
     // Stages without a play head would silence the wet path.
@@ -167,7 +167,7 @@ void CavernixProcessor::processChunk (juce::AudioBuffer<float>& block, int start
     {
         if (stage->getPlayHead() == nullptr)
             stage->setPlayHead (getPlayHead());
-        stage->processBlock (wet, pieceMidi.of (midi, start, numSamples));
+        stage->processBlock (wet, subBlockMidi.of (midi, start, numSamples));
     }
 
     // A view of this chunk of the block: no allocation for up to 32 channels.

@@ -3,7 +3,7 @@
 #include "dsp/DryWetRamp.h"
 #include "effects/dynamics/CompressorProcessor.h"
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "effects/time_pitch/ConvolutionProcessor.h"
 #include "effects/time_pitch/PreDelayRing.h"
 
@@ -128,5 +128,5 @@ private:
 
     std::atomic<bool> feedbackFlag{false}; // the editor writes; the audio thread reads
     std::atomic<float> levels[2]{};        // the audio thread writes; the editor reads
-    PieceMidi pieceMidi;                   // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi;             // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -159,7 +159,7 @@ float GlitchMachineProcessor::getInputLevel (int channel) const noexcept
 
 void GlitchMachineProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     const auto rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto blockSize = juce::jmax (1, maximumBlockSize);
 
@@ -267,7 +267,7 @@ void GlitchMachineProcessor::processChunk (juce::AudioBuffer<float>& block, int 
     renderGrain (wetView, measure);
     tails.mixInto (wetView, numSamples);
 
-    filter.processBlock (wetView, pieceMidi.of (midi, start, numSamples));
+    filter.processBlock (wetView, subBlockMidi.of (midi, start, numSamples));
 
     const auto dryGain = decibelsToGain (getParam (dryParam).getPlainValue());
     for (int channel = 0; channel < channels; ++channel)

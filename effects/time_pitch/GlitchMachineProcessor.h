@@ -4,7 +4,7 @@
 #include "dsp/ChanceSequence.h"
 #include "dsp/GrainBuffer.h"
 #include "effects/filter_modulation/AutoFilterProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "parameters/ADSR_Parameters.h"
 #include "plugin_base/AudioNode.h"
 
@@ -152,6 +152,6 @@ private:
     float targetSpeed = 1.0f;
     float repeatGain = 1.0f;
     int repeatCount = 0;
-    double position = 0.0; // the read position at full precision
-    PieceMidi pieceMidi;   // the inner processors' MIDI; audio thread, reserved in prepare
+    double position = 0.0;     // the read position at full precision
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -78,7 +78,7 @@ int ReverbProcessor::getPreDelaySamples() const noexcept
 
 void ReverbProcessor::prepare (double sampleRate, int maximumBlockSize)
 {
-    pieceMidi.reserve();
+    subBlockMidi.reserve();
     rate = sampleRate > 0.0 ? sampleRate : 44100.0;
     const auto blockSize = juce::jmax (1, maximumBlockSize);
 
@@ -150,7 +150,7 @@ void ReverbProcessor::processChunk (juce::AudioBuffer<float>& block, int start, 
     for (int channel = 0; channel < channels; ++channel)
         wet.copyFrom (channel, 0, block.getReadPointer (channel, start), numSamples, wetInputGain);
 
-    filter.processBlock (wet, pieceMidi.of (midi, start, numSamples));
+    filter.processBlock (wet, subBlockMidi.of (midi, start, numSamples));
     engine.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), numSamples);
 
     preDelay.process (wet, numSamples, getPreDelaySamples());

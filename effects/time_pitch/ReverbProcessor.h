@@ -1,7 +1,7 @@
 #pragma once
 
 #include "effects/filter_modulation/AutoFilterProcessor.h"
-#include "effects/filter_modulation/PieceMidi.h"
+#include "effects/filter_modulation/SubBlockMidi.h"
 #include "effects/time_pitch/PreDelayRing.h"
 
 /** The algorithmic reverb ("Reverb", type id 10). The wet path takes the input 3 dB down, filters it
@@ -91,5 +91,5 @@ private:
     PreDelayRing preDelay;
     int chunkLength = 0;
     double rate = 44100.0;
-    PieceMidi pieceMidi; // the inner processors' MIDI; audio thread, reserved in prepare
+    SubBlockMidi subBlockMidi; // the inner processors' MIDI; audio thread, reserved in prepare
 };

@@ -2,15 +2,15 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-/** The MIDI a composite effect hands one of its inner processors: the events of one piece of the
-    outer block, moved so that the piece starts at 0.
+/** The MIDI a composite effect hands one of its inner processors: the events of one stretch of the
+    outer block, moved so that the stretch starts at 0.
 
     An inner processor's block frame empties the buffer it is given, so every inner call takes a
-    fresh copy: each stage and each piece of a block longer than the prepared size hears its own
+    fresh copy: each stage and each stretch of a block longer than the prepared size hears its own
     events, and the outer block's MIDI stays whole. Reserve in prepare; the audio thread then fills
     it without allocating.
 */
-class PieceMidi
+class SubBlockMidi
 {
 public:
     void reserve (int bytes = 2048) { buffer.ensureSize ((size_t) bytes); }
