@@ -8,6 +8,8 @@
 #include "tests/support/TempDataRoot.h"
 #include "turntable/TurntableManager.h"
 
+#include "bench/support/FrameCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,7 +23,7 @@
 
 namespace
 {
-constexpr double framesPerSecond = 60.0;
+using gravik::bench::framesPerSecond;
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int samplesPerFrame = (int) (rate / framesPerSecond);
@@ -121,9 +123,7 @@ void paintFrames (benchmark::State& state, PlayingDeck& playing, juce::Component
         benchmark::ClobberMemory();
     }
 
-    const auto perFrame = state.iterations() > 0 ? painting / (double) state.iterations() : 0.0;
-    state.counters["us_per_frame"] = perFrame * 1.0e6;
-    state.counters["core_pct_at_60fps"] = perFrame * framesPerSecond * 100.0;
+    gravik::bench::reportFrameCost (state, state.iterations() > 0 ? painting / (double) state.iterations() : 0.0);
     state.counters["target_pct"] = 5.0;
 }
 

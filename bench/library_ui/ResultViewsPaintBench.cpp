@@ -7,6 +7,8 @@
 #include "look/StyleSheet.h"
 #include "online/ApiSettings.h"
 
+#include "bench/support/FrameCost.h"
+
 #include <benchmark/benchmark.h>
 
 // The message-thread cost of one frame of the browser's result views with a pack of many records:
@@ -17,20 +19,7 @@
 
 namespace
 {
-constexpr double framesPerSecond = 60.0;
-
-struct FrameClock
-{
-    void report (benchmark::State& state) const
-    {
-        const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-        const double perFrame = state.iterations() > 0 ? seconds / (double) state.iterations() : 0.0;
-        state.counters["us_per_frame"] = perFrame * 1.0e6;
-        state.counters["core_pct_at_60fps"] = perFrame * framesPerSecond * 100.0;
-    }
-
-    juce::int64 start = juce::Time::getHighResolutionTicks();
-};
+using gravik::bench::FrameClock;
 
 /** The program's look, data folders of its own and a service address that answers nothing, for a
     benchmark's life. */

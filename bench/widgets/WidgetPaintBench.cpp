@@ -4,6 +4,8 @@
 #include "dsp/SampleFifo.h"
 #include "look/StyleSheet.h"
 
+#include "bench/support/FrameCost.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -16,21 +18,8 @@
 
 namespace
 {
-constexpr double framesPerSecond = 60.0;
-
-/** Times the benchmark's loop on the wall clock. */
-struct FrameClock
-{
-    void report (benchmark::State& state) const
-    {
-        const double seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
-        const double perFrame = state.iterations() > 0 ? seconds / (double) state.iterations() : 0.0;
-        state.counters["us_per_frame"] = perFrame * 1.0e6;
-        state.counters["core_pct_at_60fps"] = perFrame * framesPerSecond * 100.0;
-    }
-
-    juce::int64 start = juce::Time::getHighResolutionTicks();
-};
+using gravik::bench::FrameClock;
+using gravik::bench::framesPerSecond;
 
 /** Sets the program's look as the default for a benchmark's life. */
 struct ProgramLook
