@@ -1347,7 +1347,10 @@ void InternalPlugin::parameterValueChanged (int parameterIndex, float newValue)
     if (parameters[(size_t) parameterIndex]->isMetaParameter() || isBusy())
         return;
 
-    if (isEchoOfAppliedValue (parameterIndex, newValue))
+    // Changes reach the listeners in order, so one queued before the run can arrive after it: what
+    // counts is whether the parameter still stands where the run left it.
+    if (isEchoOfAppliedValue (parameterIndex, newValue)
+        || isEchoOfAppliedValue (parameterIndex, parameters[(size_t) parameterIndex]->getValue()))
         return; // the late echo of an apply run
 
     // Hosts and MIDI learn write parameters on the audio thread, where trees must not be touched: the
