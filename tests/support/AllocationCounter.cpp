@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 extern "C" void __sanitizer_print_stack_trace();
 #endif
 
@@ -35,7 +35,7 @@ void noteAllocation (std::size_t bytes) noexcept
     {
         ++allocations;
         allocatedBytes += bytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
         if (!reporting && stacksWanted())
         {
             reporting = true;
@@ -55,8 +55,9 @@ std::size_t ScopedAllocationCounter::count() const { return allocations - startC
 std::size_t ScopedAllocationCounter::bytes() const { return allocatedBytes - startBytes; }
 } // namespace gravik::test
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer the runtime owns malloc; its hooks see every allocation, new included.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// Under AddressSanitizer or ThreadSanitizer the runtime owns malloc (one interposed here would run
+// before the runtime is up); its hooks see every allocation, new included.
 extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
                                                           void (*) (const volatile void*));
 namespace
