@@ -44,8 +44,23 @@ public:
     {
         const juce::ScopedLock sl (clientLock);
         client = nullptr;
-        stopTimer();
+        disarm();
     }
+
+    // The framework's own running flag may only be read on the message thread; the worker asks this.
+    void arm (int intervalMs)
+    {
+        armed = true;
+        startTimer (intervalMs);
+    }
+
+    void disarm()
+    {
+        stopTimer();
+        armed = false;
+    }
+
+    bool isArmed() const noexcept { return armed; }
 
     /** True while this thread is inside a tick. Message thread. */
     bool isTicking() const noexcept { return ticking; }
@@ -66,6 +81,7 @@ private:
     juce::CriticalSection clientLock; // guards client: the message thread ticks, the closing client detaches
     API_Adaptor* client;
     bool ticking = false; // message thread only
+    std::atomic<bool> armed { false }; // written where the timer starts and stops, read by the worker
 };
 
 API_Adaptor::API_Adaptor()
@@ -151,7 +167,7 @@ void API_Adaptor::startIdleTick()
     const juce::ScopedLock sl (lifecycleLock);
 
     if (!closing)
-        idleTicker->startTimer (idleTickMs);
+        idleTicker->arm (idleTickMs);
 }
 
 ApiResult API_Adaptor::performRequest (const juce::URL& address, bool now)
@@ -385,7 +401,7 @@ juce::uint32 API_Adaptor::now() const { return clock(); }
 //==============================================================================
 void API_Adaptor::run()
 {
-    if (!idleTicker->isTimerRunning())
+    if (!idleTicker->isArmed())
         startIdleTick();
 
     ApiRequest request;
@@ -422,7 +438,7 @@ void API_Adaptor::idleTick()
     if (isThreadRunning())
         return;
 
-    idleTicker->stopTimer();
+    idleTicker->disarm();
     onIdle();
 }
 

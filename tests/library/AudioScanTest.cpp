@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 namespace AudioScanTests
 {
@@ -189,13 +190,14 @@ TEST_F (AudioScan, AStoppedScanEndsBeforeItsNextFileAndLeavesTheLibraryFree)
 
     // The lock is free for other threads: a killed scanner would have left it held.
     std::atomic<bool> locked{false};
-    juce::Thread::launch (
+    std::thread other (
         [&]
         {
             const juce::ScopedTryLock stl (library->getLock());
             locked = stl.isLocked();
         });
-    ASSERT_TRUE (pumpUntil ([&] { return locked.load(); }, 2000));
+    other.join();
+    ASSERT_TRUE (locked.load());
 
     pumpMessages (200);
     EXPECT_EQ (library->getSection ("Samples").getNumChildren(), added);
