@@ -20,11 +20,14 @@ inline InternalPlugin* effectIn (EffectsHost& chain, int slot)
     return dynamic_cast<InternalPlugin*> (chain.getSlotProcessor (slot));
 }
 
+// Loading and restoring run on other threads; a loaded or sanitized machine may take long.
+constexpr int effectLoadWaitMs = 60000;
+
 /** Puts the effect into slot 0 and waits until the slot holds it. */
 inline InternalPlugin& loadInto (EffectsHost& chain, const juce::PluginDescription& description)
 {
     chain.getSlot (0)->setDescription (description, true);
-    EXPECT_TRUE (pumpUntil ([&chain] { return effectIn (chain, 0) != nullptr; }));
+    EXPECT_TRUE (pumpUntil ([&chain] { return effectIn (chain, 0) != nullptr; }, effectLoadWaitMs));
     return *effectIn (chain, 0);
 }
 
@@ -94,7 +97,8 @@ inline void expectChainStateRoundTrips (EffectsHost& chain, double sampleRate, i
                 if (loaded->getParamAt (i)->getPlainValue() != values[(size_t) i])
                     return false;
             return true;
-        }));
+        },
+        effectLoadWaitMs));
 
     auto* loaded = effectIn (restored, 0);
     ASSERT_NE (loaded, nullptr) << restored.getSlot (0)->getRequestedDescription().name;

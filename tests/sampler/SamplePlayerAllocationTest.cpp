@@ -108,7 +108,9 @@ TEST_F (SamplePlayerAllocation, AudioThreadAllocatesNothingWhilePlayingTriggerin
 
     // A loop that starts on its bar line and follows the tempo.
     player->setLooping (true);
-    clockOffset = 1000;
+    // The player's clock runs far ahead of the press: the launch stays held through the blocks, and a hold
+    // read as two seconds long would clear the loop when the blocks run slowly.
+    clockOffset = 10000;
     press (SamplePlayer::launchIndex);
     EXPECT_EQ (runCounted (*player, 400), 0u);
     ASSERT_TRUE (player->isPlaying());
