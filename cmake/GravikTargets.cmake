@@ -83,9 +83,14 @@ function(gravik_test_suite name)
     if(ARG_NEEDS_DISPLAY)
         set(labels display)
     endif()
+    # The thread checker runs code several times slower; the limit only catches a test that hangs.
+    set(timeout 300)
+    if(GRAVIK_TSAN)
+        set(timeout 1200)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_TIMEOUT 120
-        PROPERTIES LABELS "${labels}" TIMEOUT 300)
+        PROPERTIES LABELS "${labels}" TIMEOUT ${timeout})
 endfunction()
 
 # gravik_bench(<name> [SOURCE_DIR <dir>] [SOURCES <extra>...] LIBS <targets>...)

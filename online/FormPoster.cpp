@@ -11,12 +11,15 @@ namespace
     Windows-1252), unless it grows beyond the limit. */
 std::optional<juce::String> readAnswer (juce::InputStream& stream)
 {
+    // Large pieces: the framework moves what it still holds to the front after every read, so small
+    // reads of a long answer cost the square of its length.
+    constexpr int pieceBytes = 1 << 20;
     juce::MemoryOutputStream body;
-    juce::HeapBlock<char> buffer (16384);
+    juce::HeapBlock<char> buffer (pieceBytes);
 
     for (;;)
     {
-        const auto got = stream.read (buffer.get(), 16384);
+        const auto got = stream.read (buffer.get(), pieceBytes);
 
         if (got <= 0)
             break;
