@@ -55,9 +55,9 @@ void GlitchMachineUI::EnvelopePanel::paint (Graphics& g)
 
 //==============================================================================
 GlitchMachineUI::GlitchMachineUI (GlitchMachineProcessor& p)
-    : processor (&p), inputView (p), stepEditor (p.getChances()),
-      inputMeter (p.getInputLevelSource (0), p.getInputLevelSource (1)), wetMeter (&p.getWetStrip(), {}, true),
-      chart (&p.getFilter()), lfoView (p.getFilter().getLfo().createWaveGraph()), envelopeEditor (p)
+    : inputView (p), stepEditor (p.getChances()), inputMeter (p.getInputLevelSource (0), p.getInputLevelSource (1)),
+      wetMeter (&p.getWetStrip(), {}, true), chart (&p.getFilter()), lfoView (p.getFilter().getLfo().createWaveGraph()),
+      envelopeEditor (p)
 {
     setTooltip ("Glitch Machine\nA simple glitch effect, used to stutter short portions of the audio");
 
@@ -75,6 +75,10 @@ GlitchMachineUI::GlitchMachineUI (GlitchMachineProcessor& p)
     wet.setName ("Wet");
     wetMeter.setName ("Glitches");
     wetMeter.attachSlider (&wet, false);
+    // The meter is 40 wide: the caption squeezes rather than shortening to "Glitc...".
+    for (auto* meter : {&inputMeter, &wetMeter})
+        if (auto* slider = meter->getSlider(); slider != nullptr && slider->getNameLabel() != nullptr)
+            slider->getNameLabel()->setMinimumHorizontalScale (0.5f);
     addAndMakeVisible (inputMeter);
     addAndMakeVisible (wetMeter);
 

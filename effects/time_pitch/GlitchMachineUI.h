@@ -1,7 +1,6 @@
 #pragma once
 
 #include "effects/time_pitch/StutterViewer.h"
-#include "plugin_base/ProcessorReference.h"
 #include "widgets/AudioLevelIndicator.h"
 #include "widgets/BrickWallChart.h"
 #include "widgets/ChanceSequenceUI.h"
@@ -74,7 +73,6 @@ public:
     static constexpr int initialHeight = 300;
 
 private:
-    ProcessorReference<GlitchMachineProcessor> processor;
     StutterViewer inputView;
     ChanceSequenceUI stepEditor;
     std::vector<std::unique_ptr<KW_Slider>> sliders;

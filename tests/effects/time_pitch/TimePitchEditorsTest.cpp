@@ -111,6 +111,9 @@ TEST_F (TimePitchEditorsTest, EditorsDrawWhileASignalRunsAndChangeNoValue)
     {
         auto processor = k.make();
         prepare (*processor, rate, blockSize);
+        if (auto* glitch = dynamic_cast<GlitchMachineProcessor*> (processor.get()))
+            for (int step = 0; step < GlitchMachineProcessor::stepsPerMeasure; ++step)
+                glitch->getChances().setProbability (step, step % 4 == 0 ? 0.9f : 0.3f); // grains to show
         play (*processor, clubBeat (rate, 1.0));
         settle (*processor);
         const auto before = everyValueStored (*processor);
@@ -131,6 +134,7 @@ TEST_F (TimePitchEditorsTest, EditorsDrawWhileASignalRunsAndChangeNoValue)
                 play (*processor, part);
                 pumpMessages (60);
             }
+            pumpMessages (1100); // the knobs' captions show their names again after a second
             renderToPng (*editor, juce::String ("time_pitch ") + k.name);
             EXPECT_EQ (everyValueStored (*processor), before) << k.name << ": opening changed the effect";
         }
