@@ -1,5 +1,7 @@
 #include "effects/time_pitch/ConvolutionProcessor.h"
 
+#include "effects/time_pitch/FIRImpulseFilterUI.h"
+
 #include "core/DisplayMessage.h"
 #include "core/LocalPath.h"
 #include "core/LocalWebFiles.h"
@@ -265,3 +267,5 @@ void ConvolutionProcessor::onDownloadFinished (const ApiResult& result)
         if (const auto loaded = loadImpulseFile (juce::File (result.text)); loaded.failed())
             showDisplayMessage (loaded.getErrorMessage());
 }
+
+juce::Component* ConvolutionProcessor::createEffectUI() { return new FIRImpulseFilterUI (*this); }

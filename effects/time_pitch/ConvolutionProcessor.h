@@ -58,8 +58,8 @@ public:
     /** Clears the engine's history and forgets the impulse path (the engine keeps its impulse). */
     void reset() override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new FIRImpulseFilterUI on this processor (message thread). */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;

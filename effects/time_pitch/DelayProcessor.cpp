@@ -1,5 +1,7 @@
 #include "effects/time_pitch/DelayProcessor.h"
 
+#include "effects/time_pitch/DelayUI.h"
+
 #include "dsp/ADSR_Generator.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
@@ -354,3 +356,5 @@ void DelayProcessor::loadExtraState (juce::ValueTree tree)
     for (auto& tap : taps)
         tap.getFilter().getSpectrum().getEnabledParam().setPlainValue (1.0f);
 }
+
+juce::Component* DelayProcessor::createEffectUI() { return new DelayUI (*this); }

@@ -1,5 +1,7 @@
 #include "effects/time_pitch/GlitchMachineProcessor.h"
 
+#include "effects/time_pitch/GlitchMachineUI.h"
+
 #include "dsp/RingRoutines.h"
 #include "effects/filter_modulation/BarPhase.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
@@ -481,3 +483,5 @@ void GlitchMachineProcessor::loadExtraState (juce::ValueTree tree)
     chances.loadState (tree);
     imposeParameterSetUp();
 }
+
+juce::Component* GlitchMachineProcessor::createEffectUI() { return new GlitchMachineUI (*this); }

@@ -83,8 +83,8 @@ public:
         grain and the filter; the next clean block starts afresh. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new GlitchMachineUI on this processor (message thread). */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
@@ -101,6 +101,11 @@ public:
     int getGrainStart() const noexcept { return grainStart.load (std::memory_order_relaxed); }
     int getGrainEnd() const noexcept { return grainEnd.load (std::memory_order_relaxed); }
     float getInputLevel (int channel) const noexcept;
+    /** The input level of a channel (0 or 1) as the atomic a meter reads. */
+    const std::atomic<float>* getInputLevelSource (int channel) const noexcept
+    {
+        return &inputLevels[(size_t) juce::jlimit (0, 1, channel)];
+    }
     /** The recorded input; its first getRingLength() samples are in use. Audio thread writes. */
     const juce::AudioBuffer<float>& getCaptureRing() const noexcept { return captureRing; }
     /** Samples the ring can hold at the prepared rate (two of the longest bars). */

@@ -1,5 +1,7 @@
 #include "effects/time_pitch/ReverbProcessor.h"
 
+#include "effects/time_pitch/Reverb_Editor.h"
+
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -165,3 +167,5 @@ void ReverbProcessor::processChunk (juce::AudioBuffer<float>& block, int start, 
 void ReverbProcessor::loadExtraState (juce::ValueTree tree) { filter.restoreStateFrom (tree); }
 
 void ReverbProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (filter, tree); }
+
+juce::Component* ReverbProcessor::createEffectUI() { return new Reverb_Editor (*this); }

@@ -1,5 +1,7 @@
 #include "effects/time_pitch/StutterProcessor.h"
 
+#include "effects/time_pitch/StutterUI.h"
+
 #include "dsp/RingRoutines.h"
 #include "effects/filter_modulation/BarPhase.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
@@ -278,16 +280,30 @@ float StutterProcessor::speedForFreq() const noexcept
     return std::isfinite (speed) ? juce::jlimit (slowestSpeed, fastestSpeed, speed) : 1.0f;
 }
 
-double StutterProcessor::samplesOf (const MidiParam& parameter) const noexcept
+namespace
+{
+/** A length parameter in samples: "meas" of a bar of that many samples, "ms" at the rate, else samples. */
+double samplesIn (const MidiParam& parameter, double barSamples, double sampleRate) noexcept
 {
     const auto value = (double) parameter.getPlainValue();
     const auto unit = parameter.getLabel();
 
     if (unit == "meas")
-        return value * captureLength;
+        return value * barSamples;
     if (unit == "ms")
-        return value * getSampleRate() / 1000.0;
+        return value * sampleRate / 1000.0;
     return value;
+}
+} // namespace
+
+double StutterProcessor::samplesOf (const MidiParam& parameter) const noexcept
+{
+    return samplesIn (parameter, captureLength, getSampleRate());
+}
+
+double StutterProcessor::samplesForDisplay (ParamIndex index) const noexcept
+{
+    return samplesIn (getParam (index), captureLengthReadout.load (std::memory_order_relaxed), getSampleRate());
 }
 
 int StutterProcessor::grainSpan() const noexcept
@@ -450,3 +466,5 @@ void StutterProcessor::loadExtraState (juce::ValueTree)
         object->setRangeOfMode (start, end);
     move.setPlainValue (juce::jlimit (start, end, move.getPlainValue()));
 }
+
+juce::Component* StutterProcessor::createEffectUI() { return new StutterUI (*this); }

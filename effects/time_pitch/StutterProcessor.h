@@ -68,8 +68,8 @@ public:
     /** Audio thread. Blocks longer than the prepared size are run in pieces. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new StutterUI on this processor (message thread). */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void parameterValueChanged (int parameterIndex, float newValue) override;
@@ -100,6 +100,11 @@ public:
     float getCurrentSpeed() const noexcept { return speedReadout.load (std::memory_order_relaxed); }
     /** The grain buffer; its first getGrainLength samples are the grain. Audio thread writes it. */
     const juce::AudioBuffer<float>& getGrain() const noexcept { return grain; }
+    /** The recorded bar; its first getCaptureLength samples are in use. Audio thread writes it; views
+        read it for display only. */
+    const juce::AudioBuffer<float>& getCapture() const noexcept { return capture; }
+    /** "Grain Length" or "Grain Window" in samples of the recorded bar, from the readouts (for views). */
+    double samplesForDisplay (ParamIndex index) const noexcept;
 
 private:
     static constexpr int noRequest = -2;

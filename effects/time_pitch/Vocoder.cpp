@@ -1,5 +1,7 @@
 #include "effects/time_pitch/Vocoder.h"
 
+#include "effects/time_pitch/VocoderUI.h"
+
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -194,3 +196,5 @@ void Vocoder::processFrame (float ratio) noexcept
 
     std::copy (inputFrame.begin() + hop, inputFrame.end(), inputFrame.begin());
 }
+
+juce::Component* Vocoder::createEffectUI() { return new VocoderUI (*this); }

@@ -59,8 +59,8 @@ public:
     /** Tells the editor, once the program runs; the state is not marked changed. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new VocoderUI on this processor (message thread). */
+    juce::Component* createEffectUI() override;
 
     /** The frame length in use and the delay through the effect, in samples. */
     int getFrameSize() const noexcept { return frameSize; }

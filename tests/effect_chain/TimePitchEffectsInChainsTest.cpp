@@ -22,6 +22,7 @@ struct EffectCase
     const char* name;
     int typeId;
     bool offered;
+    bool ownEditor;
     /** Changes beyond the parameter array that the state must carry, and the check that it did. */
     std::function<void (InternalPlugin&)> changeExtraState;
     std::function<bool (InternalPlugin&)> extraStateCameBack;
@@ -35,16 +36,16 @@ MidiParam& freqHiOf (InternalPlugin& cavernix)
 const std::vector<EffectCase>& effectCases()
 {
     static const std::vector<EffectCase> cases{
-        {"Reverb", ReverbProcessor::reverbTypeId, true,
+        {"Reverb", ReverbProcessor::reverbTypeId, true, true,
          [] (InternalPlugin& e) { dynamic_cast<ReverbProcessor&> (e).getFilter().setFilterType (0, 2); },
          [] (InternalPlugin& e) { return dynamic_cast<ReverbProcessor&> (e).getFilter().getFilterType() == 2; }},
-        {"Delay", DelayProcessor::delayTypeId, true,
+        {"Delay", DelayProcessor::delayTypeId, true, true,
          [] (InternalPlugin& e) { dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().setFilterType (0, 1); },
          [] (InternalPlugin& e)
          { return dynamic_cast<DelayProcessor&> (e).getTap (1).getFilter().getFilterType() == 1; }},
-        {"Stutter", StutterProcessor::stutterTypeId, true, [] (InternalPlugin&) {},
+        {"Stutter", StutterProcessor::stutterTypeId, true, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},
-        {"Glitch Machine", GlitchMachineProcessor::glitchMachineTypeId, true,
+        {"Glitch Machine", GlitchMachineProcessor::glitchMachineTypeId, true, true,
          [] (InternalPlugin& e)
          {
              auto& chances = dynamic_cast<GlitchMachineProcessor&> (e).getChances();
@@ -59,8 +60,9 @@ const std::vector<EffectCase>& effectCases()
                      return false;
              return true;
          }},
-        {"Vocoder", Vocoder::vocoderTypeId, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) { return true; }},
-        {"Cavernix", CavernixProcessor::cavernixTypeId, true,
+        {"Vocoder", Vocoder::vocoderTypeId, false, true, [] (InternalPlugin&) {},
+         [] (InternalPlugin&) { return true; }},
+        {"Cavernix", CavernixProcessor::cavernixTypeId, true, false,
          // A setting of the equaliser that the effect does not show travels as its child state.
          [] (InternalPlugin& e) { freqHiOf (e).setValueNotifying (0.25f, true, 0.0); },
          [] (InternalPlugin& e) { return std::abs (freqHiOf (e).getValue() - 0.25f) < 1.0e-4f; }},
@@ -72,10 +74,10 @@ juce::PluginDescription describe (const EffectCase& c) { return KnownPlugins::de
 
 using TimePitchEffectsInChainsTest = ChainFixture;
 
-TEST_F (TimePitchEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
+TEST_F (TimePitchEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndEditor)
 {
     for (const auto& c : effectCases())
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, c.ownEditor);
 
     // The convolution block is a building block only.
     EXPECT_EQ (createInternalPlugin (ConvolutionProcessor::convolutionTypeId), nullptr);
