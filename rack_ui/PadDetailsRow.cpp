@@ -62,7 +62,7 @@ void PadDetailsRow::resized()
     const auto w = getWidth(), h = getHeight();
     viewport.setBounds (20, 2, std::max (0, w - 22), std::max (0, h - 4));
     lockButton.setBounds (2, 4, 18, 18);
-    row->setBounds (11, 1, row->getWidth(), viewport.getHeight());
+    row->setBounds (11, 1, std::max (1, row->getWidth()), viewport.getHeight()); // a row of no width would never lay out
 }
 
 void PadDetailsRow::paint (juce::Graphics& g)
