@@ -40,7 +40,8 @@ void AudioNodeUI::resized()
 {
     const auto w0 = getWidth(), h = getHeight();
     if (w0 != RackLayout::mixingModuleWidth)
-        setBounds (getX(), getY(), RackLayout::mixingModuleWidth, h); // lays out at 100 first; the given width still counts below
+        setBounds (getX(), getY(), RackLayout::mixingModuleWidth,
+                   h); // lays out at 100 first; the given width still counts below
 
     const auto layout = RackLayout::mixingModule (w0, h);
     meter.setBounds (layout.meter);

@@ -12,7 +12,10 @@ class AudioNode;
     volume slider on it, a pan knob and the mute and solo buttons. Always 100 pixels wide. Its
     children fade from the rack's shifted text colour to a darker text colour of the look, after
     which its timer stops. Message thread only; the strip outlives the view. */
-class AudioNodeUI : public juce::Component, public juce::Button::Listener, public juce::Timer, public juce::TooltipClient
+class AudioNodeUI : public juce::Component,
+                    public juce::Button::Listener,
+                    public juce::Timer,
+                    public juce::TooltipClient
 {
 public:
     AudioNodeUI (AudioNode& node, const juce::String& name);

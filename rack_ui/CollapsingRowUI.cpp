@@ -89,7 +89,8 @@ void CollapsingRowUI::removeRow (juce::Component* row)
             continue;
 
         removeChildComponent (row);
-        juce::MessageManager::callAsync ([owned = std::make_shared<std::unique_ptr<juce::Component>> (std::move (*it))] {});
+        juce::MessageManager::callAsync (
+            [owned = std::make_shared<std::unique_ptr<juce::Component>> (std::move (*it))] {});
         rows.erase (it);
         resized();
         return;
@@ -129,8 +130,9 @@ void CollapsingRowUI::paint (juce::Graphics& g)
     if (addButton.isVisible())
     {
         g.setColour (findColour (Palette::controlColourId));
-        g.drawRoundedRectangle (addButton.getBounds().toFloat().withY (2.0f).withHeight ((float) getHeight() - 4.0f).expanded (10.0f, 0.0f),
-                                4.0f, 1.0f);
+        g.drawRoundedRectangle (
+            addButton.getBounds().toFloat().withY (2.0f).withHeight ((float) getHeight() - 4.0f).expanded (10.0f, 0.0f),
+            4.0f, 1.0f);
     }
 }
 
@@ -175,7 +177,8 @@ void CollapsingRowUI::mouseDown (const juce::MouseEvent& e)
 {
     auto* pressed = e.originalComponent;
 
-    if (auto* pluginRow = dynamic_cast<PluginRow*> (pressed); pluginRow != nullptr && pluginRow->getParentComponent() == this)
+    if (auto* pluginRow = dynamic_cast<PluginRow*> (pressed);
+        pluginRow != nullptr && pluginRow->getParentComponent() == this)
     {
         std::vector<juce::Range<int>> spans;
         int pressedIndex = -1;

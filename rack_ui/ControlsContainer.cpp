@@ -6,8 +6,7 @@
 #include "rack_ui/RackOwnerViews.h"
 #include "widgets/DraggingHand.h"
 
-ControlsContainer::ControlsContainer (EffectsHost* chain)
-    : DynamicControl ("Controls")
+ControlsContainer::ControlsContainer (EffectsHost* chain) : DynamicControl ("Controls")
 {
     if (chain != nullptr)
         referencer->setHost (chain);

@@ -63,7 +63,10 @@ void DynamicControl::animateToWidth (int width)
     animator.animateComponent (this, getBounds().withWidth (width), 1.0f, 100, false, 1.0, 0.1);
 }
 
-bool DynamicControl::isInCollapsingRow() const { return dynamic_cast<CollapsingRowUI*> (getParentComponent()) != nullptr; }
+bool DynamicControl::isInCollapsingRow() const
+{
+    return dynamic_cast<CollapsingRowUI*> (getParentComponent()) != nullptr;
+}
 
 juce::String DynamicControl::getTooltip() { return "Dynamic Control\n select a control to view"; }
 
@@ -123,7 +126,8 @@ void DynamicControl::removeAndDeleteSoon()
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
 
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DynamicControl> (this)] { delete safe.getComponent(); });
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<DynamicControl> (this)]
+                                     { delete safe.getComponent(); });
 }
 
 void DynamicControl::resized()

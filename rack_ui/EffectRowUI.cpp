@@ -194,8 +194,9 @@ void EffectRowUI::layOutGenericSliders()
     automation.setSize (0, 0);
     auto& effect = slot->getEffect();
     auto* processor = effect.getProcessor();
-    const auto n = effect.getBuiltIn() != nullptr ? effect.getBuiltIn()->getNumParams()
-                                                  : (processor != nullptr ? (int) processor->getParameters().size() : 0);
+    const auto n = effect.getBuiltIn() != nullptr
+                       ? effect.getBuiltIn()->getNumParams()
+                       : (processor != nullptr ? (int) processor->getParameters().size() : 0);
     const auto grid = RackLayout::genericSliderGrid (n, getWidth(), getHeight());
 
     for (size_t i = 0; i < grid.size(); ++i)
@@ -303,7 +304,8 @@ void EffectRowUI::emptySlot()
 void EffectRowUI::showEffectMenu()
 {
     EffectMenu::build().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&loadButton),
-                                       [safe = juce::Component::SafePointer<EffectRowUI> (this)] (int result) {
+                                       [safe = juce::Component::SafePointer<EffectRowUI> (this)] (int result)
+                                       {
                                            if (auto* row = safe.getComponent())
                                                EffectMenu::handleResult (result, &row->getSlot());
                                        });

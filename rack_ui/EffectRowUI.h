@@ -71,7 +71,8 @@ private:
     juce::DrawableButton saveButton{"save", juce::DrawableButton::ImageFitted};
     juce::DrawableButton browseButton{"browse presets", juce::DrawableButton::ImageFitted};
     std::vector<std::unique_ptr<KW_Slider>> sliders;
-    juce::AudioProcessor* editorProcessor = nullptr; // the built-in whose editor was made (or tried); cleared before it goes
+    juce::AudioProcessor* editorProcessor =
+        nullptr; // the built-in whose editor was made (or tried); cleared before it goes
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EffectRowUI)
 };

@@ -38,7 +38,8 @@ juce::String EffectSelector::getShownText() const
 void EffectSelector::mouseDown (const juce::MouseEvent&)
 {
     EffectMenu::build().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                                       [safe = juce::Component::SafePointer<EffectSelector> (this)] (int result) {
+                                       [safe = juce::Component::SafePointer<EffectSelector> (this)] (int result)
+                                       {
                                            if (auto* selector = safe.getComponent())
                                                EffectMenu::handleResult (result, selector->slot.get());
                                        });

@@ -7,8 +7,8 @@
 #include "widgets/KW_Slider.h"
 
 #include <array>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** Names the slot's effect and opens the known-effects menu to choose another. */

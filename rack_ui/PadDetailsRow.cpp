@@ -9,8 +9,9 @@ PadDetailsRow::PadDetailsRow (EffectsReferencer& ref)
     : DynamicControl ("details row"), detailsReferencer (&ref), row (std::make_unique<CollapsingRowUI> (ref))
 {
     setName ("details row ");
-    setComponentID ("Control" + juce::String (8) + "PadDetailsRow"
-                    + ref.getName().retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
+    setComponentID (
+        "Control" + juce::String (8) + "PadDetailsRow"
+        + ref.getName().retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"));
     getConstrainer().setSizeLimits (400, 120, 2000, 300);
     getResizeCorner().setVisible (true);
     setInterceptsMouseClicks (true, true);
@@ -62,7 +63,8 @@ void PadDetailsRow::resized()
     const auto w = getWidth(), h = getHeight();
     viewport.setBounds (20, 2, std::max (0, w - 22), std::max (0, h - 4));
     lockButton.setBounds (2, 4, 18, 18);
-    row->setBounds (11, 1, std::max (1, row->getWidth()), viewport.getHeight()); // a row of no width would never lay out
+    row->setBounds (11, 1, std::max (1, row->getWidth()),
+                    viewport.getHeight()); // a row of no width would never lay out
 }
 
 void PadDetailsRow::paint (juce::Graphics& g)

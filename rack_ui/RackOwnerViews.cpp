@@ -18,8 +18,9 @@ struct Installed
 std::vector<Installed>& installed()
 {
     static std::vector<Installed> list;
-    list.erase (std::remove_if (list.begin(), list.end(), [] (const Installed& entry) { return entry.chain.get() == nullptr; }),
-                list.end());
+    list.erase (
+        std::remove_if (list.begin(), list.end(), [] (const Installed& entry) { return entry.chain.get() == nullptr; }),
+        list.end());
     return list;
 }
 } // namespace
@@ -41,7 +42,8 @@ std::vector<std::unique_ptr<juce::Component>> RackOwnerViews::createDefaultRows 
 void RackOwnerViews::install (EffectsHost& chain, std::shared_ptr<RackOwnerViews> views)
 {
     auto& list = installed();
-    list.erase (std::remove_if (list.begin(), list.end(), [&chain] (const Installed& entry) { return entry.chain.get() == &chain; }),
+    list.erase (std::remove_if (list.begin(), list.end(),
+                                [&chain] (const Installed& entry) { return entry.chain.get() == &chain; }),
                 list.end());
 
     if (views != nullptr)

@@ -43,7 +43,8 @@ protected:
         const auto tree = parent.getChildWithName ("effectsChain");
         for (int i = 0; i < chain->getNumSlots(); ++i)
         {
-            const auto stored = tree.getChildWithName ("effect" + juce::String (i)).getProperty ("pluginName").toString();
+            const auto stored =
+                tree.getChildWithName ("effect" + juce::String (i)).getProperty ("pluginName").toString();
             const auto known =
                 KnownPlugins::findForStoredIdentifier (ProcessorServices::getShared()->getKnownPluginList(), stored);
             names.add (known.has_value() ? known->name : "?" + stored);

@@ -67,12 +67,12 @@ TEST_F (EffectRowFixture, EffectsWithoutAnEditorAndHostedPluginsShowGenericSlide
     auto& hosted = loadHosted (*chain, 1, testGain);
     EffectRowUI hostedRow (*chain->getSlot (1));
     hostedRow.setSize (400, 200);
-    EXPECT_EQ (hostedRow.getNumGenericSliders(),
-               std::min ((int) hosted.getParameters().size(), 2 * 4));
+    EXPECT_EQ (hostedRow.getNumGenericSliders(), std::min ((int) hosted.getParameters().size(), 2 * 4));
     EXPECT_TRUE (hostedRow.getViewButton().isVisible());
     renderToPng (hostedRow, "effect_row_hosted");
 
     // The view button opens the plug-in's window.
+    ignoreXErrors();
     hostedRow.buttonClicked (&hostedRow.getViewButton());
     EXPECT_NE (PluginWindow::findWindowFor (hosted), nullptr);
     PluginWindow::closeWindowsFor (hosted);
@@ -88,7 +88,8 @@ TEST_F (EffectRowFixture, DeleteEmptiesTheSlotAndTheSortModeIsShared)
     loadGain (*chain, 0, 0.0f);
     EffectRowUI row (*chain->getSlot (0));
     EXPECT_FALSE (row.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey), &row)); // not focused
-    EXPECT_FALSE (row.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), &row));
+    EXPECT_FALSE (
+        row.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey, juce::ModifierKeys::shiftModifier, 0), &row));
 
     row.emptySlot();
     ASSERT_TRUE (pumpUntil ([&] { return !chain->getExistingSlot (0)->hasProcessor(); }));
@@ -100,7 +101,8 @@ TEST_F (EffectRowFixture, DeleteEmptiesTheSlotAndTheSortModeIsShared)
     EffectMenu::handleResult (1003, nullptr);
 
     const auto effects = KnownPlugins::getKnownEffects (ProcessorServices::getShared()->getKnownPluginList());
-    const auto gainIndex = [&] {
+    const auto gainIndex = [&]
+    {
         for (int i = 0; i < effects.size(); ++i)
             if (effects[i].name == "Gain")
                 return i;

@@ -1,6 +1,6 @@
+#include "rack_ui/EffectsRack.h"
 #include "plugin_base/AudioNode.h"
 #include "rack_ui/AudioNodeUI.h"
-#include "rack_ui/EffectsRack.h"
 #include "tests/rack_ui/RackTestSupport.h"
 
 namespace EffectsRackTests

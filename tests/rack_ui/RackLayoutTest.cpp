@@ -170,9 +170,8 @@ TEST (RackLayout, CollapseRules)
         RackLayout::CollapseInput input;
         int expected;
     };
-    auto in = [] (int moved, bool inRow, bool onSelf, bool animating, int width, int x) {
-        return RackLayout::CollapseInput{moved, inRow, onSelf, animating, width, x, 250};
-    };
+    auto in = [] (int moved, bool inRow, bool onSelf, bool animating, int width, int x)
+    { return RackLayout::CollapseInput{moved, inRow, onSelf, animating, width, x, 250}; };
     const std::vector<Case> cases{
         {in (0, true, true, false, 20, 10), 250},  // a collapsed panel expands wherever it is clicked
         {in (0, true, true, false, 300, 10), 20},  // the left strip collapses

@@ -37,7 +37,8 @@ protected:
     }
 
     /** Loads a built-in into the slot and waits until it holds it. */
-    juce::AudioPluginInstance& loadBuiltIn (EffectsHost& target, int slotIndex, const juce::PluginDescription& description)
+    juce::AudioPluginInstance& loadBuiltIn (EffectsHost& target, int slotIndex,
+                                            const juce::PluginDescription& description)
     {
         auto* slot = target.getSlot (slotIndex);
         slot->setDescription (description, true);
