@@ -42,9 +42,31 @@ TEST_F (EffectRowFixture, ABuiltInEditorSizesTheRow)
     row.buttonClicked (&row.getAutomationButton());
     EXPECT_EQ (row.getWidth(), width);
 
-    // The load button of a full slot empties it; the inline editor goes before the effect does.
+    // Another effect taking the slot's place (a preset, a state, a menu pick): the inline editor goes
+    // before the effect it shows is deleted, and the new effect's editor comes in.
+    juce::Component::SafePointer<juce::Component> editorShown (row.getInlineEditor());
+    auto& leaving = PluginEffect::processorLeavingHook();
+    const auto rowsHook = leaving;
+    bool editorWasGone = false;
+    leaving = [&] (juce::AudioProcessor& processor)
+    {
+        if (rowsHook)
+            rowsHook (processor);
+        editorWasGone = editorShown == nullptr;
+    };
+    auto* slot = chain->getExistingSlot (0);
+    slot->setDescription (builtIn ("Limiter", LimiterProcessor::limiterTypeId), true);
+    ASSERT_TRUE (
+        pumpUntil ([&] { return slot->hasProcessor() && slot->getEffect().getProcessor()->getName() == "Limiter"; }));
+    leaving = rowsHook;
+    EXPECT_TRUE (editorWasGone);
+    pumpMessages (20);
+    ASSERT_NE (row.getInlineEditor(), nullptr);
+    EXPECT_EQ (row.getName(), "Limiter");
+
+    // The load button of a full slot empties it without a menu.
     row.buttonClicked (&row.getLoadButton());
-    ASSERT_TRUE (pumpUntil ([&] { return !chain->getExistingSlot (0)->hasProcessor(); }));
+    ASSERT_TRUE (pumpUntil ([&] { return !slot->hasProcessor(); }));
     pumpMessages (20);
     EXPECT_EQ (row.getInlineEditor(), nullptr);
     EXPECT_FALSE (row.getPresetSelector().isVisible());
