@@ -52,20 +52,9 @@ public:
     ~EffectsHost() override;
 
     //==============================================================================
-    // Hooks for the rack views of the owners; the base offers nothing.
-
-    /** The names of the modules the owner's rack offers. */
-    virtual juce::StringArray getModuleNames() { return {}; }
-    /** A new component for module i, owned by the caller; null when there is none. */
-    virtual juce::Component* createModule (int moduleIndex)
-    {
-        juce::ignoreUnused (moduleIndex);
-        return nullptr;
-    }
-    /** Makes the owner the focused item of the rack views. */
+    /** Makes the owner the focused item of the rack views; the base has no owner to focus. (What the
+        rack shows of an owner, its modules and first rows, the views above install themselves.) */
     virtual void focus() {}
-    /** The rows an empty rack shows first, owned by the caller. */
-    virtual juce::Array<juce::Component*> createDefaultRows() { return {}; }
 
     //==============================================================================
     // Audio.

@@ -35,12 +35,21 @@ void setSwitch (MidiParam& parameter, bool on) { parameter.setPlainValue (on ? 1
 
 } // namespace
 
+std::function<void (juce::AudioProcessor&)>& PluginEffect::processorLeavingHook()
+{
+    static std::function<void (juce::AudioProcessor&)> hook;
+    return hook;
+}
+
 void PluginEffect::deleteProcessor (std::unique_ptr<juce::AudioPluginInstance> old)
 {
     if (old == nullptr)
         return;
 
     PluginWindow::closeWindowsFor (*old);
+
+    if (auto& hook = processorLeavingHook())
+        hook (*old);
 
     // A built-in's load-save run must end before its members go.
     if (auto* builtIn = dynamic_cast<InternalPlugin*> (old.get()))

@@ -9,6 +9,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,13 @@ public:
 
     /** The position of this effect's slot in its chain, or -1. Message thread. */
     int getSlotIndex() const;
+
+    /** The chain the slot belongs to; null once it is gone. Message thread. */
+    EffectsHost* getChain() const noexcept { return chain.get(); }
+
+    /** Called on the message thread just before a held processor is deleted, after its windows were
+        closed, so that views showing it inline let go of it first. Views above this floor install it. */
+    static std::function<void (juce::AudioProcessor&)>& processorLeavingHook();
 
     /** Live on: "enabled" follows the touching of the effect's controls; off: switched back on if the
         last release left it off. Message thread. */
