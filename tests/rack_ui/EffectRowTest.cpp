@@ -77,14 +77,15 @@ TEST_F (EffectRowFixture, ABuiltInEditorSizesTheRow)
 
 TEST_F (EffectRowFixture, EffectsWithoutAnEditorAndHostedPluginsShowGenericSliders)
 {
-    loadBuiltIn (*chain, 0, builtIn ("Delay", DelayProcessor::delayTypeId));
-    EffectRowUI delayRow (*chain->getSlot (0));
-    delayRow.setSize (400, 200);
-    EXPECT_EQ (delayRow.getInlineEditor(), nullptr);
-    EXPECT_GT (delayRow.getNumGenericSliders(), 0);
-    EXPECT_EQ (delayRow.getGenericSlider (0).getBounds(), juce::Rectangle<int> (25, 35, 70, 60));
-    EXPECT_FALSE (delayRow.getAutomationButton().isVisible());
-    renderToPng (delayRow, "effect_row_generic_builtin");
+    // The convolution reverb has no editor of its own yet.
+    loadBuiltIn (*chain, 0, builtIn ("Cavernix", CavernixProcessor::cavernixTypeId));
+    EffectRowUI genericRow (*chain->getSlot (0));
+    genericRow.setSize (400, 200);
+    EXPECT_EQ (genericRow.getInlineEditor(), nullptr);
+    EXPECT_GT (genericRow.getNumGenericSliders(), 0);
+    EXPECT_EQ (genericRow.getGenericSlider (0).getBounds(), juce::Rectangle<int> (25, 35, 70, 60));
+    EXPECT_FALSE (genericRow.getAutomationButton().isVisible());
+    renderToPng (genericRow, "effect_row_generic_builtin");
 
     auto& hosted = loadHosted (*chain, 1, testGain);
     EffectRowUI hostedRow (*chain->getSlot (1));

@@ -2,6 +2,7 @@
 
 #include "effect_chain/KnownPlugins.h"
 #include "effects/dynamics/LimiterProcessor.h"
+#include "effects/time_pitch/CavernixProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/ProcessorServices.h"
@@ -46,7 +47,7 @@ protected:
         return *slot->getEffect().getProcessor();
     }
 
-    /** Gain, delay (no editor of its own yet) and limiter in slots 0 to 2, the hosted test gain in 3. */
+    /** Gain, delay and limiter in slots 0 to 2, the hosted test gain in 3. */
     void fillRackChain()
     {
         loadGain (*chain, 0, 6.0f);
