@@ -445,7 +445,8 @@ void SamplerPad::paint (Graphics& g)
             // An empty pad is dark: its icon keeps enough light to be seen.
             const auto face = brighter (base, 1.5f);
             shape.setFill (face.withBrightness (jmax (0.45f, face.getBrightness())));
-            shape.setStrokeFill (brighter (base, 0.6f));
+            const auto edge = brighter (base, 0.6f);
+            shape.setStrokeFill (edge.withBrightness (jmax (0.3f, edge.getBrightness())));
             shape.setStrokeType (PathStrokeType (4.0f));
             shape.drawWithin (g, Rectangle<int> (4, 4, (int) (0.4f * w), (int) (0.4f * h)).toFloat(),
                               RectanglePlacement::stretchToFit, 1.0f);
