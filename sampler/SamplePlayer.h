@@ -446,6 +446,9 @@ private:
         SamplePlayer& player;
     };
 
+    /** Recording capacity kept ready ahead of the write position, in measures. */
+    static constexpr int measuresAhead = 2;
+
     static BusesProperties playerBuses();
     void buildParameters();
     void raise (juce::uint32 bits) noexcept;
@@ -466,6 +469,10 @@ private:
     void followTempo() noexcept;
     int computeStateCode() noexcept;
     void addJump (double position, double offset, float gain) noexcept;
+    /** The block's "Play" and "Launch" values; true when a release should follow the render. */
+    bool handleLaunchTriggers (int count, int length, int mode, juce::uint32 blockTime) noexcept;
+    void handleLaunchHold (juce::uint32 blockTime) noexcept;
+    void handleCueTriggers (int length, int mode) noexcept;
     void jumpTo (double position, int blockOffset) noexcept;
     void startReleaseNow() noexcept;
 
