@@ -11,8 +11,10 @@
 #include "effect_chain/PluginListWindow.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
+#include "library_ui/AP_Editor.h"
 #include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
+#include "plugin_base/EditorFrameMaker.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "turntable/ControllerLights.h"
 
@@ -75,6 +77,15 @@ void MySharedData::installAsSharedSource()
                                                       [state] { return state->isStaffUser(); });
         });
     ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
+
+    // Every processor's editor is the full frame, and the frames keep the look and their sizes in
+    // the user data.
+    EditorFrameMaker::install ([] (InternalPlugin& processor, juce::Component* view)
+                               { return new AP_Editor (view, &processor); });
+    AP_Editor::getStore() = {[] { return getInstance()->getProductUserData(); },
+                             [] (const juce::String& name) { return getInstance()->loadEditorSize (name); },
+                             [] (const juce::String& name, juce::Rectangle<int> bounds)
+                             { getInstance()->saveEditorSize (name, bounds); }};
 }
 
 MySharedData::MySharedData()

@@ -1,6 +1,7 @@
 #include "look/StyleSheet.h"
 
 #include "look/PaintHelpers.h"
+#include "look/SchemeAmounts.h"
 
 #include "LookFonts.h"
 
@@ -55,7 +56,7 @@ StyleSheet::StyleSheet() : typefaces (getSharedTypefaces())
         setDefaultSansSerifTypeface (typefaces->regular);
 }
 
-StyleSheet::~StyleSheet() = default;
+StyleSheet::~StyleSheet() { SchemeAmounts::forget (this); }
 
 std::shared_ptr<StyleSheet::Typefaces> StyleSheet::getSharedTypefaces()
 {
@@ -89,6 +90,7 @@ String StyleSheet::getTextToDraw (const Component& component, const String& text
 void StyleSheet::setColourScheme (Colour seed, float saturation, float contrast)
 {
     palette = Palette::fromSeed (seed, saturation, contrast);
+    SchemeAmounts::record (this, {saturation, contrast});
 
     for (auto& [id, colour] : palette.getIdColours())
         setColour (id, colour);

@@ -9,6 +9,7 @@
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
 #include "parameters/ParameterAutomator.h"
+#include "plugin_base/EditorFrameMaker.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "plugin_base/OutputGuard.h"
 #include "plugin_base/PlugLoadSave.h"
@@ -18,6 +19,7 @@
 #include "plugin_base/PresetNavigator.h"
 #include "plugin_base/PresetSaver.h"
 #include "plugin_base/PresetSearchThread.h"
+#include "plugin_base/ProcessorWindows.h"
 #include "plugin_base/StateBlockCoding.h"
 #include "plugin_base/TopLevelFrame.h"
 
@@ -166,6 +168,9 @@ InternalPlugin::~InternalPlugin()
 
 void InternalPlugin::stopBackgroundWork()
 {
+    // The processor's windows go while it is still whole: their panels may call into it as they close.
+    ProcessorWindows::closeAllFor (this);
+
     // A staff job drives loads and saves, so it ends first; it gives up waiting for the message
     // thread's lock once asked to exit, so joining it here cannot deadlock.
     if (staffJob != nullptr)
@@ -597,7 +602,14 @@ void InternalPlugin::applyMix (juce::AudioBuffer<float>& block)
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* InternalPlugin::createEditor() { return new EffectEditorFrame (*this, createEffectUI()); }
+juce::AudioProcessorEditor* InternalPlugin::createEditor()
+{
+    auto* view = createEffectUI();
+    if (auto* frame = EditorFrameMaker::make (*this, view))
+        return frame;
+
+    return new EffectEditorFrame (*this, view);
+}
 
 void InternalPlugin::setPlayHead (juce::AudioPlayHead* newPlayHead)
 {

@@ -4,6 +4,7 @@
 #include "app/standalone/QuitSignals.h"
 #include "app/standalone/SingleInstance.h"
 #include "core/SharedConstants.h"
+#include "library_ui/AP_Editor.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/VinylAdaptor.h"
 
@@ -27,6 +28,11 @@ public:
     {
         // The processor's own editor-making call, so its record of an active editor stays empty.
         auto* editor = processor.createEditor();
+
+        // Only the standalone program's window shows the tempo widget of the editor's top bar.
+        if (auto* frame = dynamic_cast<AP_Editor*> (editor))
+            frame->getTopBar().showMetronome();
+
         setTitleBarHeight (titleHeight);
         setResizable (true, false);
 
