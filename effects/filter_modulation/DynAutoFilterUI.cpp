@@ -3,6 +3,7 @@
 #include "effects/filter_modulation/FilterDesignMenus.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
+#include "widgets/DraggingHand.h"
 
 #include <cmath>
 
@@ -21,7 +22,7 @@ constexpr int nameLength = 10;
 DynFilterDisplay::DynFilterDisplay (DynFilterProcessor& p)
     : processor (&p), xParam (p.getParamAt (0)), yParam (p.getParamAt (1)), spectrumView (&p.getSpectrum())
 {
-    setMouseCursor (MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
     addAndMakeVisible (spectrumView);
 }
 

@@ -49,7 +49,10 @@ GraphicEQUI::GraphicEQUI (GraphicEQProcessor& p) : processor (&p), spectrumView 
     for (int i = 0; i < p.getNumParams(); ++i)
     {
         auto slider = std::make_unique<EQSlider> (p.getParamAt (i));
-        addAndMakeVisible (*slider);
+        if (i < hiddenSliders)
+            addChildComponent (*slider);
+        else
+            addAndMakeVisible (*slider);
         sliders.push_back (std::move (slider));
     }
 

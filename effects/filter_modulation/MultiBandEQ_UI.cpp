@@ -3,6 +3,7 @@
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
+#include "widgets/DraggingHand.h"
 
 #include <cmath>
 
@@ -67,7 +68,7 @@ MultiBandEQ_UI::MultiBandEQ_UI (MultiBandEQProcessor& p)
       lowSlider (&p.getParam (MultiBandEQProcessor::lowParam)), spectrumView (&p.getSpectrum())
 {
     setName ("Three Band EQ");
-    setMouseCursor (MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
     addAndMakeVisible (spectrumView);
     for (auto* slider : {&lowSlider, &midSlider, &midHiSlider, &hiSlider})
     {

@@ -4,6 +4,7 @@
 #include "filter_design/ParamInfo.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
+#include "widgets/DraggingHand.h"
 
 #include <cmath>
 
@@ -24,7 +25,7 @@ Dsp::ParamInfo frequencyKind() { return Dsp::ParamInfo::forKind (Dsp::idFrequenc
 //==============================================================================
 ParaFreqGraph::ParaFreqGraph (ParametricEQProcessor& p) : processor (&p), spectrumView (&p.getSpectrum())
 {
-    setMouseCursor (MouseCursor::DraggingHandCursor);
+    setMouseCursor (draggingHandCursor());
     addAndMakeVisible (spectrumView);
 }
 
@@ -190,6 +191,7 @@ void ParaFreqGraph::paint (Graphics& g)
         g.setColour (band == selectedBand ? Colour (0xFFFF4500)
                                           : (enabled ? Colour (0xFFFF8C00) : findColour (Palette::controlColourId)));
         g.fillEllipse (x - 6.0f, y - 6.0f, 12.0f, 12.0f);
+        g.setColour (Colours::black); // the number must stand out from its handle
         g.drawText (String (band + 1), (int) (x - 3.0f), (int) (y - 5.0f), 10, 10, Justification::centredLeft, false);
     }
 }

@@ -72,6 +72,44 @@ protected:
     Component window;
 };
 
+TEST_F (EqEditorsTest, OpeningAnEditorChangesNoParameterNorDesign)
+{
+    std::vector<std::unique_ptr<InternalPlugin>> effects;
+    effects.push_back (std::make_unique<DynFilterProcessor>());
+    effects.push_back (std::make_unique<ParametricEQProcessor>());
+    effects.push_back (std::make_unique<GraphicEQProcessor>());
+    effects.push_back (std::make_unique<MultiBandEQProcessor>());
+    effects.push_back (std::make_unique<FFTProcessor>());
+
+    auto& dynamic = dynamic_cast<DynFilterProcessor&> (*effects[0]);
+    ASSERT_TRUE (dynamic.setFilterType (5, 2)); // elliptic high pass
+
+    for (auto& effect : effects)
+    {
+        SCOPED_TRACE (effect->getName());
+        for (int i = 0; i < effect->getNumParams(); ++i)
+            effect->getParamAt (i)->setValueNotifying (std::fmod (0.23f + 0.29f * (float) i, 1.0f), false, 0.0);
+        pumpMessages (20);
+
+        std::vector<float> before;
+        for (int i = 0; i < effect->getNumParams(); ++i)
+            before.push_back (effect->getParamAt (i)->getPlainValue());
+
+        std::unique_ptr<AudioProcessorEditor> editor (effect->createEditor());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (dynamic_cast<GenericAudioProcessorEditor*> (editor.get()), nullptr);
+        show (*editor);
+        pumpMessages (150);
+
+        for (int i = 0; i < effect->getNumParams(); ++i)
+            EXPECT_EQ (effect->getParamAt (i)->getPlainValue(), before[(size_t) i]) << i;
+        window.removeFromDesktop();
+    }
+
+    EXPECT_EQ (dynamic.getFamily(), 5);
+    EXPECT_EQ (dynamic.getType(), 2);
+}
+
 //==============================================================================
 // Dynamic filter editor
 
@@ -411,6 +449,7 @@ TEST_F (EqEditorsTest, DrawingAcrossTheGraphicEqBarsSetsTheirBands)
     // "Mix" and "Q" have no place; the spectrum shows the current frame only.
     EXPECT_TRUE (editor.getSlider (0).getBounds().isEmpty());
     EXPECT_TRUE (editor.getSlider (1).getBounds().isEmpty());
+    EXPECT_FALSE (editor.getSlider (0).isVisible() || editor.getSlider (1).isVisible());
     EXPECT_FLOAT_EQ (editor.getSpectrumView().fade, 0.0f);
 
     // A press on a bar's top row sets its band to the top of the range; lower rows set less.
