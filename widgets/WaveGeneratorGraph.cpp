@@ -169,20 +169,19 @@ void WaveGeneratorGraph::paint (Graphics& g)
 
     g.drawImage (image, getLocalBounds().toFloat());
 
-    if (auto* horizontal = asParam (xParam))
+    // Each axis is drawn from its own parameter; an unbound one keeps the marker in the middle.
+    if (const auto marker = markerPosition (asParam (xParam), asParam (yParam), getWidth(), getHeight()))
     {
-        auto* vertical = asParam (yParam);
-        const auto x = horizontal->getValue() * (float) getWidth();
-        const auto y = (float) getHeight() - (vertical != nullptr ? vertical->getValue() : 0.0f) * (float) getHeight();
         const auto accent = findColour (Palette::accentColourId);
-        const Rectangle<float> marker (x - 5.0f, y - 5.0f, 10.0f, 10.0f);
+        const Rectangle<float> circle (marker->x - 5.0f, marker->y - 5.0f, 10.0f, 10.0f);
         g.setColour (accent.withAlpha ((uint8) 0x99));
-        g.fillEllipse (marker);
+        g.fillEllipse (circle);
         g.setColour (accent);
-        g.drawEllipse (marker, 1.3f);
+        g.drawEllipse (circle, 1.3f);
     }
 
     drawScreenGlare (g, *this);
+    drawInnerShadow (g, *this);
 }
 
 void WaveGeneratorGraph::mouseEnter (const MouseEvent& e)
@@ -198,28 +197,40 @@ void WaveGeneratorGraph::mouseExit (const MouseEvent& e)
         Desktop::getInstance().getAnimator().fadeOut (&waveSelector, 1000);
 }
 
+std::optional<Point<float>> WaveGeneratorGraph::markerPosition (MidiParam* horizontal, MidiParam* vertical, int width,
+                                                                int height)
+{
+    if (horizontal == nullptr && vertical == nullptr)
+        return std::nullopt;
+
+    const auto x = horizontal != nullptr ? horizontal->getValue() : 0.5f;
+    const auto y = vertical != nullptr ? vertical->getValue() : 0.5f;
+    return Point<float> (x * (float) width, (float) height - y * (float) height);
+}
+
 void WaveGeneratorGraph::setPad (Point<float> position)
 {
-    auto* horizontal = asParam (xParam);
-    auto* vertical = asParam (yParam);
-    if (horizontal == nullptr || getWidth() <= 0 || getHeight() <= 0)
+    if (getWidth() <= 0 || getHeight() <= 0)
         return;
 
-    horizontal->setValueNotifying (jlimit (0.0f, 1.0f, position.x / (float) getWidth()), true, 0.0);
-    if (vertical != nullptr)
+    // A pad bound on one axis only moves that axis.
+    if (auto* horizontal = asParam (xParam))
+        horizontal->setValueNotifying (jlimit (0.0f, 1.0f, position.x / (float) getWidth()), true, 0.0);
+    if (auto* vertical = asParam (yParam))
         vertical->setValueNotifying (jlimit (0.0f, 1.0f, 1.0f - position.y / (float) getHeight()), true, 0.0);
     repaint();
 }
 
 void WaveGeneratorGraph::mouseDown (const MouseEvent& e)
 {
-    if (auto* horizontal = asParam (xParam))
-    {
+    auto* horizontal = asParam (xParam);
+    auto* vertical = asParam (yParam);
+    if (horizontal != nullptr)
         horizontal->beginGesture();
-        if (auto* vertical = asParam (yParam))
-            vertical->beginGesture();
+    if (vertical != nullptr)
+        vertical->beginGesture();
+    if (horizontal != nullptr || vertical != nullptr)
         setPad (e.position);
-    }
 
     if (showSelector)
         Desktop::getInstance().getAnimator().fadeOut (&waveSelector, 500);

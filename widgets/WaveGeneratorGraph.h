@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 /** The small scrolling view of an oscillator: it draws what the generator pushes into its display
     ring as a moving line with a shaded fill, offers the wave-shape chooser ("wave") that fades in
@@ -39,6 +40,11 @@ public:
     void setParameters (MidiParam* horizontal, MidiParam* vertical);
 
     WaveformComboBox& getWaveSelector() noexcept { return waveSelector; }
+
+    /** Where the pad's marker goes in a view of that size: each axis from its own parameter (host
+        value), an unbound axis in the middle; none when neither is bound. */
+    static std::optional<juce::Point<float>> markerPosition (MidiParam* horizontal, MidiParam* vertical, int width,
+                                                             int height);
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/DynFilterProcessor.h"
 
+#include "effects/filter_modulation/DynAutoFilterUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/FilterFactory.h"
 #include "parameters/MidiParam.h"
@@ -390,3 +391,5 @@ void DynFilterProcessor::saveExtraState (juce::ValueTree tree)
     tree.setProperty ("family", getFamily(), nullptr);
     tree.setProperty ("type", getType(), nullptr);
 }
+
+juce::Component* DynFilterProcessor::createEffectUI() { return new DynAutoFilterUI (*this); }

@@ -70,8 +70,8 @@ public:
     /** Maps "Freq", "Gain" or "Res" onto the design (the blocks do it too). Message thread. */
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;

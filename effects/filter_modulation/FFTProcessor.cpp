@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/FFTProcessor.h"
 
+#include "effects/filter_modulation/FFTGraphView.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 
 #include <cmath>
@@ -227,3 +228,5 @@ const float* FFTProcessor::getMelSpectrum (int numBands)
 
     return result.data();
 }
+
+juce::Component* FFTProcessor::createEffectUI() { return new FFTGraphView (this); }

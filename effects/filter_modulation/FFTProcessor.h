@@ -53,8 +53,8 @@ public:
         analysed. No analysis while "Enabled" is exactly 0. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The spectrum view on this block (300 x 300), its whole editor. */
+    juce::Component* createEffectUI() override;
 
     //==============================================================================
     /** The next power of two at or above the request, limited to 64 .. 2^20. */

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/GraphicEQProcessor.h"
 
 #include "core/SharedConstants.h"
+#include "effects/filter_modulation/GraphicEQUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -174,3 +175,5 @@ std::complex<double> GraphicEQProcessor::getResponse (double frequency) const
     const auto rate = sampleRate.load (std::memory_order_relaxed);
     return designResponse (gains, getDesignQ(), frequency, rate > 0 ? rate : 44100.0);
 }
+
+juce::Component* GraphicEQProcessor::createEffectUI() { return new GraphicEQUI (*this); }

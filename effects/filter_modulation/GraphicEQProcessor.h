@@ -53,8 +53,8 @@ public:
     /** Stores the play head and hands it to the FFT block. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. */
+    juce::Component* createEffectUI() override;
 
     /** Band k's upper edge: 31 equal mel steps from 20 Hz (band 30 has no upper edge). */
     static double bandFrequency (int band) noexcept;

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/MultiBandEQProcessor.h"
 
 #include "core/SharedConstants.h"
+#include "effects/filter_modulation/MultiBandEQ_UI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -185,3 +186,5 @@ std::complex<double> MultiBandEQProcessor::getResponse (double frequency) const
     const auto rate = getSampleRate() > 0.0 ? getSampleRate() : sharedData->getSampleRate();
     return designResponse (gainsFromParameters(), frequency, rate);
 }
+
+juce::Component* MultiBandEQProcessor::createEffectUI() { return new MultiBandEQ_UI (*this); }

@@ -58,8 +58,8 @@ public:
     /** Stores the play head and hands it to the FFT block. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. */
+    juce::Component* createEffectUI() override;
 
     /** Complex response of the four bands at the gains the parameters ask for, at a frequency in Hz
         for a sample rate: what the effect settles to. Any thread. */

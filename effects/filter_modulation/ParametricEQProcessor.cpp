@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/ParametricEQProcessor.h"
 
 #include "effects/filter_modulation/NonFiniteGuard.h"
+#include "effects/filter_modulation/ParaEQControls.h"
 #include "filter_design/FilterFactory.h"
 #include "parameters/MidiParam.h"
 
@@ -124,3 +125,5 @@ void ParametricEQProcessor::saveExtraState (juce::ValueTree tree)
         tree.addChild (child, -1, nullptr);
     }
 }
+
+juce::Component* ParametricEQProcessor::createEffectUI() { return new ParaEQControls (*this); }

@@ -47,8 +47,8 @@ public:
     /** Stores the play head and hands it to the bands and the spectrum block. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;

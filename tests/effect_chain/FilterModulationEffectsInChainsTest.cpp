@@ -36,6 +36,8 @@ struct EffectCase
     std::function<bool (InternalPlugin&)> extraStateCameBack;
     /** The name of its entry in the built-in list, when that differs from the processor's. */
     const char* listedName = nullptr;
+    /** Whether it brings an editor of its own rather than the generic one. */
+    bool ownEditor = false;
 };
 
 void holdFilterStill (AutoFilterProcessor& filter)
@@ -52,7 +54,7 @@ const std::vector<EffectCase>& effectCases()
          [] (InternalPlugin& e) { dynamic_cast<AutoFilterProcessor&> (e).setFilterType (0, 5); },
          [] (InternalPlugin& e) { return dynamic_cast<AutoFilterProcessor&> (e).getFilterType() == 5; }},
         {"FFT Processor", 12, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }},
+         [] (InternalPlugin&) { return true; }, nullptr, true},
         {"Warpulse", 20, true,
          [] (InternalPlugin& e)
          {
@@ -71,21 +73,23 @@ const std::vector<EffectCase>& effectCases()
                     == WaveGenerator::triangle;
          }},
         {"MultiBand EQ", 5, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }, "Multi Band EQ"},
+         [] (InternalPlugin&) { return true; }, "Multi Band EQ", true},
         {"Graphic Equalizer", 39, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }},
+         [] (InternalPlugin&) { return true; }, nullptr, true},
         {"Dynamic Filter", 14, false, [] (InternalPlugin&) {},
          [] (InternalPlugin& e) { dynamic_cast<DynFilterProcessor&> (e).setFilterType (2, 8); },
          [] (InternalPlugin& e)
          {
              const auto& filter = dynamic_cast<DynFilterProcessor&> (e);
              return filter.getFamily() == 2 && filter.getType() == 8;
-         }},
+         },
+         nullptr, true},
         {"Parametric EQ", 6, false, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().setPlainValue (0.0f); },
          [] (InternalPlugin& e)
-         { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; }},
+         { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; },
+         nullptr, true},
         {"Flanger", 8, true, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
@@ -162,11 +166,11 @@ protected:
     }
 };
 
-TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndTheGenericEditor)
+TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdNameAndEditor)
 {
     // Offered effects are in the known list; the others are found only for stored slots.
     for (const auto& c : effectCases())
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, c.ownEditor);
 
     EXPECT_FALSE (KnownPlugins::findForStoredIdentifier ({}, "custom-Nothing-0-29").has_value());
 }

@@ -159,4 +159,43 @@ TEST_F (FFTGraphViewTest, TrailKeepsEarlierFramesUnlessFadeIsZeroAndGreysWhenAud
     EXPECT_LT (trailSaturation(), 0.05f) << "grey once it stops";
 }
 
+TEST_F (FFTGraphViewTest, TrailDriftsTwoRightAndFourUpAndALowViewPaintsNothing)
+{
+    for (int tick = 0; tick < 10; ++tick)
+    {
+        playAndTick();
+        render (view);
+    }
+
+    // Once the outline has faded out nothing new is drawn: a frame only moves the trail.
+    std::this_thread::sleep_for (std::chrono::milliseconds (150));
+    for (int tick = 0; tick < 20; ++tick)
+        view.timerCallback();
+    ASSERT_EQ (view.getLevel(), 0.0f);
+    view.fade = 1.0f;
+    const auto before = view.getTrail().createCopy();
+    render (view);
+    const auto& after = view.getTrail();
+
+    int compared = 0;
+    for (int y = 0; y + 4 < after.getHeight(); ++y)
+        for (int x = 2; x < after.getWidth(); ++x)
+            if (const auto alpha = before.getPixelAt (x - 2, y + 4).getAlpha(); alpha > 0)
+            {
+                EXPECT_EQ (after.getPixelAt (x, y).getAlpha(), alpha) << x << "," << y;
+                if (++compared > 2000)
+                    break;
+            }
+    EXPECT_GT (compared, 100);
+
+    // 49 pixels high: the view leaves its trail alone and draws nothing.
+    view.setSize (300, 49);
+    const auto kept = view.getTrail().createCopy();
+    const auto picture = render (view);
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x)
+            ASSERT_EQ (picture.getPixelAt (x, y).getAlpha(), 0);
+    EXPECT_EQ (view.getTrail().getPixelAt (150, 20), kept.getPixelAt (150, 20));
+}
+
 } // namespace FFTGraphViewTests
