@@ -17,6 +17,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace FilterModulationEffectsInChainsTests
 {
@@ -146,6 +147,13 @@ juce::AudioBuffer<float> runChain (EffectsHost& chain, const juce::AudioBuffer<f
     return output;
 }
 
+/** The effects that bring an editor of their own; the others show the generic one. */
+bool hasOwnEditor (int typeId)
+{
+    static const std::set<int> own{1, 2, 8, 15, 20, 32, 34, 35};
+    return own.count (typeId) > 0;
+}
+
 class FilterModulationEffectsInChainsTest : public ChainFixture
 {
 protected:
@@ -166,7 +174,7 @@ TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdName
 {
     // Offered effects are in the known list; the others are found only for stored slots.
     for (const auto& c : effectCases())
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, hasOwnEditor (c.typeId));
 
     EXPECT_FALSE (KnownPlugins::findForStoredIdentifier ({}, "custom-Nothing-0-29").has_value());
 }
