@@ -246,6 +246,9 @@ void ADSR_GenGraph::paint (Graphics& g)
     g.fillPath (paths.envelope);
     g.setColour (Colours::black.withAlpha ((uint8) 204));
     g.fillPath (paths.envelope);
+    // The gradient runs dark towards the corners; a faint line keeps the whole shape readable.
+    g.setColour (findColour (Palette::textColourId).withAlpha (0.35f));
+    g.strokePath (paths.envelope, PathStrokeType (1.0f));
 
     const auto level = jlimit (0.0f, 1.0f, generator->getLevel());
     const auto stageColour = accent.withRotatedHue (0.1f * level).withBrightness (0.5f + 0.5f * level);

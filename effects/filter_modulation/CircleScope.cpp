@@ -149,11 +149,14 @@ bool CircleScope::updateTrail()
     if (path.getBounds().isEmpty())
         return m >= minimumSamples;
 
-    const auto faded = previousColour.withAlpha (jmin (1.0f, previousColour.getFloatAlpha() * motion.fade));
-    g.setGradientFill (ColourGradient (faded, previousPoint, colour, lastPoint, true));
+    // The drifting colour keeps its hue and saturation, but is lifted so a stroke always shows on the
+    // dark trail.
+    auto visible = [] (Colour c) { return c.withBrightness (jmax (0.8f, c.getBrightness())); };
+    const auto faded = visible (previousColour).withAlpha (jmin (1.0f, previousColour.getFloatAlpha() * motion.fade));
+    g.setGradientFill (ColourGradient (faded, previousPoint, visible (colour), lastPoint, true));
     g.strokePath (path, PathStrokeType (1.7f, PathStrokeType::curved, PathStrokeType::rounded));
-    g.setGradientFill (ColourGradient (Colour (0xffe0f0ff), W / 2.0f, H / 2.0f, colour.withRotatedHue (0.2f), W / 4.0f,
-                                       H / 4.0f, true));
+    g.setGradientFill (ColourGradient (Colour (0xffe0f0ff), W / 2.0f, H / 2.0f, visible (colour).withRotatedHue (0.2f),
+                                       W / 4.0f, H / 4.0f, true));
     g.strokePath (path, PathStrokeType (1.2f, PathStrokeType::mitered, PathStrokeType::butt));
     return true;
 }

@@ -88,8 +88,6 @@ WarpulseUI::WarpulseUI (WarpulseProcessor& p)
     for (int i = 0; i < 4; ++i)
         sliders[(size_t) (W::attackParam + i)]->setCaption (adsrNames[(size_t) i]);
 
-    // Registered after the button's own listener, so the mode's colour is put back after the button
-    // took its colours from the parameter.
     auto& mode = p.getParam (W::modeParam);
     modeAlive = &mode;
     mode.addChangeListener (this);
@@ -100,6 +98,7 @@ WarpulseUI::WarpulseUI (WarpulseProcessor& p)
 
 WarpulseUI::~WarpulseUI()
 {
+    cancelPendingUpdate();
     if (auto* mode = dynamic_cast<MidiParam*> (modeAlive.get()))
         mode->removeChangeListener (this);
 }

@@ -20,7 +20,7 @@ class WarpulseProcessor;
 
     Opening it changes nothing in the effect. Message thread only.
 */
-class WarpulseUI : public ColorShiftingComponent, public juce::ChangeListener
+class WarpulseUI : public ColorShiftingComponent, public juce::ChangeListener, private juce::AsyncUpdater
 {
 public:
     struct Layout
@@ -48,12 +48,15 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
-    void changeListenerCallback (juce::ChangeBroadcaster*) override { showMode(); }
+    /** After the button has taken its colours from the parameter (listeners run in no set order). */
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { triggerAsyncUpdate(); }
 
     static constexpr int initialWidth = 400;
     static constexpr int initialHeight = 250;
 
 private:
+    void handleAsyncUpdate() override { showMode(); }
+
     ProcessorReference<WarpulseProcessor> processor;
     EnvGraph envelopeGraph;
     KW_Button modeButton;
