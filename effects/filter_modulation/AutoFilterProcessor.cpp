@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/AutoFilterProcessor.h"
 
 #include "core/SharedConstants.h"
+#include "effects/filter_modulation/AutoFilterUI.h"
 #include "effects/filter_modulation/FFTGraphView.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "filter_design/FilterFactory.h"
@@ -338,3 +339,5 @@ void AutoFilterProcessor::saveExtraState (juce::ValueTree tree)
     tree.setProperty ("filterType", filterType.load(), nullptr);
     InternalPlugin::copyStateTo (lfo, tree);
 }
+
+juce::Component* AutoFilterProcessor::createEffectUI() { return new AutoFilterUI (*this); }

@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/ChorusProcessor.h"
 
+#include "effects/filter_modulation/ChorusUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "effects/filter_modulation/ParamRanges.h"
 #include "parameters/MidiParam.h"
@@ -151,3 +152,5 @@ void ChorusProcessor::processChunk (juce::AudioBuffer<float>& block, int start, 
 void ChorusProcessor::loadExtraState (juce::ValueTree tree) { lfo->restoreStateFrom (tree); }
 
 void ChorusProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (*lfo, tree); }
+
+juce::Component* ChorusProcessor::createEffectUI() { return new ChorusUI (*this); }

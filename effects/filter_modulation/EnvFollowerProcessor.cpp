@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/EnvFollowerProcessor.h"
 
+#include "effects/filter_modulation/EnvFollowerUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -103,3 +104,5 @@ void EnvFollowerProcessor::parameterValueChanged (int parameterIndex, float newV
     if (sharedData->getSampleRate() != 0.0)
         sendChangeMessage();
 }
+
+juce::Component* EnvFollowerProcessor::createEffectUI() { return new EnvFollowerUI (*this); }

@@ -57,8 +57,8 @@ public:
         Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. Message thread. */
+    juce::Component* createEffectUI() override;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
 
@@ -75,7 +75,7 @@ public:
 
 private:
     ADSR_Generator generator;
-    ADSR_Parameters generatorParams{generator}; // the generator's own parameters, re-exposed above
+    ADSR_Parameters generatorParams{generator};                 // the generator's own parameters, re-exposed above
     std::atomic<float> envelopeLeft{0.0f}, envelopeRight{0.0f}; // audio thread writes; any thread reads
     std::atomic<float> levelLeft{0.0f}, levelRight{0.0f};       // audio thread writes; any thread reads
 };

@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/FlangerProcessor.h"
 
+#include "effects/filter_modulation/FlangerUI.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "effects/filter_modulation/ParamRanges.h"
 #include "parameters/MidiParam.h"
@@ -140,3 +141,5 @@ void FlangerProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
 void FlangerProcessor::loadExtraState (juce::ValueTree tree) { lfo.restoreStateFrom (tree); }
 
 void FlangerProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (lfo, tree); }
+
+juce::Component* FlangerProcessor::createEffectUI() { return new FlangerUI (*this); }

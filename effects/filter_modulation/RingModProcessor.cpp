@@ -2,6 +2,7 @@
 
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "effects/filter_modulation/ParamRanges.h"
+#include "effects/filter_modulation/RingModUI.h"
 #include "parameters/MidiParam.h"
 
 namespace
@@ -233,3 +234,5 @@ void RingModProcessor::loadExtraState (juce::ValueTree tree)
 
     sendChangeMessage();
 }
+
+juce::Component* RingModProcessor::createEffectUI() { return new RingModUI (*this); }

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/TremoloProcessor.h"
 
 #include "effects/filter_modulation/NonFiniteGuard.h"
+#include "effects/filter_modulation/TremoloUI.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -104,3 +105,5 @@ void TremoloProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
 void TremoloProcessor::loadExtraState (juce::ValueTree tree) { lfo.restoreStateFrom (tree); }
 
 void TremoloProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (lfo, tree); }
+
+juce::Component* TremoloProcessor::createEffectUI() { return new TremoloUI (*this); }

@@ -37,8 +37,8 @@ public:
     /** Stores the play head and hands it to the LFO. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. Message thread. */
+    juce::Component* createEffectUI() override;
 
     /** The LFO's whole state travels as its child. */
     void loadExtraState (juce::ValueTree tree) override;

@@ -2,6 +2,7 @@
 
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "effects/filter_modulation/ParamRanges.h"
+#include "effects/filter_modulation/VibratoUI.h"
 #include "parameters/MidiParam.h"
 
 VibratoProcessor::VibratoProcessor()
@@ -134,3 +135,5 @@ void VibratoProcessor::processChunk (juce::AudioBuffer<float>& block, int start,
 void VibratoProcessor::loadExtraState (juce::ValueTree tree) { lfo.restoreStateFrom (tree); }
 
 void VibratoProcessor::saveExtraState (juce::ValueTree tree) { InternalPlugin::copyStateTo (lfo, tree); }
+
+juce::Component* VibratoProcessor::createEffectUI() { return new VibratoUI (*this); }

@@ -1,6 +1,7 @@
 #include "effects/filter_modulation/WarpulseProcessor.h"
 
 #include "effects/filter_modulation/NonFiniteGuard.h"
+#include "effects/filter_modulation/WarpulseUI.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -212,3 +213,5 @@ void WarpulseProcessor::loadExtraState (juce::ValueTree tree)
     threshold.setSkewFromCentre (-40.0f);
     threshold.getValueObject()->setValue (juce::jlimit (-100.0f, -6.0f, stored));
 }
+
+juce::Component* WarpulseProcessor::createEffectUI() { return new WarpulseUI (*this); }

@@ -68,8 +68,8 @@ public:
     /** Stores the play head and hands it to both inner blocks. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** The effect's own editor. Message thread. */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;

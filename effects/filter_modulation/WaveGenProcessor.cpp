@@ -1,5 +1,6 @@
 #include "effects/filter_modulation/WaveGenProcessor.h"
 
+#include "effects/filter_modulation/LFOUI.h"
 #include "parameters/MidiParam.h"
 
 #include <cmath>
@@ -412,3 +413,5 @@ std::unique_ptr<WaveGeneratorGraph> WaveGenProcessor::createWaveGraph()
     graph->setParameters (params[freqParam], params[ampParam]);
     return graph;
 }
+
+juce::Component* WaveGenProcessor::createEffectUI() { return new LFOUI (*this); }

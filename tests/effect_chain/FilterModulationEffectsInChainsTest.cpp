@@ -36,8 +36,6 @@ struct EffectCase
     std::function<bool (InternalPlugin&)> extraStateCameBack;
     /** The name of its entry in the built-in list, when that differs from the processor's. */
     const char* listedName = nullptr;
-    /** Whether it brings an editor of its own rather than the generic one. */
-    bool ownEditor = false;
 };
 
 void holdFilterStill (AutoFilterProcessor& filter)
@@ -54,7 +52,7 @@ const std::vector<EffectCase>& effectCases()
          [] (InternalPlugin& e) { dynamic_cast<AutoFilterProcessor&> (e).setFilterType (0, 5); },
          [] (InternalPlugin& e) { return dynamic_cast<AutoFilterProcessor&> (e).getFilterType() == 5; }},
         {"FFT Processor", 12, false, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }, nullptr, true},
+         [] (InternalPlugin&) { return true; }},
         {"Warpulse", 20, true,
          [] (InternalPlugin& e)
          {
@@ -73,23 +71,21 @@ const std::vector<EffectCase>& effectCases()
                     == WaveGenerator::triangle;
          }},
         {"MultiBand EQ", 5, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }, "Multi Band EQ", true},
+         [] (InternalPlugin&) { return true; }, "Multi Band EQ"},
         {"Graphic Equalizer", 39, true, [] (InternalPlugin&) {}, [] (InternalPlugin&) {},
-         [] (InternalPlugin&) { return true; }, nullptr, true},
+         [] (InternalPlugin&) { return true; }},
         {"Dynamic Filter", 14, false, [] (InternalPlugin&) {},
          [] (InternalPlugin& e) { dynamic_cast<DynFilterProcessor&> (e).setFilterType (2, 8); },
          [] (InternalPlugin& e)
          {
              const auto& filter = dynamic_cast<DynFilterProcessor&> (e);
              return filter.getFamily() == 2 && filter.getType() == 8;
-         },
-         nullptr, true},
+         }},
         {"Parametric EQ", 6, false, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().setPlainValue (0.0f); },
          [] (InternalPlugin& e)
-         { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; },
-         nullptr, true},
+         { return dynamic_cast<ParametricEQProcessor&> (e).getBand (2).getEnabledParam().getPlainValue() == 0.0f; }},
         {"Flanger", 8, true, [] (InternalPlugin&) {},
          [] (InternalPlugin& e)
          { dynamic_cast<FlangerProcessor&> (e).getLfo().getGenerator().setWaveType (WaveGenerator::triangle); },
@@ -170,7 +166,7 @@ TEST_F (FilterModulationEffectsInChainsTest, FactoryMakesEachEffectWithItsIdName
 {
     // Offered effects are in the known list; the others are found only for stored slots.
     for (const auto& c : effectCases())
-        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, c.ownEditor);
+        expectFactoryMakes (describe (c), c.name, c.typeId, c.offered, true); // each has its own editor
 
     EXPECT_FALSE (KnownPlugins::findForStoredIdentifier ({}, "custom-Nothing-0-29").has_value());
 }
