@@ -11,6 +11,7 @@
 #include "effect_chain/PluginListWindow.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
+#include "library_ui/AccountServices.h"
 #include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/InstanceSettingsFile.h"
@@ -74,6 +75,10 @@ void MySharedData::installAsSharedSource()
             return std::make_shared<LibraryServices> (std::move (shared), library, player,
                                                       [state] { return state->isStaffUser(); });
         });
+    // The account views log in and out, edit and save the user through the shared state.
+    AccountServices::install ({[] (const juce::ValueTree& answer) { getInstance()->mergeUserData (answer); },
+                               [] { getInstance()->clearUserData(); }, [] { return getInstance()->saveUserData(); },
+                               DeploymentSettings::webSiteAddress});
     ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
 }
 
