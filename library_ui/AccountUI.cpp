@@ -37,9 +37,9 @@ AccountUI::~AccountUI()
     viewport.setViewedComponent (nullptr, false);
 }
 
-void AccountUI::showAccountWindow (InternalPlugin* processor)
+juce::Component::SafePointer<SettingsWindow> AccountUI::showAccountWindow (InternalPlugin* processor)
 {
-    openSettingsWindow (new AccountUI (processor), "My Account");
+    return openSettingsWindow (new AccountUI (processor), "My Account");
 }
 
 bool AccountUI::isLoggedOut() { return ApiSettings::getUserId() == -1; }

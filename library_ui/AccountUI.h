@@ -2,6 +2,7 @@
 
 #include "library_ui/LoginLayout.h"
 #include "widgets/ColorShiftingComponent.h"
+#include "widgets/SettingsWindow.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,8 +29,8 @@ public:
     ~AccountUI() override;
 
     /** Opens a new panel for the processor in a settings window titled "My Account" on a veil; the
-        window owns the panel. */
-    static void showAccountWindow (InternalPlugin* processor);
+        window owns the panel. Returns the window (null once it has closed). */
+    static juce::Component::SafePointer<SettingsWindow> showAccountWindow (InternalPlugin* processor);
 
     static constexpr int panelWidth = 640, panelHeight = 422;
     static constexpr int numSections = 3;

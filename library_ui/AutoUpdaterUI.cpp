@@ -30,9 +30,9 @@ AutoUpdaterUI::~AutoUpdaterUI()
     stopTimer();
 }
 
-void AutoUpdaterUI::showUpdaterWindow()
+juce::Component::SafePointer<SettingsWindow> AutoUpdaterUI::showUpdaterWindow()
 {
-    openSettingsWindow (new AutoUpdaterUI (ApiSettings::getUserData()), "Veltrin Software Plugins");
+    return openSettingsWindow (new AutoUpdaterUI (ApiSettings::getUserData()), "Veltrin Software Plugins");
 }
 
 juce::URL AutoUpdaterUI::versionsAddress()
@@ -268,7 +268,7 @@ void AutoUpdaterUI::paint (juce::Graphics& g)
     for (int column = 0; column < 3; ++column)
         g.drawText (headers[column], UpdateRules::headerBounds (getWidth(), column), juce::Justification::centred);
 
-    g.setFont (15.0f);
+    g.setFont (juce::Font (15.0f));
     for (int row = 0; row < versions.getNumChildren(); ++row)
     {
         const auto product = versions.getChild (row);

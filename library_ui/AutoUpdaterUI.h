@@ -3,6 +3,7 @@
 #include "library_ui/UpdateRules.h"
 #include "online/API_Adaptor.h"
 #include "widgets/ColorShiftingComponent.h"
+#include "widgets/SettingsWindow.h"
 #include "widgets/ShowingTimer.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -36,8 +37,8 @@ public:
     ~AutoUpdaterUI() override;
 
     /** Opens a new panel over the shared user data in a settings window titled "Veltrin Software
-        Plugins" on a veil; the window owns the panel. */
-    static void showUpdaterWindow();
+        Plugins" on a veil; the window owns the panel. Returns the window (null once it has closed). */
+    static juce::Component::SafePointer<SettingsWindow> showUpdaterWindow();
 
     /** The address the versions are asked at. */
     static juce::URL versionsAddress();

@@ -34,13 +34,15 @@ int askedUserId (const ApiResult& result)
 }
 } // namespace
 
-UserImageBox::UserImageBox()
+UserImageBox::UserImageBox() : UserImageBox (ApiSettings::getUserId()) {}
+
+UserImageBox::UserImageBox (int userIdToShow)
 {
     picture.clear (picture.getBounds(), emptyGrey);
     webClient.addChangeListener (this);
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     chooseFile = [this] (std::function<void (const juce::File&)> done) { openChooser (std::move (done)); };
-    setUserId (ApiSettings::getUserId());
+    setUserId (userIdToShow);
 }
 
 UserImageBox::~UserImageBox() { webClient.removeChangeListener (this); }

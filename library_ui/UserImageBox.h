@@ -20,6 +20,8 @@ class UserImageBox : public juce::Component, public juce::ChangeListener
 public:
     /** Shows the signed-in user (nobody when logged out). */
     UserImageBox();
+    /** Shows the user with that id (-1: nobody). */
+    explicit UserImageBox (int userIdToShow);
     ~UserImageBox() override;
 
     /** Shows another user: the picture turns grey and the user's record is asked for (only for an id

@@ -6,7 +6,6 @@
 
 UserInfoBox::UserInfoBox()
 {
-    picture.setUserId (-1);
     addAndMakeVisible (picture);
 
     for (auto* field : {&nameField, &headlineField, &webSiteField})
@@ -66,11 +65,14 @@ void UserInfoBox::updateEditable()
 {
     const auto own = showsOwnRecord();
 
+    // Somebody else's record reads as plain text: it takes neither clicks nor the focus (a disabled
+    // editor would be drawn as a greyed box).
     for (auto* field : {&nameField, &headlineField, &webSiteField})
     {
-        field->setEnabled (own);
         field->setReadOnly (!own);
         field->setCaretVisible (own);
+        field->setWantsKeyboardFocus (own);
+        field->setInterceptsMouseClicks (own, own);
     }
 
     headlineField.setVisible (own || headlineField.getText().isNotEmpty());

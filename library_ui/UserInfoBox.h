@@ -51,7 +51,7 @@ public:
 private:
     API_Adaptor webClient;
     juce::ValueTree info;
-    UserImageBox picture;
+    UserImageBox picture{-1};
     juce::TextEditor nameField{"userName"}, headlineField{"userHeadline"}, webSiteField{"userURL"};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UserInfoBox)

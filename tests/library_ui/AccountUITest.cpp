@@ -1,4 +1,5 @@
 #include "library_ui/AccountUI.h"
+#include "library_ui/AutoUpdaterUI.h"
 #include "library_ui/NewsList.h"
 #include "library_ui/SearchLayout.h"
 #include "library_ui/UserProfileLayout.h"
@@ -99,5 +100,31 @@ TEST_F (AccountPanelTest, TheMiddleRowShowsTheProfileAndItsLogOutBringsTheFormBa
     EXPECT_FALSE (panel.getViewport().isVisible());
     EXPECT_EQ (ApiSettings::getUserId(), -1);
     EXPECT_EQ (panel.getSelector().getSelectedIndex(), AccountUI::myAccount) << "the choice survives a log-out";
+}
+} // namespace AccountUITests
+
+namespace AccountUITests
+{
+TEST_F (AccountPanelTest, TheMenuOpenersShowEachPanelInItsOwnWindow)
+{
+    auto account = AccountUI::showAccountWindow (nullptr);
+    auto updates = AutoUpdaterUI::showUpdaterWindow();
+    ASSERT_NE (account, nullptr);
+    ASSERT_NE (updates, nullptr);
+
+    EXPECT_EQ (account->getTitle(), "My Account");
+    EXPECT_NE (dynamic_cast<AccountUI*> (account->getContent()), nullptr);
+    EXPECT_EQ (updates->getTitle(), "Veltrin Software Plugins");
+    auto* updater = dynamic_cast<AutoUpdaterUI*> (updates->getContent());
+    ASSERT_NE (updater, nullptr);
+    EXPECT_EQ (updater->getInstalledVersion ("nothing"), 0.0f);
+
+    // Each choice of the menu item opens a new panel.
+    auto second = AutoUpdaterUI::showUpdaterWindow();
+    EXPECT_NE (second.getComponent(), updates.getComponent());
+
+    for (auto* window : {account.getComponent(), updates.getComponent(), second.getComponent()})
+        window->getCloseButton().triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return account == nullptr && updates == nullptr && second == nullptr; }));
 }
 } // namespace AccountUITests

@@ -171,7 +171,7 @@ TEST_F (UpdatePanelTest, VersionsGiveEachProductItsButtonAndADownloadIsNeverStar
 
 TEST_F (UpdatePanelTest, HostileInstallerNamesAreRefusedAndNothingIsDeleted)
 {
-    const auto dataFile = SharedConstants::userDataFolder().getChildFile ("Library/Presets");
+    const auto dataFile = SharedConstants::userDataFolder().getChildFile ("Layouts/battle.layout");
     dataFile.create();
     const auto inTheWay = SharedConstants::updatesFolder().getChildFile ("Blocked_Setup.exe");
     inTheWay.getChildFile ("keep.txt").create();
@@ -192,10 +192,16 @@ TEST_F (UpdatePanelTest, HostileInstallerNamesAreRefusedAndNothingIsDeleted)
     for (int row = 0; row < 3; ++row)
         panel.getActionButton (row)->triggerClick();
 
-    ASSERT_TRUE (pumpUntil ([&] { return shown.texts.size() >= 3; }));
-    EXPECT_TRUE (shown.texts[0].startsWith ("No installer")) << shown.texts[0];
-    EXPECT_TRUE (shown.texts[1].startsWith ("Download refused")) << shown.texts[1];
-    EXPECT_TRUE (shown.texts[2].contains ("in the way")) << shown.texts[2];
+    const auto told = [&] (const juce::String& start)
+    {
+        for (const auto& text : shown.texts)
+            if (text.startsWith (start))
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (pumpUntil ([&] { return told ("Cannot save the installer"); }));
+    EXPECT_TRUE (told ("No installer to download for Climber"));
+    EXPECT_TRUE (told ("Download refused"));
     pumpMessages (300);
     EXPECT_EQ (service.getNumRequests(), before);
     EXPECT_TRUE (dataFile.existsAsFile());

@@ -14,6 +14,7 @@ protected:
     {
         auto form = std::make_unique<LoginLayout>();
         form->setBounds (0, 0, 200, 322);
+        form->setVisible (true); // as the panel shows it: showing it resets the mode's fields
         return form;
     }
 

@@ -130,7 +130,8 @@ TEST_F (UserBoxTest, SomebodyElsesRecordIsReadOnlyAndTheOwnIsEditedAndSent)
     box.showUser (
         juce::ValueTree ("userData", {{"userId", 7}, {"id", 7}, {"name", "Amy"}, {"headline", ""}, {"url", ""}}));
     EXPECT_FALSE (box.showsOwnRecord());
-    EXPECT_FALSE (box.getNameField().isEnabled());
+    EXPECT_TRUE (box.getNameField().isReadOnly());
+    EXPECT_FALSE (box.getNameField().getWantsKeyboardFocus());
     EXPECT_FALSE (box.getHeadlineField().isVisible()) << "an empty headline of somebody else is hidden";
     EXPECT_FALSE (box.getWebSiteField().isVisible());
     EXPECT_EQ (box.getPicture().getUserId(), 7);
@@ -141,8 +142,8 @@ TEST_F (UserBoxTest, SomebodyElsesRecordIsReadOnlyAndTheOwnIsEditedAndSent)
 
     box.showUser (juce::ValueTree ("userData", {{"userId", 42}, {"id", 42}, {"name", "DJ Crab"}}));
     EXPECT_TRUE (box.showsOwnRecord());
-    EXPECT_TRUE (box.getNameField().isEnabled());
     EXPECT_FALSE (box.getNameField().isReadOnly());
+    EXPECT_TRUE (box.getNameField().getWantsKeyboardFocus());
     EXPECT_TRUE (box.getHeadlineField().isVisible());
     EXPECT_EQ (box.getHeadlineField().getText(), "-");
     renderToPng (box, "library_ui_user_info_own");
@@ -161,7 +162,7 @@ TEST_F (UserBoxTest, SomebodyElsesRecordIsReadOnlyAndTheOwnIsEditedAndSent)
     box.updateEditable();
     box.getNameField().setText ("Someone", false);
     box.textEditorFocusLost (box.getNameField());
-    EXPECT_FALSE (box.getNameField().isEnabled());
+    EXPECT_TRUE (box.getNameField().isReadOnly());
     EXPECT_FALSE (user.hasProperty ("user_name"));
     EXPECT_EQ (service.getRequestsTo ("registration/set_user_info/").size(), 1u);
 }
