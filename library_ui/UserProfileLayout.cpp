@@ -96,6 +96,7 @@ void UserProfileLayout::resized()
 void UserProfileLayout::paint (juce::Graphics& g)
 {
     updateShiftedColours();
+    g.fillAll (findColour (Palette::backgroundColourId));
     const auto l = layoutFor (getWidth());
     const auto control = findColour (Palette::controlColourId);
     const auto bar = control.withRotatedHue (0.1f).withBrightness (juce::jmin (1.0f, control.getBrightness() * 0.8f));

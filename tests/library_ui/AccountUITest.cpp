@@ -4,6 +4,7 @@
 #include "library_ui/SearchLayout.h"
 #include "library_ui/UserProfileLayout.h"
 #include "tests/library_ui/AccountViewTestSupport.h"
+#include "tests/support/IgnoreXErrors.h"
 
 namespace AccountUITests
 {
@@ -107,6 +108,7 @@ namespace AccountUITests
 {
 TEST_F (AccountPanelTest, TheMenuOpenersShowEachPanelInItsOwnWindow)
 {
+    ignoreXErrors(); // the veils are real windows on the test display
     auto account = AccountUI::showAccountWindow (nullptr);
     auto updates = AutoUpdaterUI::showUpdaterWindow();
     ASSERT_NE (account, nullptr);
@@ -123,8 +125,12 @@ TEST_F (AccountPanelTest, TheMenuOpenersShowEachPanelInItsOwnWindow)
     auto second = AutoUpdaterUI::showUpdaterWindow();
     EXPECT_NE (second.getComponent(), updates.getComponent());
 
+    juce::Component::SafePointer<juce::Component> panels[] = {account->getContent(), updates->getContent(),
+                                                              second->getContent()};
     for (auto* window : {account.getComponent(), updates.getComponent(), second.getComponent()})
         window->getCloseButton().triggerClick();
     ASSERT_TRUE (pumpUntil ([&] { return account == nullptr && updates == nullptr && second == nullptr; }));
+    for (auto& panel : panels)
+        EXPECT_EQ (panel.getComponent(), nullptr) << "the window takes its panel with it";
 }
 } // namespace AccountUITests
