@@ -12,6 +12,7 @@
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
 #include "library_ui/AP_Editor.h"
+#include "library_ui/AccountServices.h"
 #include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/EditorFrameMaker.h"
@@ -76,6 +77,10 @@ void MySharedData::installAsSharedSource()
             return std::make_shared<LibraryServices> (std::move (shared), library, player,
                                                       [state] { return state->isStaffUser(); });
         });
+    // The account views log in and out, edit and save the user through the shared state.
+    AccountServices::install ({[] (const juce::ValueTree& answer) { getInstance()->mergeUserData (answer); },
+                               [] { getInstance()->clearUserData(); }, [] { return getInstance()->saveUserData(); },
+                               DeploymentSettings::webSiteAddress});
     ControllerLights::setOutputSetting (DeploymentSettings::controllerLightOutput);
 
     // Every processor's editor is the full frame, and the frames keep the look and their sizes in

@@ -1,19 +1,18 @@
 #include "library_ui/UserInfoBox.h"
 
+#include "library_ui/AccountServices.h"
 #include "look/Palette.h"
 #include "online/ApiSettings.h"
 
 UserInfoBox::UserInfoBox()
 {
-    picture.setDrawMode (ImageBox::fillKeepingProportions);
     addAndMakeVisible (picture);
 
     for (auto* field : {&nameField, &headlineField, &webSiteField})
     {
         field->setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
         field->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
-        field->setReadOnly (true);
-        field->setCaretVisible (false);
+        field->addListener (this);
         addAndMakeVisible (field);
     }
 
@@ -23,7 +22,12 @@ UserInfoBox::UserInfoBox()
     updateEditable();
 }
 
-UserInfoBox::~UserInfoBox() { webClient.removeChangeListener (this); }
+UserInfoBox::~UserInfoBox()
+{
+    webClient.removeChangeListener (this);
+    for (auto* field : {&nameField, &headlineField, &webSiteField})
+        field->removeListener (this);
+}
 
 void UserInfoBox::showUser (juce::ValueTree infoToShow)
 {
@@ -39,7 +43,7 @@ void UserInfoBox::showUser (juce::ValueTree infoToShow)
     nameField.setText (textOf (info.hasProperty ("label_name") ? "label_name" : "name"), true);
     headlineField.setText (textOf ("headline"), true);
     webSiteField.setText (textOf ("url"), true);
-    picture.setSource (info["profile_image"].toString());
+    picture.setUserId (info.hasProperty ("id") ? static_cast<int> (info["id"]) : -1, info);
 
     updateEditable();
 }
@@ -50,14 +54,66 @@ void UserInfoBox::requestUserInfo (int userId)
         webClient.getUserInfoById (userId);
 }
 
-void UserInfoBox::updateEditable()
+bool UserInfoBox::showsOwnRecord() const
 {
-    headlineField.setVisible (headlineField.getText().isNotEmpty());
-    webSiteField.setVisible (webSiteField.getText().isNotEmpty());
+    const auto signedIn = ApiSettings::getUserId();
+    const auto recordUser = info.isValid() && info.hasProperty ("userId") ? static_cast<int> (info["userId"]) : -1;
+    return signedIn != -1 && signedIn == recordUser;
 }
 
-void UserInfoBox::changeListenerCallback (juce::ChangeBroadcaster*)
+void UserInfoBox::updateEditable()
 {
+    const auto own = showsOwnRecord();
+
+    // Somebody else's record reads as plain text: it takes neither clicks nor the focus (a disabled
+    // editor would be drawn as a greyed box).
+    for (auto* field : {&nameField, &headlineField, &webSiteField})
+    {
+        field->setReadOnly (!own);
+        field->setCaretVisible (own);
+        field->setWantsKeyboardFocus (own);
+        field->setInterceptsMouseClicks (own, own);
+    }
+
+    headlineField.setVisible (own || headlineField.getText().isNotEmpty());
+    webSiteField.setVisible (own || webSiteField.getText().isNotEmpty());
+}
+
+void UserInfoBox::textEditorFocusLost (juce::TextEditor& field)
+{
+    // Only the own record's fields take the focus; an edit that slipped through otherwise is dropped.
+    if (!showsOwnRecord())
+        return;
+
+    struct Keys
+    {
+        juce::TextEditor* field;
+        const char* userDataKey;
+        const char* serviceKey;
+    };
+
+    juce::ValueTree update ("userInfo");
+
+    for (const auto& keys : {Keys{&nameField, "user_name", "name"}, Keys{&headlineField, "userHeadline", "headline"},
+                             Keys{&webSiteField, "userURL", "url"}})
+    {
+        if (keys.field != &field)
+            continue;
+
+        ApiSettings::getUserData().setProperty (keys.userDataKey, field.getText(), nullptr);
+        AccountServices::saveUserData();
+        update.setProperty (keys.serviceKey, field.getText(), nullptr);
+    }
+
+    if (update.getNumProperties() > 0)
+        webClient.setUserInfo (update);
+}
+
+void UserInfoBox::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != &webClient)
+        return;
+
     if (webClient.getResults().size() > 9)
         webClient.purgeOldResults();
 
