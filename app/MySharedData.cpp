@@ -13,6 +13,9 @@
 #include "library/LibraryManager.h"
 #include "library_ui/AP_Editor.h"
 #include "library_ui/AccountServices.h"
+#include "library_ui/AccountUI.h"
+#include "library_ui/AutoUpdaterUI.h"
+#include "library_ui/MainMenu.h"
 #include "library_ui/LibraryServices.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/EditorFrameMaker.h"
@@ -87,6 +90,17 @@ void MySharedData::installAsSharedSource()
     // the user data.
     EditorFrameMaker::install ([] (InternalPlugin& processor, juce::Component* view)
                                { return new AP_Editor (view, &processor); });
+    // The main menu reaches the account and update panels; each window closes with its processor.
+    MainMenu::getHooks().openAccount = [] (AP_Layout& bar)
+    {
+        if (auto window = AccountUI::showAccountWindow (bar.getProcessor()))
+            window->setOwner (bar.getProcessor());
+    };
+    MainMenu::getHooks().openUpdater = [] (AP_Layout& bar)
+    {
+        if (auto window = AutoUpdaterUI::showUpdaterWindow())
+            window->setOwner (bar.getProcessor());
+    };
     AP_Editor::getStore() = {[] { return getInstance()->getProductUserData(); },
                              [] (const juce::String& name) { return getInstance()->loadEditorSize (name); },
                              [] (const juce::String& name, juce::Rectangle<int> bounds)
