@@ -25,8 +25,8 @@ protected:
         pumpMessages (5);
     }
 
-    /** Plays the record into the processor's inputs from the given channel; the deck's mean speed
-        over the last quarter of the time. */
+    /** Plays the record into the processor's inputs from the given channel; the mean of the deck's
+        per-sample speeds (what its players read) over the last quarter of the time. */
     float play (TimecodeSignalGenerator& record, int firstChannel, double seconds)
     {
         const auto blocks = (int) (seconds * rate) / blockSize;
@@ -38,10 +38,12 @@ protected:
             input.clear();
             record.render (input, 0, blockSize, firstChannel);
             runBlock (&input);
-            if (b >= blocks * 3 / 4)
+            const auto* speeds = processor->getDeck().getBlockSpeeds (blockSize);
+            if (b >= blocks * 3 / 4 && speeds != nullptr)
             {
-                sum += processor->getDeck().getCurrentSpeed();
-                ++counted;
+                for (int i = 0; i < blockSize; ++i)
+                    sum += speeds[i];
+                counted += blockSize;
             }
         }
         return (float) (sum / juce::jmax (1, counted));
@@ -83,10 +85,10 @@ TEST_F (VinylControlEndToEnd, TheDeckFollowsTheRecordOnThePairChosenInThePanel)
     EXPECT_NEAR (forwards, 1.0f, 0.05f);
     EXPECT_NEAR (backwards, -0.5f, 0.05f);
 
-    // The same record on the other pair is not heard: the deck goes back to its own motor.
+    // The same record on the other pair is not followed: the chosen pair is silent, so the deck stands.
     record.setSpeed (-0.5);
     const auto wrongPair = play (record, 0, 1.5);
-    EXPECT_GT (wrongPair, 0.0f) << "no decoded speed reaches the deck from the unchosen pair";
+    EXPECT_NEAR (wrongPair, 0.0f, 0.05f) << "the unchosen pair's backward record does not reach the deck";
 
     // "none" in the panel hands the deck back to its motor at once.
     panel->getTypeBox().setSelectedItemIndex (0, juce::sendNotificationSync);
