@@ -2,6 +2,7 @@
 
 #include "app/MySharedData.h"
 #include "core/DisplayMessage.h"
+#include "deck_ui/TurntableDebugView.h"
 #include "dsp/SoftClip.h"
 #include "effect_chain/EffectsHost.h"
 #include "library/LibraryManager.h"
@@ -486,3 +487,5 @@ bool GravikProcessor::areInnerStatesApplied() const
 
     return true;
 }
+
+juce::Component* GravikProcessor::createDebugComponent() { return new TurntableDebugView (&getDeck()); }

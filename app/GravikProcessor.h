@@ -64,6 +64,8 @@ public:
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
     /** The main editor comes later; the frame shows none of its own. */
     juce::Component* createEffectUI() override { return nullptr; }
+    /** The staff debug view of the deck (a new view the caller owns). */
+    juce::Component* createDebugComponent() override;
 
     /** Puts the file into the first player that holds no clip and focuses it; "No Empty Players" for
         the user when every player holds one. False when nothing was loaded. Message thread. */

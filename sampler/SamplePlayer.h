@@ -133,6 +133,7 @@ public:
     /** The main processor's decks: linkToFirstDeck links to the first, the state stores the link by
         its place here. */
     void setDeckList (const juce::Array<LinkedDeck*>* decks) noexcept { deckList = decks; }
+    const juce::Array<LinkedDeck*>* getDeckList() const noexcept { return deckList; }
     /** Links the player to a deck; null unlinks. The deck must outlive the link. */
     void setLinkedDeck (LinkedDeck* deck) noexcept { linkedDeck.store (deck); }
     LinkedDeck* getLinkedDeck() const noexcept { return linkedDeck.load(); }

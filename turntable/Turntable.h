@@ -83,6 +83,8 @@ public:
     bool runsMidiAndAutomationItself() const override { return true; }
     void prepare (double sampleRate, int maximumBlockSize) override;
     void setPlayHead (juce::AudioPlayHead* playHead) override;
+    /** Whether the host (or the processor above) has given the deck a play head. Any thread. */
+    bool hasPlayHead() const noexcept { return deckPlayHead.load() != nullptr; }
     juce::Component* createEffectUI() override { return nullptr; }
 
     /** The players this deck may drive (each still tested for its link); the first becomes the

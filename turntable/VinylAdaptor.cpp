@@ -170,7 +170,11 @@ bool VinylAdaptor::processInput (const juce::AudioBuffer<float>& input, const ju
     follow (levelLeft, decoder.levelLeft.load());
     follow (levelRight, decoder.levelRight.load());
 
-    return getNumSpeeds() >= numSamples;
+    const auto decoded = getNumSpeeds() >= numSamples;
+    if (decoded)
+        for (int i = 0; i < numSamples; i += DeckSpeedHistory::samplesPerValue)
+            decodedTrace.push (getSpeeds()[i]);
+    return decoded;
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "parameters/MidiParam.h"
 #include "plugin_base/AudioNode.h"
+#include "turntable/DeckSpeedHistory.h"
 #include "turntable/TimecodeDecoder.h"
 
 #include <juce_events/juce_events.h>
@@ -65,6 +66,12 @@ public:
 
     float getLevelLeft() const noexcept { return levelLeft.load(); }
     float getLevelRight() const noexcept { return levelRight.load(); }
+    /** The two level readouts themselves, for meters that poll them. */
+    const std::atomic<float>* getLevelSource (int side) const noexcept { return side == 0 ? &levelLeft : &levelRight; }
+
+    /** Every 32nd decoded speed of the recent decoded blocks, for the staff debug trace: what the
+        record says, before the deck's motor, friction and filters. */
+    const DeckSpeedHistory& getDecodedTrace() const noexcept { return decodedTrace; }
 
     TimecodeDecoder& getDecoder() noexcept { return decoder; }
     AudioNode& getStrip() noexcept { return strip; }
@@ -98,6 +105,7 @@ private:
     std::atomic<bool> useNoiseF{true}; // as channel
     std::atomic<bool> useControlFilter{true};
     std::atomic<float> levelLeft{0.0f}, levelRight{0.0f}; // audio thread writes; meters read
+    DeckSpeedHistory decodedTrace;                        // audio thread writes; the debug view reads
 
     // Audio thread only (sized in prepare).
     juce::AudioBuffer<float> work;

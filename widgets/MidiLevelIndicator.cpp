@@ -10,10 +10,11 @@ MidiLevelIndicator::~MidiLevelIndicator() { stopTimer(); }
 
 float MidiLevelIndicator::getLevel() const noexcept
 {
-    if (processor == nullptr)
+    auto* p = processor.get();
+    if (p == nullptr)
         return 0.0f;
 
-    return showOutput ? processor->getMidiOutLevel() : processor->getMidiInLevel();
+    return showOutput ? p->getMidiOutLevel() : p->getMidiInLevel();
 }
 
 int MidiLevelIndicator::numDots (int width, int height) noexcept

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plugin_base/ProcessorReference.h"
+
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/ShowingTimer.h"
 
@@ -12,7 +14,7 @@ class InternalPlugin;
 
     It reads the processor's activity level (an atomic the audio thread writes) every 66 ms while it
     is showing, and repaints only while there is activity to show. Message thread only; the
-    processor must outlive the view.
+    view reads nothing of a processor that has gone.
 */
 class MidiLevelIndicator : public ColorShiftingComponent, public juce::Timer
 {
@@ -37,7 +39,7 @@ public:
     static constexpr float repaintThreshold = 0.05f;
 
 private:
-    InternalPlugin* processor = nullptr;
+    ProcessorReference<InternalPlugin> processor; // reads nothing once the processor is gone
     bool showOutput = false;
     ShowingTimer showingTimer{*this, *this, intervalMs};
 
