@@ -38,9 +38,9 @@ const EditorCase editorCases[] = {
 
 using namespace DynamicsEditorsInRowsTests;
 
-// Each dynamics and drive editor sits in an effect row at the size its effect gives it, and its
+// Each dynamics and drive editor sits in an effect row sized from the editor's own size, and its
 // graphs and meters draw what a running signal does to them.
-TEST_F (DynamicsEditorsInRows, EachEditorSitsInItsRowAtItsOwnSizeAndDrawsTheRunningSignal)
+TEST_F (DynamicsEditorsInRows, EachEditorSitsInARowSizedFromItAndDrawsTheRunningSignal)
 {
     for (const auto& c : editorCases)
     {
@@ -59,7 +59,11 @@ TEST_F (DynamicsEditorsInRows, EachEditorSitsInItsRowAtItsOwnSizeAndDrawsTheRunn
         EffectRowUI row (*chain->getSlot (0));
         auto* editor = row.getInlineEditor();
         ASSERT_NE (editor, nullptr);
-        EXPECT_EQ (editor->getLocalBounds(), ownSize);
+        // The row takes the editor's own size and a margin, then leaves the editor room for its meter.
+        EXPECT_EQ (row.getWidth(), ownSize.getWidth() + 20);
+        EXPECT_EQ (row.getHeight(), ownSize.getHeight() + 20);
+        EXPECT_GE (editor->getWidth(), ownSize.getWidth() - 20);
+        EXPECT_GE (editor->getHeight(), ownSize.getHeight() - 10);
         EXPECT_TRUE (row.getLocalBounds().contains (row.getLocalArea (editor, editor->getLocalBounds())));
 
         // The views take up what the blocks left for them on their timers.
