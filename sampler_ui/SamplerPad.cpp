@@ -1,15 +1,13 @@
 #include "sampler_ui/SamplerPad.h"
 
 #include "core/CustomPlayHead.h"
-#include "core/LocalWebFiles.h"
 #include "effect_chain/EffectsHost.h"
 #include "library_ui/PropertiesBox.h"
 #include "look/IconSet.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
-#include "online/ApiSettings.h"
-#include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
+#include "sampler_ui/ClipDrops.h"
 #include "sampler_ui/SamplerViewMaths.h"
 
 #include <cmath>
@@ -257,39 +255,20 @@ bool SamplerPad::loadLocalFile (const File& file)
     if (p == nullptr)
         return false;
 
-    ClipMetadata::FileInfo info;
-    if (file.isDirectory() || !file.existsAsFile() || !ClipMetadata::readFileInfo (file, info))
-    {
-        refuseDrop ("Not an audio file: " + file.getFileName());
-        return false;
-    }
-
-    dropMessage = {};
-    p->loadFile (file);
-    return true;
+    return takeDrop (ClipDrops::loadFile (*p, file));
 }
 
 bool SamplerPad::loadLink (const String& link)
 {
     auto* p = player.get();
-    if (p == nullptr)
-        return false;
+    return p != nullptr && takeDrop (ClipDrops::loadLink (*p, link));
+}
 
-    // Links are fetched only from the configured web service, into the program's download folders.
-    const URL address (link);
-    if (!ApiSettings::isServiceAddress (address))
+bool SamplerPad::takeDrop (const String& refusal)
+{
+    if (refusal.isNotEmpty())
     {
-        refuseDrop ("Links load only from " + URL (ApiSettings::getBaseAddress()).getDomain());
-        return false;
-    }
-
-    const auto local = getLocalFileForUrl (address, ApiSettings::getBaseAddress());
-    if (local.existsAsFile())
-        return loadLocalFile (local);
-
-    if (!p->getWebClient().downloadFile (address))
-    {
-        refuseDrop ("This link cannot be downloaded");
+        refuseDrop (refusal);
         return false;
     }
 

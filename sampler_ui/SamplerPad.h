@@ -87,6 +87,8 @@ private:
     bool loadLink (const juce::String& link);
     bool loadEffect (const juce::String& identifier);
     void refuseDrop (const juce::String& reason);
+    /** Shows a refusal, or clears the last one when the drop was taken. */
+    bool takeDrop (const juce::String& refusal);
     void endDrag();
     void paintLevelShape (juce::Graphics&, SamplePlayer&, juce::Colour base);
 

@@ -1,11 +1,9 @@
 #include "sampler_ui/WaveformViewer.h"
 
-#include "core/LocalWebFiles.h"
 #include "look/IconSet.h"
 #include "look/Palette.h"
-#include "online/ApiSettings.h"
-#include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
+#include "sampler_ui/ClipDrops.h"
 #include "sampler_ui/WaveformViewerMaths.h"
 #include "widgets/DraggingHand.h"
 
@@ -679,41 +677,20 @@ bool WaveformViewer::loadLocalFile (const File& file)
         return false;
     }
 
-    ClipMetadata::FileInfo info;
-    if (!file.existsAsFile() || !ClipMetadata::readFileInfo (file, info))
-    {
-        refuseDrop ("Not an audio file: " + file.getFileName());
-        return false;
-    }
-
-    dropMessage = {};
-    p->loadFile (file);
-    return true;
+    return takeDrop (ClipDrops::loadFile (*p, file));
 }
 
 bool WaveformViewer::loadLink (const String& link)
 {
     auto* p = player.get();
-    if (p == nullptr)
-        return false;
+    return p != nullptr && takeDrop (ClipDrops::loadLink (*p, link));
+}
 
-    // Only links on the configured web service are fetched: its scheme, host and port (the service
-    // is https; only the tests' loopback stand-in speaks http). Whatever a link names lands inside
-    // the program's download folders.
-    const URL address (link);
-    if (!ApiSettings::isServiceAddress (address))
+bool WaveformViewer::takeDrop (const String& refusal)
+{
+    if (refusal.isNotEmpty())
     {
-        refuseDrop ("Links load only from " + URL (ApiSettings::getBaseAddress()).getDomain());
-        return false;
-    }
-
-    const auto local = getLocalFileForUrl (address, ApiSettings::getBaseAddress());
-    if (local.existsAsFile())
-        return loadLocalFile (local);
-
-    if (!p->getWebClient().downloadFile (address))
-    {
-        refuseDrop ("This link cannot be downloaded");
+        refuseDrop (refusal);
         return false;
     }
 

@@ -130,6 +130,8 @@ protected:
     /** Loads the local copy of a link on the web service, or has the player download it. */
     bool loadLink (const juce::String& link);
     void refuseDrop (const juce::String& reason);
+    /** Shows a refusal, or clears the last one when the drop was taken. */
+    bool takeDrop (const juce::String& refusal);
     /** Releases the player's envelope once the audio thread has started the hit. */
     void releaseWhenSounding (int waitsLeft);
     void endDrag();

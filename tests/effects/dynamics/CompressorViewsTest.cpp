@@ -3,7 +3,7 @@
 #include "effects/dynamics/DynamicsCurveGraph.h"
 #include "effects/dynamics/HistoryGraph.h"
 #include "tests/effects/dynamics/DynamicsTestSupport.h"
-#include "tests/effects/dynamics/EditorTestSupport.h"
+#include "tests/effects/filter_modulation/EditorTestSupport.h"
 #include "tests/widgets/WidgetTestSupport.h"
 
 namespace CompressorViewsTests

@@ -10,7 +10,7 @@
 #include "effects/dynamics/MBandCompressorUI.h"
 #include "effects/dynamics/OverdriveProcessor.h"
 #include "effects/dynamics/OverdriveUI.h"
-#include "tests/effects/dynamics/EditorTestSupport.h"
+#include "tests/effects/filter_modulation/EditorTestSupport.h"
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/widgets/WidgetTestSupport.h"
 

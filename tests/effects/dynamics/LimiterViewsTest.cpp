@@ -2,7 +2,7 @@
 #include "effects/dynamics/LimiterProcessor.h"
 #include "effects/dynamics/LimiterUI.h"
 #include "look/Palette.h"
-#include "tests/effects/dynamics/EditorTestSupport.h"
+#include "tests/effects/filter_modulation/EditorTestSupport.h"
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/widgets/WidgetTestSupport.h"
 

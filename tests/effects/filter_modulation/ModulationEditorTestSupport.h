@@ -1,8 +1,6 @@
 #pragma once
 
-#include "look/StyleSheet.h"
-#include "parameters/MidiParam.h"
-#include "tests/effects/filter_modulation/EffectTestSupport.h"
+#include "tests/effects/filter_modulation/EditorTestSupport.h"
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/support/ViewRender.h"
 
@@ -12,28 +10,10 @@
 
 namespace gravik::test
 {
-/** Tests of the modulation effects' editors: the program's look installed, the shared rate known (as
-    once a main processor has been prepared) and the transport playing at 120 bpm. */
-class ModulationEditorTest : public EffectTest
+/** Tests of the modulation effects' editors, which also show their editors on the screen. */
+class ModulationEditorTest : public EditorTest
 {
 protected:
-    static constexpr double rate = 48000.0;
-    static constexpr int blockSize = 512;
-
-    void SetUp() override
-    {
-        EffectTest::SetUp();
-        juce::LookAndFeel::setDefaultLookAndFeel (&sheet);
-        shared->setSampleRateAndBlockSize (rate, blockSize);
-        setTransport (true);
-    }
-
-    void TearDown() override
-    {
-        shared->setSampleRateAndBlockSize (0.0, blockSize);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
-    }
-
     /** Shows the editor in a window on the (virtual) screen, so its timers run, while a beat plays
         through the processor in 40 ms pieces and the transport moves on with it; then renders it. */
     juce::Image renderWhilePlaying (InternalPlugin& processor, juce::Component& editor, const juce::String& picture,
@@ -43,7 +23,7 @@ protected:
         editor.addToDesktop (0);
         editor.setVisible (true);
 
-        const auto signal = beat (rate, seconds);
+        const auto signal = clubBeat (rate, seconds);
         double beats = 0.0;
         auto play = [&] (int from, int to)
         {
@@ -72,30 +52,6 @@ protected:
         return image;
     }
 
-    /** A kick on every beat at 120 bpm, a hat between and a pad underneath, the channels a little
-        apart: loud and dynamic enough to move followers, scopes and filters. */
-    static juce::AudioBuffer<float> beat (double sampleRate, double seconds)
-    {
-        const auto n = (int) (sampleRate * seconds);
-        const auto beatLength = sampleRate * 0.5;
-        juce::AudioBuffer<float> out (2, n);
-        juce::Random random (7);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto inBeat = std::fmod ((double) i, beatLength) / sampleRate;
-            const auto offBeat = std::fmod ((double) i + beatLength * 0.5, beatLength) / sampleRate;
-            const auto kickPitch = 50.0 + 120.0 * std::exp (-inBeat * 30.0);
-            const auto kick =
-                std::sin (juce::MathConstants<double>::twoPi * kickPitch * inBeat) * std::exp (-inBeat * 8.0);
-            const auto hat = (random.nextFloat() * 2.0f - 1.0f) * std::exp (-offBeat * 60.0) * 0.3;
-            const auto pad = 0.12 * std::sin (juce::MathConstants<double>::twoPi * 220.0 * (double) i / sampleRate);
-            out.setSample (0, i, 0.8f * (float) (kick + hat + pad));
-            out.setSample (1, i, 0.8f * (float) (kick + 0.8 * hat + 0.9 * pad));
-        }
-        return out;
-    }
-
-    StyleSheet sheet;
 };
 
 /** Every parameter's value, range and flag, and the processor's saved state, as one text: two

@@ -81,7 +81,13 @@ TEST_F (RingModUITest, SectionButtonsFollowTheSwitchesAndGreyOnlyTheirOwnColumn)
 
     // A click on "Chorus" sets its switch (stored as "Chorus Feedback") and wakes its column only.
     editor.getSectionButton (RingModUI::chorusSection).triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return ringMod.getParam (R::chorusEnableParam).getPlainValue() == 1.0f; }));
+    // The switch and the column's sliders follow on the message thread, one after the other.
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            return ringMod.getParam (R::chorusEnableParam).getPlainValue() == 1.0f
+                   && editor.getSlider (R::chorusDepthParam).isEnabled();
+        }));
     for (int i = R::chorusMixParam; i <= R::chorusDepthParam; ++i)
         EXPECT_TRUE (editor.getSlider (i).isEnabled()) << i;
     for (auto other : {R::flangerMixParam, R::flangerFeedbackParam, R::filterMixParam, R::filterResParam})
@@ -95,7 +101,13 @@ TEST_F (RingModUITest, SectionButtonsFollowTheSwitchesAndGreyOnlyTheirOwnColumn)
     preset.getCarrier().getGenerator().setWaveType (WaveGenerator::square);
     ringMod.applyStateTree (preset.createStateTree (false), false);
     settle (ringMod);
-    ASSERT_TRUE (pumpUntil ([&] { return editor.getSectionButton (RingModUI::filterSection).getToggleState(); }));
+    ASSERT_TRUE (pumpUntil (
+        [&]
+        {
+            return editor.getSectionButton (RingModUI::filterSection).getToggleState()
+                   && editor.getSlider (R::filterFreqParam).isEnabled()
+                   && editor.getWaveGraph().getWaveSelector().getSelectedIndex() == (int) WaveGenerator::square;
+        }));
     EXPECT_TRUE (editor.getSlider (R::filterFreqParam).isEnabled());
     EXPECT_FALSE (editor.getSectionButton (RingModUI::chorusSection).getToggleState());
     EXPECT_EQ (editor.getWaveGraph().getWaveSelector().getSelectedIndex(), (int) WaveGenerator::square);

@@ -11,29 +11,13 @@
 #include "effects/time_pitch/StutterViewer.h"
 #include "effects/time_pitch/Vocoder.h"
 #include "effects/time_pitch/VocoderUI.h"
-#include "tests/effects/dynamics/EditorTestSupport.h"
+#include "tests/effects/filter_modulation/EditorTestSupport.h"
 #include "tests/support/IgnoreXErrors.h"
 
 namespace TimePitchEditorsTests
 {
 using namespace gravik::test;
 using juce::Rectangle;
-
-/** One effect: how to make it, how to recognise its editor and the editor's size. */
-struct EffectKind
-{
-    const char* name;
-    std::function<std::unique_ptr<InternalPlugin>()> make;
-    std::function<bool (juce::Component*)> isItsEditor;
-    int width, height;
-};
-
-template <typename Processor, typename Editor>
-EffectKind kind (const char* name, int width, int height)
-{
-    return {name, [] { return std::make_unique<Processor>(); },
-            [] (juce::Component* c) { return dynamic_cast<Editor*> (c) != nullptr; }, width, height};
-}
 
 std::vector<EffectKind> allKinds()
 {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 namespace gravik::test
 {
@@ -52,6 +53,22 @@ protected:
 
     StyleSheet sheet;
 };
+
+/** One effect: how to make it, how to recognise its editor and the editor's size. */
+struct EffectKind
+{
+    const char* name;
+    std::function<std::unique_ptr<InternalPlugin>()> make;
+    std::function<bool (juce::Component*)> isItsEditor;
+    int width, height;
+};
+
+template <typename Processor, typename Editor>
+EffectKind kind (const char* name, int width, int height)
+{
+    return {name, [] { return std::make_unique<Processor>(); },
+            [] (juce::Component* c) { return dynamic_cast<Editor*> (c) != nullptr; }, width, height};
+}
 
 /** A bar of a club beat at 120 bpm: a kick (a falling sine burst) on every beat, a hat (a short noise
     burst) between the beats and a quiet pad underneath, left and right a little apart. Loud and
