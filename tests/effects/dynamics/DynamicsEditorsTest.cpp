@@ -45,20 +45,9 @@ class DynamicsEditorsTest : public EditorTest
 TEST_F (DynamicsEditorsTest, EachEffectOpensItsOwnEditorAtItsSize)
 {
     for (const auto& k : allKinds())
-    {
-        auto processor = k.make();
-        prepare (*processor, rate, blockSize);
-        EXPECT_EQ (processor->getName(), juce::String (k.name));
-
-        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
-        ASSERT_NE (editor, nullptr) << k.name;
-        auto* view = editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr;
-        EXPECT_TRUE (k.isItsEditor (view)) << k.name << " shows another editor";
-        EXPECT_EQ (editor->getWidth(), k.width) << k.name;
-        EXPECT_EQ (editor->getHeight(), k.height) << k.name;
-        if (view != nullptr)
-            EXPECT_EQ (view->getBounds(), juce::Rectangle<int> (0, 0, k.width, k.height)) << k.name;
-    }
+        expectOwnEditorAtItsSize (
+            k, [&k] (juce::Component& view)
+            { EXPECT_EQ (view.getBounds(), juce::Rectangle<int> (0, 0, k.width, k.height)) << k.name; });
 }
 
 TEST_F (DynamicsEditorsTest, OpeningAndClosingAnEditorChangesNothingInTheEffect)

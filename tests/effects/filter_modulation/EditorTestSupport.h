@@ -12,6 +12,22 @@
 
 namespace gravik::test
 {
+/** One effect: how to make it, how to recognise its editor and the editor's size. */
+struct EffectKind
+{
+    const char* name;
+    std::function<std::unique_ptr<InternalPlugin>()> make;
+    std::function<bool (juce::Component*)> isItsEditor;
+    int width, height;
+};
+
+template <typename Processor, typename Editor>
+EffectKind kind (const char* name, int width, int height)
+{
+    return {name, [] { return std::make_unique<Processor>(); },
+            [] (juce::Component* c) { return dynamic_cast<Editor*> (c) != nullptr; }, width, height};
+}
+
 /** Editor tests: the program's look installed, the shared rate known (as once a main processor has
     been prepared) and the transport playing at 120 bpm, so the effects record their histories. */
 class EditorTest : public EffectTest
@@ -51,24 +67,26 @@ protected:
         }
     }
 
+    /** Opens the effect's editor as a host does and checks that it shows the effect's own view at
+        the kind's size; the view is handed to the extra check while the editor is open. */
+    void expectOwnEditorAtItsSize (const EffectKind& k, const std::function<void (juce::Component&)>& checkView = {})
+    {
+        auto processor = k.make();
+        prepare (*processor, rate, blockSize);
+        EXPECT_EQ (processor->getName(), juce::String (k.name));
+
+        const std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+        ASSERT_NE (editor, nullptr) << k.name;
+        auto* view = editor->getNumChildComponents() > 0 ? editor->getChildComponent (0) : nullptr;
+        EXPECT_TRUE (k.isItsEditor (view)) << k.name << " shows another editor";
+        EXPECT_EQ (editor->getWidth(), k.width) << k.name;
+        EXPECT_EQ (editor->getHeight(), k.height) << k.name;
+        if (view != nullptr && checkView)
+            checkView (*view);
+    }
+
     StyleSheet sheet;
 };
-
-/** One effect: how to make it, how to recognise its editor and the editor's size. */
-struct EffectKind
-{
-    const char* name;
-    std::function<std::unique_ptr<InternalPlugin>()> make;
-    std::function<bool (juce::Component*)> isItsEditor;
-    int width, height;
-};
-
-template <typename Processor, typename Editor>
-EffectKind kind (const char* name, int width, int height)
-{
-    return {name, [] { return std::make_unique<Processor>(); },
-            [] (juce::Component* c) { return dynamic_cast<Editor*> (c) != nullptr; }, width, height};
-}
 
 /** A bar of a club beat at 120 bpm: a kick (a falling sine burst) on every beat, a hat (a short noise
     burst) between the beats and a quiet pad underneath, left and right a little apart. Loud and
