@@ -10,6 +10,7 @@
 #include "online/ApiSettings.h"
 #include "sampler/ClipMetadata.h"
 #include "sampler/ClipTempo.h"
+#include "sampler/SamplePlayerEffectsHost.h"
 #include "sampler/SamplePlayerMidiAdaptor.h"
 #include "sampler/SamplePlayerStateKeys.h"
 
@@ -98,7 +99,10 @@ SamplePlayer::SamplePlayer() : InternalPlugin (playerBuses()), services (Process
     adaptor = std::make_unique<SamplePlayerMidiAdaptor> (*this);
     loopRecorder = std::make_unique<LoopRecordHelper> (recordingBuffer, *clip, writePosition, recordedLength);
 
-    auto& chain = getOrCreateEffectsHost();
+    // The player's own kind of chain: it mirrors the player's parameters, answers the mixer ids and
+    // focuses the player for the rack.
+    setEffectsHost (std::make_unique<SamplePlayerEffectsHost> (*this));
+    auto& chain = getChain();
     chain.setName ("Sampler" + juce::String (getIndex()));
     chain.setOwnerName ("Sampler " + juce::String (getIndex() + 1));
     chain.addChangeListener (this);

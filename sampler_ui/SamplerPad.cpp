@@ -8,6 +8,7 @@
 #include "look/Palette.h"
 #include "sampler/SamplePlayer.h"
 #include "sampler_ui/ClipDrops.h"
+#include "sampler_ui/SamplePlayerRackViews.h"
 #include "sampler_ui/SamplerViewMaths.h"
 
 #include <cmath>
@@ -485,17 +486,20 @@ void SamplerPad::paintLevelShape (Graphics& g, SamplePlayer& p, Colour base)
 }
 
 //==============================================================================
-PadsContainer::PadsContainer (const Array<SamplePlayer*>& playerList) : players (playerList)
+PadsContainer::PadsContainer (const Array<SamplePlayer*>& playerList)
+    : DynamicControl ("Samplers"), players (playerList)
 {
-    setName ("Samplers");
-    setComponentID ("Samplers");
-
     for (auto* p : players)
+    {
         addAndMakeVisible (pads.add (new SamplerPad (p)));
+        if (p != nullptr)
+            SamplePlayerRackViews::installFor (*p);
+    }
 
     addMouseListener (this, true);
     setRepaintsOnMouseActivity (true);
     setWantsKeyboardFocus (false);
+    getConstrainer().setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
     setSize (minimumWidth, minimumHeight);
 }
 
@@ -509,6 +513,8 @@ void PadsContainer::setNumRows (int newRows)
 
 void PadsContainer::resized()
 {
+    DynamicControl::resized();
+
     if (pads.isEmpty())
         return;
 

@@ -2,6 +2,7 @@
 
 #include "plugin_base/ProcessorReference.h"
 #include "plugin_base/ProcessorServices.h"
+#include "rack_ui/DynamicControl.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/ShowingTimer.h"
 
@@ -107,9 +108,12 @@ private:
 
 /** The rack control "Samplers": one pad per player, laid out in a grid (one row by default). The
     deck view builds it with its list of players and shows it from its "Samplers" button; it is
-    sized by its creator within 200 x 50 to 1000 x 800 and grows when its pads do not fit.
-    Message thread only. */
-class PadsContainer : public ColorShiftingComponent
+    sized by its creator within 200 x 50 to 1000 x 800 and grows when its pads do not fit. Its
+    players' racks offer their modules from then on (SamplePlayerRackViews).
+
+    A rack panel bound to no chain; unlike other such panels it does not remove itself on Delete,
+    since its creator owns it. Message thread only. */
+class PadsContainer : public DynamicControl
 {
 public:
     explicit PadsContainer (const juce::Array<SamplePlayer*>& players);
@@ -123,6 +127,8 @@ public:
     static constexpr int minimumWidth = 200, minimumHeight = 50, maximumWidth = 1000, maximumHeight = 800;
 
     void mouseDown (const juce::MouseEvent&) override { repaint(); }
+    /** Its creator owns it: Delete and Backspace do not remove it. */
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
     void resized() override;
     void paint (juce::Graphics&) override;
 
