@@ -8,6 +8,7 @@
 #include "online/ApiSettings.h"
 #include "sampler/ClipMetadata.h"
 #include "sampler/SamplePlayer.h"
+#include "turntable/TurntableEffectsHost.h"
 #include "turntable/TurntableManager.h"
 
 #include <cmath>
@@ -56,6 +57,8 @@ Turntable::Turntable (TurntableManager* owner)
     finishConstruction();
     midiAdaptor = std::make_unique<TurntableMidiAdaptor> (*this);
 
+    // The deck's own kind of chain: it answers the deck's parameter numbers and names its modules.
+    setEffectsHost (std::make_unique<TurntableEffectsHost> (*this));
     auto& chain = getOrCreateEffectsHost();
     const auto number = (manager != nullptr ? manager->getNumDecks() : 0) + 1;
     chain.setName ("Turntable " + juce::String (number));
