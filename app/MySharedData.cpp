@@ -9,6 +9,7 @@
 #include "core/SharedConstants.h"
 #include "core/StoppableMessageLock.h"
 #include "effect_chain/PluginListWindow.h"
+#include "effects/time_pitch/CavernixUI.h"
 #include "library/AudioPlayer.h"
 #include "library/LibraryManager.h"
 #include "library_ui/AP_Editor.h"
@@ -17,6 +18,7 @@
 #include "library_ui/AutoUpdaterUI.h"
 #include "library_ui/MainMenu.h"
 #include "library_ui/LibraryServices.h"
+#include "library_ui/SearchLayout.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/EditorFrameMaker.h"
 #include "plugin_base/InstanceSettingsFile.h"
@@ -101,6 +103,15 @@ void MySharedData::installAsSharedSource()
         if (auto window = AutoUpdaterUI::showUpdaterWindow())
             window->setOwner (bar.getProcessor());
     };
+    // The convolution reverb's editor browses impulse presets with the library's search panel, its
+    // table showing each item's name, maker and pack.
+    CavernixUI::setBrowserMaker (
+        [] (InternalPlugin& processor) -> std::unique_ptr<juce::Component>
+        {
+            auto search = std::make_unique<SearchLayout> (&processor);
+            search->getTable().setColumns ({"name", "user_name", "pack_name"});
+            return search;
+        });
     AP_Editor::getStore() = {[] { return getInstance()->getProductUserData(); },
                              [] (const juce::String& name) { return getInstance()->loadEditorSize (name); },
                              [] (const juce::String& name, juce::Rectangle<int> bounds)

@@ -3,6 +3,7 @@
 #include "core/DisplayMessage.h"
 #include "dsp/SoftClip.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
+#include "effects/time_pitch/CavernixUI.h"
 #include "effects/time_pitch/ImpulseResponseReader.h"
 #include "online/ApiSettings.h"
 #include "parameters/MidiParam.h"
@@ -227,6 +228,8 @@ void CavernixProcessor::loadExtraState (juce::ValueTree tree)
 
     sendChangeMessage();
 }
+
+juce::Component* CavernixProcessor::createEffectUI() { return new CavernixUI (*this); }
 
 juce::String CavernixProcessor::findPresetFile (const juce::String& name)
 {

@@ -66,8 +66,8 @@ public:
     /** Stores the play head and hands it to the convolution block, the compressor and the equaliser. */
     void setPlayHead (juce::AudioPlayHead* playHead) override;
 
-    juce::Component* createEffectUI() override { return nullptr; }
-    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    /** A new CavernixUI on this processor (message thread). */
+    juce::Component* createEffectUI() override;
 
     void loadExtraState (juce::ValueTree tree) override;
     void saveExtraState (juce::ValueTree tree) override;
@@ -102,6 +102,8 @@ public:
     {
         return levels[channel == 0 ? 0 : 1].load (std::memory_order_relaxed);
     }
+    /** The follower of a channel (0 or 1) as the atomic a meter reads. */
+    const std::atomic<float>* getLevelSource (int channel) const noexcept { return &levels[channel == 0 ? 0 : 1]; }
 
     MidiParam& getParam (ParamIndex index) const noexcept { return *getParamAt ((int) index); }
     ConvolutionProcessor& getConvolution() noexcept { return convolution; }

@@ -115,6 +115,8 @@ public:
     ChanceSequence& getChances() noexcept { return chances; }
     AutoFilterProcessor& getFilter() noexcept { return filter; }
     ADSR_Generator& getEnvelope() noexcept { return envelope; }
+    /** The envelope's own parameters, its slopes among them (only the four times are re-exposed). */
+    ADSR_Parameters& getEnvelopeParameters() noexcept { return envelopeParams; }
     AudioNode& getWetStrip() noexcept { return wetStrip; }
 
 private:

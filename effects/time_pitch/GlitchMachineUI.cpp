@@ -1,11 +1,9 @@
 #include "effects/time_pitch/GlitchMachineUI.h"
 
-#include "effects/dynamics/InnerEditorPanel.h"
 #include "effects/filter_modulation/EffectPaintHelpers.h"
 #include "effects/time_pitch/GlitchMachineProcessor.h"
 #include "look/Palette.h"
 
-#include <array>
 #include <map>
 
 using namespace juce;
@@ -18,46 +16,25 @@ constexpr int filterRes = G::firstFilterParam + AutoFilterProcessor::resParam;
 constexpr int lfoRate = G::firstFilterParam + AutoFilterProcessor::lfoFreqParam;
 constexpr int lfoAmount = G::firstFilterParam + AutoFilterProcessor::lfoAmpParam;
 constexpr int lfoWarp = G::firstFilterParam + AutoFilterProcessor::lfoWarpParam;
+
+/** The envelope's times as the effect's own (learnable, automatable) parameters; its slopes, which
+    the effect does not re-expose, from the envelope itself. */
+ADSR_Controls envelopeControls (G& p)
+{
+    auto controls = ADSR_Controls::of (p.getEnvelopeParameters());
+    controls.attack = &p.getParam (G::attackParam);
+    controls.decay = &p.getParam (G::envelopeDecayParam);
+    controls.sustain = &p.getParam (G::sustainParam);
+    controls.release = &p.getParam (G::releaseParam);
+    return controls;
+}
 } // namespace
-
-//==============================================================================
-GlitchMachineUI::EnvelopePanel::EnvelopePanel (GlitchMachineProcessor& p)
-{
-    const std::array<std::pair<int, const char*>, 4> controls{{{G::attackParam, "Attack"},
-                                                               {G::envelopeDecayParam, "Decay"},
-                                                               {G::sustainParam, "Sustain"},
-                                                               {G::releaseParam, "Release"}}};
-    for (const auto& [index, caption] : controls)
-    {
-        auto bar = std::make_unique<KW_Slider> (&p.getParam ((G::ParamIndex) index));
-        bar->setCaption (caption);
-        addAndMakeVisible (*bar);
-        bars.push_back (std::move (bar));
-    }
-}
-
-void GlitchMachineUI::EnvelopePanel::resized()
-{
-    const auto n = (int) bars.size();
-    for (int i = 0; i < n; ++i)
-    {
-        bars[(size_t) i]->setBounds (InnerEditorPanel::barBounds (i, n, getWidth(), getHeight()));
-        bars[(size_t) i]->showNameLabel();
-    }
-}
-
-void GlitchMachineUI::EnvelopePanel::paint (Graphics& g)
-{
-    updateShiftedColours();
-    g.fillAll (findColour (Palette::deepBackgroundColourId));
-    drawInnerShadow (g, *this);
-}
 
 //==============================================================================
 GlitchMachineUI::GlitchMachineUI (GlitchMachineProcessor& p)
     : inputView (p), stepEditor (p.getChances()), inputMeter (p.getInputLevelSource (0), p.getInputLevelSource (1)),
       wetMeter (&p.getWetStrip(), {}, true), chart (&p.getFilter()), lfoView (p.getFilter().getLfo().createWaveGraph()),
-      envelopeEditor (p)
+      envelopeEditor (&p.getEnvelope(), envelopeControls (p))
 {
     setTooltip ("Glitch Machine\nA simple glitch effect, used to stutter short portions of the audio");
 
@@ -113,6 +90,10 @@ GlitchMachineUI::GlitchMachineUI (GlitchMachineProcessor& p)
     for (auto index : knobRow())
         sliders[(size_t) index]->setForceRotary (true);
 
+    // The parameters carry the "ADSR" prefix for the host's list; in the envelope's own box it is noise.
+    const char* envelopeCaptions[] = {"Attack", "Decay", "Sustain", "Release"};
+    for (int i = 0; i < 4; ++i)
+        envelopeEditor.getSlider (i).setCaption (envelopeCaptions[i]);
     addAndMakeVisible (envelopeEditor);
     setSize (initialWidth, initialHeight);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "effects/filter_modulation/ADSR_ControlUI.h"
 #include "effects/time_pitch/StutterViewer.h"
 #include "widgets/AudioLevelIndicator.h"
 #include "widgets/BrickWallChart.h"
@@ -17,7 +18,7 @@ class GlitchMachineProcessor;
     step chances, an input meter carrying "Thru" (the dry level) and a meter of the glitches carrying
     their level, knobs for the grain ("Length", "Repeats", "Decay", pan) and the pitch ("Chance",
     "Amount", "Ramp", "Reverse"), the inner filter's response chart and its LFO's wave view with their
-    strips, and the envelope's controls.
+    strips, and the envelope's editor (its curve, with the slopes to bend, over its four times).
 
     It renames the dry parameter "Thru" for good (its state key stays that of "Dry"); it changes no
     value. Message thread only; the processor must outlive the editor (its host deletes the editor
@@ -26,20 +27,6 @@ class GlitchMachineProcessor;
 class GlitchMachineUI : public ColorShiftingComponent, public juce::SettableTooltipClient
 {
 public:
-    /** The envelope's attack, decay, sustain and release as a row of bars. */
-    class EnvelopePanel : public ColorShiftingComponent
-    {
-    public:
-        explicit EnvelopePanel (GlitchMachineProcessor& processor);
-        int getNumBars() const noexcept { return (int) bars.size(); }
-        KW_Slider& getBar (int index) noexcept { return *bars[(size_t) index]; }
-        void paint (juce::Graphics&) override;
-        void resized() override;
-
-    private:
-        std::vector<std::unique_ptr<KW_Slider>> bars;
-    };
-
     explicit GlitchMachineUI (GlitchMachineProcessor& processor);
     ~GlitchMachineUI() override;
 
@@ -64,7 +51,7 @@ public:
     AudioLevelIndicator& getWetMeter() noexcept { return wetMeter; }
     BrickWallChart& getChart() noexcept { return chart; }
     WaveGeneratorGraph& getLfoView() noexcept { return *lfoView; }
-    EnvelopePanel& getEnvelopeEditor() noexcept { return envelopeEditor; }
+    ADSR_ControlUI& getEnvelopeEditor() noexcept { return envelopeEditor; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -79,7 +66,7 @@ private:
     AudioLevelIndicator inputMeter, wetMeter;
     BrickWallChart chart;
     std::unique_ptr<WaveGeneratorGraph> lfoView;
-    EnvelopePanel envelopeEditor;
+    ADSR_ControlUI envelopeEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GlitchMachineUI)
 };

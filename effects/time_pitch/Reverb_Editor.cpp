@@ -5,17 +5,9 @@
 
 using namespace juce;
 
-namespace
+Reverb_Editor::Reverb_Editor (ReverbProcessor& p) : filterEditor (p.getFilter())
 {
-std::vector<MidiParam*> filterControls (AutoFilterProcessor& filter)
-{
-    return {&filter.getParam (AutoFilterProcessor::freqParam), &filter.getParam (AutoFilterProcessor::resParam),
-            &filter.getParam (AutoFilterProcessor::lfoFreqParam), &filter.getParam (AutoFilterProcessor::lfoAmpParam)};
-}
-} // namespace
-
-Reverb_Editor::Reverb_Editor (ReverbProcessor& p) : filterEditor (p.getFilter(), filterControls (p.getFilter()))
-{
+    filterEditor.setCompact (true);
     for (int i = 0; i < ReverbProcessor::freezeParam; ++i)
     {
         auto slider = std::make_unique<KW_Slider> (p.getParamAt (i));

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "effects/dynamics/InnerEditorPanel.h"
-#include "plugin_base/ProcessorReference.h"
+#include "effects/filter_modulation/AutoFilterUI.h"
 #include "widgets/ColorShiftingComponent.h"
 #include "widgets/KW_Slider.h"
 
@@ -11,7 +10,7 @@
 class ReverbProcessor;
 
 /** The reverb's editor: "Size", "Damping", "Width" and "PreDelay" as four knobs in a square, the inner
-    filter's own editor beside them (a row of its bars while the filter brings none) and a "Mix"
+    filter's own editor beside them in its compact layout (chart over the LFO's wave) and a "Mix"
     strip at the right. "Freeze" has no control here. Message thread only.
 */
 class Reverb_Editor : public ColorShiftingComponent
@@ -29,7 +28,7 @@ public:
     static Layout layoutFor (int width, int height);
 
     KW_Slider& getSlider (int parameterIndex) noexcept { return *sliders[(size_t) parameterIndex]; }
-    InnerEditorPanel& getFilterEditor() noexcept { return filterEditor; }
+    AutoFilterUI& getFilterEditor() noexcept { return filterEditor; }
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -39,7 +38,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<KW_Slider>> sliders;
-    InnerEditorPanel filterEditor;
+    AutoFilterUI filterEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Reverb_Editor)
 };

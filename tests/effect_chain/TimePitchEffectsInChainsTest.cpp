@@ -62,7 +62,7 @@ const std::vector<EffectCase>& effectCases()
          }},
         {"Vocoder", Vocoder::vocoderTypeId, false, true, [] (InternalPlugin&) {},
          [] (InternalPlugin&) { return true; }},
-        {"Cavernix", CavernixProcessor::cavernixTypeId, true, false,
+        {"Cavernix", CavernixProcessor::cavernixTypeId, true, true,
          // A setting of the equaliser that the effect does not show travels as its child state.
          [] (InternalPlugin& e) { freqHiOf (e).setValueNotifying (0.25f, true, 0.0); },
          [] (InternalPlugin& e) { return std::abs (freqHiOf (e).getValue() - 0.25f) < 1.0e-4f; }},

@@ -75,22 +75,19 @@ TEST_F (EffectRowFixture, ABuiltInEditorSizesTheRow)
     renderToPng (row, "effect_row_empty");
 }
 
-TEST_F (EffectRowFixture, EffectsWithoutAnEditorAndHostedPluginsShowGenericSliders)
+TEST_F (EffectRowFixture, HostedPluginsShowGenericSliders)
 {
-    // The convolution reverb has no editor of its own yet.
+    // Every built-in brings its own editor now, the convolution reverb last of them.
     loadBuiltIn (*chain, 0, builtIn ("Cavernix", CavernixProcessor::cavernixTypeId));
-    EffectRowUI genericRow (*chain->getSlot (0));
-    genericRow.setSize (400, 200);
-    EXPECT_EQ (genericRow.getInlineEditor(), nullptr);
-    EXPECT_GT (genericRow.getNumGenericSliders(), 0);
-    EXPECT_EQ (genericRow.getGenericSlider (0).getBounds(), juce::Rectangle<int> (25, 35, 70, 60));
-    EXPECT_FALSE (genericRow.getAutomationButton().isVisible());
-    renderToPng (genericRow, "effect_row_generic_builtin");
+    EffectRowUI builtInRow (*chain->getSlot (0));
+    EXPECT_NE (builtInRow.getInlineEditor(), nullptr);
+    EXPECT_EQ (builtInRow.getNumGenericSliders(), 0);
 
     auto& hosted = loadHosted (*chain, 1, testGain);
     EffectRowUI hostedRow (*chain->getSlot (1));
     hostedRow.setSize (400, 200);
     EXPECT_EQ (hostedRow.getNumGenericSliders(), std::min ((int) hosted.getParameters().size(), 2 * 4));
+    EXPECT_EQ (hostedRow.getGenericSlider (0).getBounds(), juce::Rectangle<int> (25, 35, 70, 60));
     EXPECT_TRUE (hostedRow.getViewButton().isVisible());
     renderToPng (hostedRow, "effect_row_hosted");
 

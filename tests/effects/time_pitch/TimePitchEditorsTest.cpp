@@ -1,3 +1,5 @@
+#include "effects/time_pitch/CavernixProcessor.h"
+#include "effects/time_pitch/CavernixUI.h"
 #include "effects/time_pitch/ConvolutionProcessor.h"
 #include "effects/time_pitch/DelayProcessor.h"
 #include "effects/time_pitch/DelayUI.h"
@@ -26,7 +28,8 @@ std::vector<EffectKind> allKinds()
             kind<GlitchMachineProcessor, GlitchMachineUI> ("Glitch Machine", 720, 300),
             kind<Vocoder, VocoderUI> ("Vocoder", 400, 200),
             kind<ReverbProcessor, Reverb_Editor> ("Reverb", 400, 200),
-            kind<ConvolutionProcessor, FIRImpulseFilterUI> ("Impulse Tester", 300, 120)};
+            kind<ConvolutionProcessor, FIRImpulseFilterUI> ("Impulse Tester", 300, 120),
+            kind<CavernixProcessor, CavernixUI> ("Cavernix", 920, 460)};
 }
 
 /** Every value a user could have set, and the stored state; display names are left out (the Glitch
@@ -354,6 +357,52 @@ TEST_F (TimePitchEditorsTest, SmallEditorsPlaceTheirControlsAsTabled)
     for (int i = 0; i < roomEditor.getNumChildComponents(); ++i)
         if (auto* slider = dynamic_cast<KW_Slider*> (roomEditor.getChildComponent (i)))
             EXPECT_NE (slider->getMidiParam(), &room.getParam (RP::freezeParam));
+}
+
+TEST_F (TimePitchEditorsTest, GlitchEnvelopeIsTheEnvelopeEditorOnTheEffectsOwnParameters)
+{
+    using G = GlitchMachineProcessor;
+    G glitch;
+    auto& attack = glitch.getParam (G::attackParam);
+    attack.setPlainValue (0.5f * (attack.getRangeStart() + attack.getRangeEnd())); // wide enough to grab
+    GlitchMachineUI editor (glitch);
+    auto& envelope = editor.getEnvelopeEditor();
+    EXPECT_EQ (envelope.getBounds(), GlitchMachineUI::layoutFor (720, 300).envelope);
+
+    // The times on the learnable parameters the host sees.
+    const int times[] = {G::attackParam, G::envelopeDecayParam, G::sustainParam, G::releaseParam};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (envelope.getSlider (i).getMidiParam(), &glitch.getParam ((G::ParamIndex) times[i])) << i;
+
+    // The curve bends the envelope's own slopes: 50 px down over the attack raises its slope by half.
+    auto& graph = envelope.getGraph();
+    auto& slope = glitch.getEnvelopeParameters().getAttackSlope();
+    const auto start = slope.getValue();
+    const auto attackEnd = graph.currentFractions()[0] * (float) graph.getWidth();
+    const juce::Point<float> at (juce::jmax (1.0f, attackEnd / 2.0f), 10.0f);
+    graph.mouseMove (mouseOn (graph, at));
+    ASSERT_EQ (graph.getHoveredSegment(), ADSR_GenGraph::attackSegment);
+    graph.mouseDown (mouseOn (graph, at));
+    const auto now = juce::Time::getCurrentTime();
+    graph.mouseDrag (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(),
+                                       at + juce::Point<float> (0.0f, 50.0f),
+                                       juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                       0.0f, 0.0f, &graph, &graph, now, at, now, 1, true));
+    EXPECT_NEAR (slope.getValue(), juce::jmin (1.0f, start + 0.5f), 1.0e-4f);
+}
+
+TEST_F (TimePitchEditorsTest, ReverbShowsItsFilterInTheCompactLayout)
+{
+    ReverbProcessor room;
+    Reverb_Editor editor (room);
+    auto& filter = editor.getFilterEditor();
+    EXPECT_TRUE (filter.isCompact());
+    const auto area = Reverb_Editor::layoutFor (400, 200).filterEditor;
+    EXPECT_EQ (filter.getBounds(), area);
+    EXPECT_EQ (filter.getChart().getBounds(), AutoFilterUI::layoutFor (area.getWidth(), area.getHeight(), true).chart);
+    EXPECT_EQ (filter.getSlider (AutoFilterProcessor::lfoFreqParam).getName(), "Freq");
+    EXPECT_EQ (filter.getSlider (AutoFilterProcessor::lfoAmpParam).getName(), "%");
+    EXPECT_FALSE (filter.getSlider (AutoFilterProcessor::mixParam).isVisible());
 }
 
 } // namespace TimePitchEditorsTests
