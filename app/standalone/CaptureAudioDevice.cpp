@@ -78,9 +78,10 @@ void CaptureAudioDevice::run()
 
     while (!threadShouldExit())
     {
+        // Cleared before the pointers are taken: taking them tells the buffer it holds sound again.
+        outputs.clear();
         const float* in[] = {inputs.getReadPointer (0), inputs.getReadPointer (1)};
         float* out[] = {outputs.getWritePointer (0), outputs.getWritePointer (1)};
-        outputs.clear();
         callback->audioDeviceIOCallbackWithContext (in, 2, out, 2, blockSize, {});
 
         const auto done = framesPlayed.load (std::memory_order_relaxed);
