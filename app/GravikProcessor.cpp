@@ -1,4 +1,5 @@
 #include "app/GravikProcessor.h"
+#include "app/GravikEditor.h"
 
 #include "app/MySharedData.h"
 #include "core/DisplayMessage.h"
@@ -6,6 +7,9 @@
 #include "dsp/SoftClip.h"
 #include "effect_chain/EffectsHost.h"
 #include "library/LibraryManager.h"
+#include "library_ui/AP_Editor.h"
+#include "look/StyleSheet.h"
+#include "online/API_Adaptor_Deleting.h"
 #include "plugin_base/PlugLoadSave.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/Turntable.h"
@@ -163,10 +167,25 @@ void GravikProcessor::buildParameters()
 Turntable& GravikProcessor::getDeck() noexcept { return *deckManager->getDeck (0); }
 
 //==============================================================================
+juce::Component* GravikProcessor::createMainView() { return new GravikEditor (*this); }
+
 juce::AudioProcessorEditor* GravikProcessor::createEditor()
 {
-    // Until the main editor exists, the framework's generic editor shows the host parameters.
-    return new juce::GenericAudioProcessorEditor (*this);
+    // The program's own green seeds the look; the frame of the top-level processor then restores the
+    // user's scheme over it.
+    if (auto* style = dynamic_cast<StyleSheet*> (&juce::LookAndFeel::getDefaultLookAndFeel()))
+        style->setColourScheme (juce::Colour (0xff2e8b57).withBrightness (0.12f), 1.0f, 0.0f);
+
+    auto* editor = InternalPlugin::createEditor();
+
+    if (auto* frame = dynamic_cast<AP_Editor*> (editor))
+        if (auto* view = dynamic_cast<GravikEditor*> (frame->getTopBar().getContent()))
+            for (auto* item : view->getTopBarItems())
+                frame->addTopBarItem (item);
+
+    // The usage session goes out once per process; the client deletes itself when done.
+    (new API_Adaptor_Deleting())->startSession();
+    return editor;
 }
 
 void GravikProcessor::setPlayHead (juce::AudioPlayHead* newPlayHead)

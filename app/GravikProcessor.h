@@ -53,6 +53,7 @@ public:
     //==============================================================================
     const juce::String getName() const override { return "Gravik"; }
     void releaseResources() override {}
+    /** The editor frame around the main view, with the view's small controls in its top bar. */
     juce::AudioProcessorEditor* createEditor() override;
     void setPlayHead (juce::AudioPlayHead* newPlayHead) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -62,8 +63,9 @@ public:
     void prepare (double sampleRate, int maximumBlockSize) override;
     /** One block; see the class comment. Audio thread. */
     void process (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi) override;
-    /** The main editor comes later; the frame shows none of its own. */
-    juce::Component* createEffectUI() override { return nullptr; }
+    /** The main view (`GravikEditor`), new; the caller owns it. */
+    juce::Component* createMainView();
+    juce::Component* createEffectUI() override { return createMainView(); }
     /** The staff debug view of the deck (a new view the caller owns). */
     juce::Component* createDebugComponent() override;
 
@@ -98,6 +100,11 @@ public:
 
     /** RMS of the timecode pair over the last block. Any thread. */
     float getVinylLevel (int side) const noexcept { return vinylLevels[(size_t) (side & 1)].load(); }
+    /** The same level as the atomic a meter reads. */
+    const std::atomic<float>* getVinylLevelSource (int side) const noexcept
+    {
+        return &vinylLevels[(size_t) (side & 1)];
+    }
 
     /** The clipper of the output, in place. */
     static void softClip (float* samples, int numSamples) noexcept;

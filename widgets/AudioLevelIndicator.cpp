@@ -22,6 +22,14 @@ AudioLevelIndicator::AudioLevelIndicator (const std::atomic<float>* leftLevel, c
 
 AudioLevelIndicator::~AudioLevelIndicator() { stopTimer(); }
 
+void AudioLevelIndicator::forgetSources() noexcept
+{
+    node = nullptr;
+    meters = nullptr;
+    levels = {};
+    heldLevel = {};
+}
+
 void AudioLevelIndicator::setSource (AudioNode* strip, bool output)
 {
     node = strip;

@@ -39,6 +39,9 @@ public:
         parameter's full range. */
     void attachSlider (MidiParam* parameter, bool useParameterRange);
     void setSliderVisible (bool shouldShow);
+    /** Stops reading any source (its owner is going); the meter then shows silence. The slider
+        stays, bound as it was (it lets go of a deleted parameter by itself). */
+    void forgetSources() noexcept;
     KW_Slider* getSlider() const noexcept { return slider.get(); }
 
     /** The decibels shown from the bottom to the top. */

@@ -1,8 +1,10 @@
 #include "app/DroppedFileLoader.h"
 #include "app/GravikProcessor.h"
 #include "app/MySharedData.h"
+#include "app/standalone/CaptureAudioDevice.h"
 #include "app/standalone/QuitSignals.h"
 #include "app/standalone/SingleInstance.h"
+#include "app/standalone/UnattendedReport.h"
 #include "core/SharedConstants.h"
 #include "library_ui/AP_Editor.h"
 #include "sampler/SamplePlayer.h"
@@ -117,9 +119,17 @@ public:
         VinylAdaptor::setStandaloneProgram (true);
         sharedData = MySharedData::getInstance();
         sharedData->setSampleRateAndBlockSize (44100.0, 512);
+        const auto captureFile = CaptureAudioDevice::requestedCaptureFile();
+        if (captureFile != juce::File())
+            sharedData->getDeviceManager().addAudioDeviceType (std::make_unique<CaptureAudioDeviceType> (captureFile));
         sharedData->initAudioDevice();
+        if (captureFile != juce::File())
+            useCaptureDevice();
 
+        // The processor knows it runs as the standalone program (its editor and top bar differ).
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
         processor = std::make_unique<GravikProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor->createEffectsHost();
         processor->finishConstruction();
         processor->setPlayHead (&sharedData->getPlayHead());
@@ -136,6 +146,10 @@ public:
                                                       { report (text, isFailure); });
         window = std::make_unique<MainWindow> (getApplicationName(), *processor, *loader);
         instance->listen ([this] (const juce::String& otherCommandLine) { anotherInstanceStarted (otherCommandLine); });
+        if (captureFile != juce::File())
+            unattendedReport = std::make_unique<UnattendedReport> (
+                *window, [this]
+                { return dynamic_cast<CaptureAudioDevice*> (sharedData->getDeviceManager().getCurrentAudioDevice()); });
 
         const CommandLine commandLine (commandLineText);
         quitAfterMs = commandLine.quitAfterMs;
@@ -150,6 +164,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        unattendedReport.reset();
 
         // A start that found another instance running made nothing to take down.
         if (sharedData == nullptr)
@@ -188,6 +203,20 @@ public:
     }
 
 private:
+    /** An unattended run plays into the capture device whatever device was stored. */
+    void useCaptureDevice()
+    {
+        auto& deviceManager = sharedData->getDeviceManager();
+        deviceManager.setCurrentAudioDeviceType ("Capture", true);
+        auto setup = deviceManager.getAudioDeviceSetup();
+        setup.outputDeviceName = setup.inputDeviceName = CaptureAudioDeviceType::deviceName;
+        setup.sampleRate = CaptureAudioDevice::rate;
+        setup.bufferSize = CaptureAudioDevice::blockSize;
+        const auto error = deviceManager.setAudioDeviceSetup (setup, true);
+        if (error.isNotEmpty())
+            std::cerr << "Capture device: " << error << std::endl;
+    }
+
     /** Registers the player for every MIDI input; only the inputs enabled in the device settings
         deliver anything (this enables none). */
     void openMidiInputs()
@@ -227,6 +256,7 @@ private:
     std::unique_ptr<GravikProcessor> processor;
     std::unique_ptr<DroppedFileLoader> loader;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<UnattendedReport> unattendedReport;
     int quitAfterMs = -1;
     juce::uint32 startedAt = 0;
 };
