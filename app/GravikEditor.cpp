@@ -1,9 +1,11 @@
 #include "app/GravikEditor.h"
 
 #include "app/GravikProcessor.h"
+#include "deck_ui/DeckRackViews.h"
 #include "deck_ui/GV_VinylControlPanel.h"
 #include "deck_ui/MidiControlUI.h"
 #include "deck_ui/PlaySpeedControl.h"
+#include "deck_ui/PlayerDeckModules.h"
 #include "deck_ui/TT_LinearWaveDisplay.h"
 #include "effects/filter_modulation/FreqBarDisplay.h"
 #include "look/StyleSheet.h"
@@ -108,6 +110,9 @@ GravikEditor::GravikEditor (GravikProcessor& owner)
     setName ("Container");
     auto& manager = owner.getDeckManager();
     auto& d = owner.getDeck();
+    // The racks below offer the deck's and the players' own modules, so their views go in first.
+    DeckRackViews::install (d);
+    PlayerDeckModules::install();
 
     // Bound as they are: opening the view sets no value and no default.
     crossfader = std::make_unique<KW_Slider> (owner.getParamAt (GravikProcessor::crossfadeIndex));
