@@ -3,8 +3,8 @@
 
 # ---- Precompiled headers -------------------------------------------------------------------------
 # GCC takes a precompiled header only into a compilation with the flags it was made with (-O level,
-# -fPIC, sanitizers), so there is one per kind of target: the subsystem libraries, the test code and
-# the benchmarks. Each kind's header is made once, by a small holder target with the kind's settings,
+# -fPIC, sanitizers), so there is one per kind of target: the subsystem libraries, the libraries of
+# views, the test code and the benchmarks. Each kind's header is made once, by a small holder target with the kind's settings,
 # and every target of the kind reuses it. A header is written in angle brackets so that the generated
 # list names no folder of this build and the compiler cache serves it to any clean build.
 #
@@ -19,16 +19,18 @@ set(GRAVIK_PCH_FRAMEWORK
     <juce_gui_basics/juce_gui_basics.h>
     <juce_audio_processors/juce_audio_processors.h>)
 set(GRAVIK_PCH_library ${GRAVIK_PCH_FRAMEWORK})
+set(GRAVIK_PCH_views ${GRAVIK_PCH_FRAMEWORK})
 set(GRAVIK_PCH_test ${GRAVIK_PCH_FRAMEWORK} <gtest/gtest.h>)
 set(GRAVIK_PCH_bench ${GRAVIK_PCH_FRAMEWORK} <benchmark/benchmark.h>)
 
 # What a holder links, for the include folders and definitions of its kind.
 set(GRAVIK_PCH_LINKS_library gravik_juce)
+set(GRAVIK_PCH_LINKS_views gravik_juce)
 set(GRAVIK_PCH_LINKS_test gravik_juce GTest::gtest GTest::gmock)
 set(GRAVIK_PCH_LINKS_bench gravik_bench_support)
 
 # gravik_precompiled_headers(<target> <kind>): <target>, made with the settings of <kind> (library,
-# test or bench), compiles with the kind's precompiled header.
+# views, test or bench), compiles with the kind's precompiled header.
 function(gravik_precompiled_headers target kind)
     set(holder gravik_pch_${kind})
     if(NOT TARGET ${holder})
@@ -43,12 +45,13 @@ function(gravik_precompiled_headers target kind)
     set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM ${holder})
 endfunction()
 
-# ---- Test suites in batches ----------------------------------------------------------------------
-# A suite's files are compiled a few at a time, each batch one compiler run, so the framework's headers
-# are read once per batch rather than once per file. A compile error still names the file and line it
-# is in; a batch of GRAVIK_UNITY_BATCH_SIZE files recompiles in well under a minute. 1 compiles every
-# file alone.
-set(GRAVIK_UNITY_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one batch (1: each alone)")
+# ---- Libraries and test suites in batches --------------------------------------------------------
+# A library's or suite's files are compiled a few at a time, each batch one compiler run, so the
+# framework's headers are read once per batch rather than once per file (a small file costs a few
+# seconds of header reading on its own). A compile error still names the file and line it is in; a
+# batch of GRAVIK_UNITY_BATCH_SIZE files recompiles in well under a minute. 1 compiles every file
+# alone, which also shows a file that leans on what an earlier file of its batch included.
+set(GRAVIK_UNITY_BATCH_SIZE 8 CACHE STRING "Source files compiled together in one batch (1: each alone)")
 
 # gravik_batched_sources(<out-var> <target> <sources>...): the files to compile for <target>, which are
 # batch files that include the sources (by paths from the top folder, so that the compiler cache

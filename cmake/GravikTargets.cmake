@@ -1,22 +1,29 @@
 # Helpers that make the per-folder libraries, test executables and benchmarks. Every target they make
-# gets the precompiled framework headers of its kind, and the test suites compile in batches, so new
-# folders get both without asking.
+# gets the precompiled framework headers of its kind, and libraries and test suites compile in batches,
+# so new folders get both without asking.
 
 include(${CMAKE_CURRENT_LIST_DIR}/GravikBuildSpeed.cmake)
 
-# gravik_subsystem_library(<name> [DEPENDS <targets>...])
-# Makes a static library of every .cpp in the calling folder (not its subfolders). A folder with
-# headers only makes an interface library. Every library links gravik_juce. Symbols are hidden, so a
-# plug-in built from the libraries exports only its entry points.
+# gravik_subsystem_library(<name> [VIEWS] [DEPENDS <targets>...])
+# Makes a static library of every .cpp in the calling folder (not its subfolders), compiled in batches
+# as the test suites are. A folder with headers only makes an interface library. Every library links
+# gravik_juce. Symbols are hidden, so a plug-in built from the libraries exports only its entry points.
+# VIEWS marks a library of views only (no audio-thread code), which the sanitized build compiles at -O1.
 function(gravik_subsystem_library name)
-    cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "VIEWS" "" "DEPENDS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
     if(sources)
-        add_library(${name} STATIC ${sources})
+        gravik_batched_sources(compiled ${name} ${sources})
+        add_library(${name} STATIC ${compiled})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
         target_link_libraries(${name} PUBLIC gravik_juce ${ARG_DEPENDS})
-        _gravik_library_settings(${name})
-        gravik_precompiled_headers(${name} library)
+        if(ARG_VIEWS)
+            _gravik_views_settings(${name})
+            gravik_precompiled_headers(${name} views)
+        else()
+            _gravik_library_settings(${name})
+            gravik_precompiled_headers(${name} library)
+        endif()
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
@@ -34,6 +41,15 @@ function(_gravik_library_settings target)
     # outside numbers into integers in many places, so the sanitized build checks those too.
     if(GRAVIK_SANITIZE)
         target_compile_options(${target} PRIVATE -fsanitize=float-cast-overflow)
+    endif()
+endfunction()
+
+# The settings of a library of views. Views run no hot loops and are a third of the product's code, so
+# the sanitized build compiles them at -O1 (every sanitizer check stays); Release keeps its level.
+function(_gravik_views_settings target)
+    _gravik_library_settings(${target})
+    if(GRAVIK_SANITIZE)
+        target_compile_options(${target} PRIVATE -O1)
     endif()
 endfunction()
 

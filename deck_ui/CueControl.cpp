@@ -1,16 +1,9 @@
 #include "deck_ui/CueControl.h"
 
+#include "deck_ui/ParameterLookup.h"
 #include "sampler/SamplePlayer.h"
 
 using namespace juce;
-
-namespace
-{
-MidiParam* playerParameter (SamplePlayer* player, int index)
-{
-    return player != nullptr && index < player->getNumParams() ? &player->getParameter (index) : nullptr;
-}
-} // namespace
 
 CueControl::CueControl (SamplePlayer* p) : player (p)
 {
@@ -20,11 +13,10 @@ CueControl::CueControl (SamplePlayer* p) : player (p)
 
     for (int i = 0; i < 8; ++i)
     {
-        cueButtons[(size_t) i] = std::make_unique<CueButton> (playerParameter (p, SamplePlayer::firstCueIndex + i));
+        cueButtons[(size_t) i] = std::make_unique<CueButton> (parameterAt (p, SamplePlayer::firstCueIndex + i));
         addAndMakeVisible (*cueButtons[(size_t) i]);
         cueButtons[(size_t) i]->setSquare (3);
-        clearButtons[(size_t) i] =
-            std::make_unique<CueButton> (playerParameter (p, SamplePlayer::firstClearCueIndex + i));
+        clearButtons[(size_t) i] = std::make_unique<CueButton> (parameterAt (p, SamplePlayer::firstClearCueIndex + i));
         addAndMakeVisible (*clearButtons[(size_t) i]);
         clearButtons[(size_t) i]->setSquare (3);
     }

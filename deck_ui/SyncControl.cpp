@@ -1,5 +1,6 @@
 #include "deck_ui/SyncControl.h"
 
+#include "deck_ui/ParameterLookup.h"
 #include "deck_ui/PlaySpeedControl.h"
 #include "look/Palette.h"
 #include "sampler/SamplePlayer.h"
@@ -10,21 +11,16 @@ using namespace juce;
 
 namespace
 {
-MidiParam* playerParameter (SamplePlayer* player, int index)
-{
-    return player != nullptr && index < player->getNumParams() ? &player->getParameter (index) : nullptr;
-}
 
 /** A number as the boxes show it before a choice: whole numbers without decimals ("1", "-3"). */
 String numberText (float value) { return value == std::trunc (value) ? String ((int) value) : String (value); }
 } // namespace
 
 SyncControl::SyncControl (SamplePlayer* p)
-    : player (p), tempoSlider (playerParameter (p, SamplePlayer::tempoIndex)),
-      pitchSlider (playerParameter (p, SamplePlayer::pitchIndex)),
-      speedSlider (playerParameter (p, SamplePlayer::speedIndex)),
-      resyncButton (playerParameter (p, SamplePlayer::resyncIndex)),
-      syncLockButton (playerParameter (p, SamplePlayer::syncLockIndex))
+    : player (p), tempoSlider (parameterAt (p, SamplePlayer::tempoIndex)),
+      pitchSlider (parameterAt (p, SamplePlayer::pitchIndex)), speedSlider (parameterAt (p, SamplePlayer::speedIndex)),
+      resyncButton (parameterAt (p, SamplePlayer::resyncIndex)),
+      syncLockButton (parameterAt (p, SamplePlayer::syncLockIndex))
 {
     setName ("Tempo & Key");
 

@@ -1,17 +1,10 @@
 #include "deck_ui/tt_Cues.h"
 
+#include "deck_ui/ParameterLookup.h"
 #include "sampler/SamplePlayer.h"
 #include "turntable/Turntable.h"
 
 using namespace juce;
-
-namespace
-{
-MidiParam* deckParameter (Turntable* deck, int index)
-{
-    return deck != nullptr && index < deck->getNumParams() ? &deck->getParameter (index) : nullptr;
-}
-} // namespace
 
 tt_Cues::tt_Cues (Turntable* d) : deck (d)
 {
@@ -23,9 +16,9 @@ tt_Cues::tt_Cues (Turntable* d) : deck (d)
 
     for (int i = 0; i < 8; ++i)
     {
-        cueButtons[(size_t) i] = std::make_unique<CueButton> (deckParameter (d, Turntable::firstCueIndex + i));
+        cueButtons[(size_t) i] = std::make_unique<CueButton> (parameterAt (d, Turntable::firstCueIndex + i));
         addAndMakeVisible (*cueButtons[(size_t) i]);
-        clearButtons[(size_t) i] = std::make_unique<CueButton> (deckParameter (d, Turntable::firstClearCueIndex + i));
+        clearButtons[(size_t) i] = std::make_unique<CueButton> (parameterAt (d, Turntable::firstClearCueIndex + i));
         addAndMakeVisible (*clearButtons[(size_t) i]);
     }
 

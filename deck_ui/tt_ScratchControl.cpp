@@ -1,5 +1,6 @@
 #include "deck_ui/tt_ScratchControl.h"
 
+#include "deck_ui/ParameterLookup.h"
 #include "turntable/Turntable.h"
 
 #include <cmath>
@@ -8,10 +9,6 @@ using namespace juce;
 
 namespace
 {
-MidiParam* deckParameter (Turntable* deck, int index)
-{
-    return deck != nullptr && index < deck->getNumParams() ? &deck->getParameter (index) : nullptr;
-}
 
 Rectangle<int> fractionOf (int w, int h, float x, float y, float width, float height)
 {
@@ -21,10 +18,9 @@ Rectangle<int> fractionOf (int w, int h, float x, float y, float width, float he
 } // namespace
 
 tt_ScratchControl::tt_ScratchControl (Turntable* d)
-    : deck (d), scratchSlider (deckParameter (d, Turntable::scratchIndex)),
-      touchButton (deckParameter (d, Turntable::touchIndex)),
-      frictionSlider (deckParameter (d, Turntable::frictionIndex)),
-      sensitivitySlider (deckParameter (d, Turntable::sensitivityIndex))
+    : deck (d), scratchSlider (parameterAt (d, Turntable::scratchIndex)),
+      touchButton (parameterAt (d, Turntable::touchIndex)), frictionSlider (parameterAt (d, Turntable::frictionIndex)),
+      sensitivitySlider (parameterAt (d, Turntable::sensitivityIndex))
 {
     DeckModule::setUp (*this, "Scratch", d);
 

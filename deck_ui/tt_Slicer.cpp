@@ -1,20 +1,13 @@
 #include "deck_ui/tt_Slicer.h"
 
+#include "deck_ui/ParameterLookup.h"
 #include "turntable/Turntable.h"
 
 using namespace juce;
 
-namespace
-{
-MidiParam* deckParameter (Turntable* deck, int index)
-{
-    return deck != nullptr && index < deck->getNumParams() ? &deck->getParameter (index) : nullptr;
-}
-} // namespace
-
 tt_Slicer::tt_Slicer (Turntable* deck)
-    : stutterSlider (deckParameter (deck, Turntable::sliceLengthIndex)),
-      pitchSlider (deckParameter (deck, Turntable::playSpeedIndex)), loopWaveform (deck)
+    : stutterSlider (parameterAt (deck, Turntable::sliceLengthIndex)),
+      pitchSlider (parameterAt (deck, Turntable::playSpeedIndex)), loopWaveform (deck)
 {
     DeckModule::setUp (*this, "Slicer", deck);
 
@@ -29,7 +22,7 @@ tt_Slicer::tt_Slicer (Turntable* deck)
     for (int i = 0; i < 8; ++i)
     {
         auto& button = sliceButtons[(size_t) i];
-        button = std::make_unique<KW_Button> (deckParameter (deck, Turntable::firstSliceIndex + i));
+        button = std::make_unique<KW_Button> (parameterAt (deck, Turntable::firstSliceIndex + i));
         button->getMidiParam();
         button->setSquare (3);
         addAndMakeVisible (*button);

@@ -7,7 +7,7 @@
 namespace
 {
 
-juce::Array<PluginListWindow*>& openWindows()
+juce::Array<PluginListWindow*>& openListWindows()
 {
     static juce::Array<PluginListWindow*> windows;
     return windows;
@@ -18,7 +18,7 @@ PluginListWindow* PluginListWindow::open (juce::AudioPluginFormatManager& format
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* window = new PluginListWindow (formats, list);
-    openWindows().add (window);
+    openListWindows().add (window);
     return window;
 }
 
@@ -35,12 +35,12 @@ void PluginListWindow::closeAll()
         return;
     }
 
-    auto& windows = openWindows();
+    auto& windows = openListWindows();
     while (!windows.isEmpty())
         delete windows.getLast();
 }
 
-int PluginListWindow::getNumOpenWindows() { return openWindows().size(); }
+int PluginListWindow::getNumOpenWindows() { return openListWindows().size(); }
 
 PluginListWindow::PluginListWindow (juce::AudioPluginFormatManager& formats, juce::KnownPluginList& list)
     : juce::DocumentWindow ("Available Plugins", juce::Colours::black, juce::DocumentWindow::closeButton, true)
@@ -64,7 +64,7 @@ PluginListWindow::PluginListWindow (juce::AudioPluginFormatManager& formats, juc
 
 PluginListWindow::~PluginListWindow()
 {
-    openWindows().removeFirstMatchingValue (this);
+    openListWindows().removeFirstMatchingValue (this);
     clearContentComponent();
 }
 

@@ -6,7 +6,7 @@ namespace
 {
 
 /** Every open plug-in window of the process; a window adds itself when made and leaves when deleted. */
-juce::Array<PluginWindow*>& openWindows()
+juce::Array<PluginWindow*>& openPluginWindows()
 {
     static juce::Array<PluginWindow*> windows;
     return windows;
@@ -34,13 +34,13 @@ PluginWindow* PluginWindow::getWindowFor (juce::AudioProcessor& processor)
     }
 
     auto* window = new PluginWindow (processor, makeEditor (processor));
-    openWindows().add (window);
+    openPluginWindows().add (window);
     return window;
 }
 
 PluginWindow* PluginWindow::findWindowFor (const juce::AudioProcessor& processor)
 {
-    for (auto* window : openWindows())
+    for (auto* window : openPluginWindows())
         if (&window->processor == &processor)
             return window;
 
@@ -58,13 +58,13 @@ void PluginWindow::closeWindowsFor (juce::AudioProcessor& processor)
         return;
     }
 
-    auto& windows = openWindows();
+    auto& windows = openPluginWindows();
     for (int i = windows.size(); --i >= 0;)
         if (i < windows.size() && &windows.getUnchecked (i)->processor == &processor)
             delete windows.getUnchecked (i);
 }
 
-int PluginWindow::getNumOpenWindows() { return openWindows().size(); }
+int PluginWindow::getNumOpenWindows() { return openPluginWindows().size(); }
 
 PluginWindow::PluginWindow (juce::AudioProcessor& owner, juce::AudioProcessorEditor* editor)
     : juce::DocumentWindow (editor->getName(), juce::Colour (0xFF000000),
@@ -82,8 +82,8 @@ PluginWindow::~PluginWindow()
 {
     // The editor tells its processor it is going (the framework's editor-being-deleted notice) as it
     // is deleted with the content.
-    openWindows().removeFirstMatchingValue (this);
-    openWindows().minimiseStorageOverheads();
+    openPluginWindows().removeFirstMatchingValue (this);
+    openPluginWindows().minimiseStorageOverheads();
     clearContentComponent();
 }
 

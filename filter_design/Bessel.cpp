@@ -10,11 +10,11 @@ namespace Dsp::Bessel
 namespace
 {
 /** Low-pass prototypes of orders 1..25, built once from the roots of the reverse Bessel polynomials. */
-struct Tables
+struct BesselTables
 {
     std::array<AnalogPrototype, maxOrderBesselLegendre + 1> lowPass{};
 
-    Tables()
+    BesselTables()
     {
         for (int n = 1; n <= maxOrderBesselLegendre; ++n)
         {
@@ -36,23 +36,23 @@ struct Tables
     }
 };
 
-const Tables& tables()
+const BesselTables& besselTables()
 {
-    static const Tables t;
+    static const BesselTables t;
     return t;
 }
 } // namespace
 
-void prepareTables() { tables(); }
+void prepareTables() { besselTables(); }
 
 void lowPassPrototype (AnalogPrototype& prototype, int order)
 {
-    prototype = tables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
+    prototype = besselTables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
 }
 
 void lowShelfPrototype (AnalogPrototype& prototype, int order, double gainDb)
 {
-    const auto& poles = tables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
+    const auto& poles = besselTables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
     const double g = std::pow (10.0, gainDb / 20.0);
     const double poleScale = std::pow (g, -0.5 / order);
     const double zeroScale = std::pow (g, 0.5 / order);

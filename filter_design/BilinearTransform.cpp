@@ -8,7 +8,6 @@ namespace Dsp
 namespace
 {
 using Complex = std::complex<double>;
-constexpr double pi = 3.14159265358979323846;
 
 /** Digital roots: conjugate pairs stored once, reals one by one. */
 struct RootList

@@ -28,6 +28,14 @@ struct Biquad
     bool isStable() const;
 };
 
+constexpr double pi = 3.14159265358979323846;
+
+/** The section of unnormalised coefficients, with a0 divided out. */
+inline Biquad normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
+{
+    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
+}
+
 /** History of one section in direct form I (two inputs and two outputs remembered). Coefficients may change
     between samples without the stored values losing their meaning, which is why gliding designs use it.
 */

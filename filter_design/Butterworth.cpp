@@ -6,7 +6,6 @@ namespace Dsp::Butterworth
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 void addPolesOnCircle (AnalogPrototype& prototype, int order, double radius, bool asZeros)
 {

@@ -7,7 +7,6 @@ namespace Dsp::ChebyshevI
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 double epsilonForRipple (double rippleDb) { return std::sqrt (std::pow (10.0, rippleDb / 10.0) - 1.0); }
 } // namespace

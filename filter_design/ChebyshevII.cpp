@@ -8,7 +8,6 @@ namespace Dsp::ChebyshevII
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 double epsilonForStopBand (double stopDb) { return 1.0 / std::sqrt (std::pow (10.0, stopDb / 10.0) - 1.0); }
 } // namespace

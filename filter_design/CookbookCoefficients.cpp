@@ -6,10 +6,6 @@ namespace Dsp
 {
 namespace
 {
-Biquad normalised (double b0, double b1, double b2, double a0, double a1, double a2) noexcept
-{
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
 } // namespace
 
 Biquad CookbookCoefficients::lowPass (double w0, double q) noexcept

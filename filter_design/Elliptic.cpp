@@ -12,7 +12,6 @@ namespace Dsp::Elliptic
 namespace
 {
 using Complex = std::complex<double>;
-constexpr double pi = 3.14159265358979323846;
 constexpr int maxLanden = 16;
 
 /** Descending Landen moduli of k (k' given separately for accuracy near 1). */

@@ -51,11 +51,11 @@ void legendrePolynomials (Polynomial* p, int count)
     }
 }
 
-struct Tables
+struct LegendreTables
 {
     std::array<AnalogPrototype, maxOrderBesselLegendre + 1> lowPass{};
 
-    Tables()
+    LegendreTables()
     {
         for (int n = 1; n <= maxOrderBesselLegendre; ++n)
         {
@@ -78,9 +78,9 @@ struct Tables
     }
 };
 
-const Tables& tables()
+const LegendreTables& legendreTables()
 {
-    static const Tables t;
+    static const LegendreTables t;
     return t;
 }
 } // namespace
@@ -133,10 +133,10 @@ void characteristicPolynomial (int order, long double* out)
         out[j] = result[(std::size_t) j] / atOne;
 }
 
-void prepareTables() { tables(); }
+void prepareTables() { legendreTables(); }
 
 void lowPassPrototype (AnalogPrototype& prototype, int order)
 {
-    prototype = tables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
+    prototype = legendreTables().lowPass[(std::size_t) std::clamp (order, 1, maxOrderBesselLegendre)];
 }
 } // namespace Dsp::Legendre

@@ -7,7 +7,6 @@ namespace Dsp
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
 
 // Frequencies and bandwidths in Hz sweep logarithmically over 10 Hz .. 22040 Hz.
 constexpr double frequencyLow = 10.0;

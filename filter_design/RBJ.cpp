@@ -10,12 +10,6 @@ namespace Dsp::RBJ
 {
 namespace
 {
-constexpr double pi = 3.14159265358979323846;
-
-Biquad normalised (double b0, double b1, double b2, double a0, double a1, double a2)
-{
-    return {b0 / a0, b1 / a0, b2 / a0, a1 / a0, a2 / a0};
-}
 
 /** alpha for a bandwidth in octaves; the sinh argument is capped so extreme bandwidths near Nyquist stay finite. */
 double alphaForBandwidth (double w0, double sinW0, double octaves)

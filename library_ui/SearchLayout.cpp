@@ -11,7 +11,7 @@
 
 namespace
 {
-const juce::Identifier nameId{"name"}, idId{"id"};
+const juce::Identifier searchNameId{"name"}, searchIdId{"id"};
 
 constexpr const char* placeholderWord = "search";
 constexpr const char* samplePlayerName = "Sample Player";
@@ -38,13 +38,13 @@ struct IdsOfList
 
     bool holds (const juce::ValueTree& record) const
     {
-        return record.hasProperty (idId) ? ids.count (record[idId].toString()) > 0 : holdsOneWithoutId;
+        return record.hasProperty (searchIdId) ? ids.count (record[searchIdId].toString()) > 0 : holdsOneWithoutId;
     }
 
     void add (const juce::ValueTree& record)
     {
-        if (record.hasProperty (idId))
-            ids.insert (record[idId].toString());
+        if (record.hasProperty (searchIdId))
+            ids.insert (record[searchIdId].toString());
         else
             holdsOneWithoutId = true;
     }
@@ -230,7 +230,7 @@ void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pa
     const auto packs = tree.getChildWithName ("packs");
 
     for (int i = 0; i < packs.getNumChildren(); ++i)
-        if (auto pack = packs.getChild (i); pack[nameId].toString() != BrowserResults::allPackName)
+        if (auto pack = packs.getChild (i); pack[searchNameId].toString() != BrowserResults::allPackName)
             fillPackDetails (pack);
 
     for (const auto& answer : answersOfGeneration)
@@ -341,12 +341,12 @@ void SearchLayout::openFocusedItem()
 {
     const auto item = getFirstResult();
     auto* plugin = owner.get();
-    if (plugin == nullptr || item[nameId].toString().isEmpty())
+    if (plugin == nullptr || item[searchNameId].toString().isEmpty())
         return;
 
     if (getSearchQuery().kind == SearchQuery::presets)
     {
-        plugin->loadPreset (item[nameId].toString());
+        plugin->loadPreset (item[searchNameId].toString());
         return;
     }
 
@@ -410,12 +410,12 @@ void SearchLayout::handleWebAnswers()
         if (isSearch && searchBox.getText() != query.search && query.search.isNotEmpty() && !searchBox.isBeingEdited())
             searchBox.setText (query.search, juce::dontSendNotification);
 
-        if (isPack && candidate.hasProperty (nameId) && owner != nullptr)
+        if (isPack && candidate.hasProperty (searchNameId) && owner != nullptr)
             takePackAnswer (candidate, owner->getName());
 
         if (isPackInfo && candidate.hasProperty ("pack_name"))
         {
-            candidate.setProperty (nameId, candidate["pack_name"], nullptr);
+            candidate.setProperty (searchNameId, candidate["pack_name"], nullptr);
             takePackAnswer (candidate, samplePlayerName);
         }
     }
@@ -441,7 +441,7 @@ bool SearchLayout::takePackAnswer (const juce::ValueTree& answer, const juce::St
     services->getLibraryManager().storePack (listName, answer);
 
     const juce::ScopedLock sl (BrowserResults::getBrowserLock());
-    auto entry = BrowserResults::findPack (resultsTree.getChildWithName ("packs"), answer[nameId].toString());
+    auto entry = BrowserResults::findPack (resultsTree.getChildWithName ("packs"), answer[searchNameId].toString());
     if (!entry.isValid())
         return false;
 
@@ -498,7 +498,7 @@ void SearchLayout::mergeAnswerInto (juce::ValueTree results, const juce::ValueTr
             auto pack = BrowserResults::findPack (packs, packName);
             if (!pack.isValid())
             {
-                pack = juce::ValueTree ("pack", {{nameId, packName}});
+                pack = juce::ValueTree ("pack", {{searchNameId, packName}});
                 packs.appendChild (pack, nullptr);
                 if (fillDetails != nullptr)
                     fillDetails (pack);
@@ -526,8 +526,8 @@ void SearchLayout::mergeAnswerInto (juce::ValueTree results, const juce::ValueTr
 void SearchLayout::fillPackDetails (juce::ValueTree pack)
 {
     auto& library = services->getLibraryManager();
-    const int id = pack.getProperty (idId, -1);
-    const auto name = pack.getProperty (nameId, BrowserResults::userPackName).toString();
+    const int id = pack.getProperty (searchIdId, -1);
+    const auto name = pack.getProperty (searchNameId, BrowserResults::userPackName).toString();
     const auto product = getSearchQuery().kind == SearchQuery::audioClips
                              ? juce::String (samplePlayerName)
                              : (owner != nullptr ? owner->getName() : juce::String());
@@ -539,8 +539,8 @@ void SearchLayout::fillPackDetails (juce::ValueTree pack)
     if (id != -1)
     {
         record = library.findPackById (product, id);
-        if (record.getNumProperties() > 0 && record[nameId].toString() == pack[nameId].toString()
-            && (int) record.getProperty (idId, -1) == id)
+        if (record.getNumProperties() > 0 && record[searchNameId].toString() == pack[searchNameId].toString()
+            && (int) record.getProperty (searchIdId, -1) == id)
         {
             takeOverProperties (pack, record);
             return;

@@ -25,7 +25,7 @@ private:
     juce::ValueTree presets{"Presets"}, packs{"Packs"};
 };
 
-InstalledSource<std::shared_ptr<PresetLibrary>>& sharedSource()
+InstalledSource<std::shared_ptr<PresetLibrary>>& sharedLibrarySource()
 {
     static InstalledSource<std::shared_ptr<PresetLibrary>> instance;
     return instance;
@@ -34,7 +34,7 @@ InstalledSource<std::shared_ptr<PresetLibrary>>& sharedSource()
 
 std::shared_ptr<PresetLibrary> PresetLibrary::getShared()
 {
-    if (auto library = sharedSource().make())
+    if (auto library = sharedLibrarySource().make())
         return library;
 
     // Never destroyed: processors of static objects may outlive any other owner.
@@ -44,7 +44,7 @@ std::shared_ptr<PresetLibrary> PresetLibrary::getShared()
 
 void PresetLibrary::setSharedSource (std::function<std::shared_ptr<PresetLibrary>()> source)
 {
-    sharedSource().install (std::move (source));
+    sharedLibrarySource().install (std::move (source));
 }
 
 juce::ValueTree PresetLibrary::getOrCreateList (juce::ValueTree section, const juce::String& name)

@@ -41,7 +41,7 @@ private:
     std::atomic<bool> debugMode{false}; // any thread
 };
 
-InstalledSource<std::shared_ptr<ProcessorServices>>& sharedSource()
+InstalledSource<std::shared_ptr<ProcessorServices>>& sharedServicesSource()
 {
     static InstalledSource<std::shared_ptr<ProcessorServices>> instance;
     return instance;
@@ -50,7 +50,7 @@ InstalledSource<std::shared_ptr<ProcessorServices>>& sharedSource()
 
 std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
 {
-    if (auto services = sharedSource().make())
+    if (auto services = sharedServicesSource().make())
         return services;
 
     // Never destroyed: processors of static objects may outlive any other owner.
@@ -60,7 +60,7 @@ std::shared_ptr<ProcessorServices> ProcessorServices::getShared()
 
 void ProcessorServices::setSharedSource (std::function<std::shared_ptr<ProcessorServices>()> source)
 {
-    sharedSource().install (std::move (source));
+    sharedServicesSource().install (std::move (source));
 }
 
 ProcessorServices::RecentMidi ProcessorServices::readRecentMidi() const

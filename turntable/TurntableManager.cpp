@@ -7,11 +7,11 @@
 
 namespace
 {
-constexpr int reservedMidiBytes = 4096;
+constexpr int managerMidiBytes = 4096;
 constexpr const char* curveKey = "crossfadeCurve";
 constexpr const char* offsetKey = "crossfadeOffset";
 
-std::unique_ptr<MidiParam> makeParam (const juce::String& name, float start, float end, float value)
+std::unique_ptr<MidiParam> makeManagerParam (const juce::String& name, float start, float end, float value)
 {
     auto parameter = std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (start, end));
     parameter->setPlainValue (value);
@@ -26,16 +26,16 @@ TurntableManager::TurntableManager()
     focusedTurntable->setName ("focused turntable");
     focusedItem->setName ("focused item");
 
-    crossfade = makeParam ("Crossfade", 0.0f, 1.0f, 0.5f);
+    crossfade = makeManagerParam ("Crossfade", 0.0f, 1.0f, 0.5f);
     crossfade->setDefaultValue (0.5f, true);
     crossfade->getValueObject()->setQueueEnabled (true);
     crossfade->setSaveClass (1);
 
-    crossfadeCurve = makeParam ("CrossfadeCurve", 1.0f, 6.0f, 4.5f);
+    crossfadeCurve = makeManagerParam ("CrossfadeCurve", 1.0f, 6.0f, 4.5f);
     crossfadeCurve->setDefaultValue ((4.5f - 1.0f) / (6.0f - 1.0f), true);
     crossfadeCurve->setSaveClass (2);
 
-    crossfadeOffset = makeParam ("CrossfadeOffset", 0.0f, 4.0f, 0.6f);
+    crossfadeOffset = makeManagerParam ("CrossfadeOffset", 0.0f, 4.0f, 0.6f);
     crossfadeOffset->setDefaultValue (0.6f / 4.0f, true);
     crossfadeOffset->setSaveClass (2);
 
@@ -47,7 +47,7 @@ TurntableManager::TurntableManager()
     for (int i = 0; i < numCutInputs; ++i)
     {
         auto& cut = cutInputs[(size_t) i];
-        cut = makeParam ("crossPoint" + juce::String (i), 0.0f, 1.0f, 0.0f);
+        cut = makeManagerParam ("crossPoint" + juce::String (i), 0.0f, 1.0f, 0.0f);
         cut->setMidiValueMode (2);
         auto* object = cut->getValueObject();
         object->setQueueEnabled (true);
@@ -55,10 +55,10 @@ TurntableManager::TurntableManager()
         object->colour = juce::Colour (0xFFFAFAD2);
     }
 
-    midiCopy.ensureSize (reservedMidiBytes);
-    deckMidi.ensureSize (reservedMidiBytes);
-    collector.ensureSize (reservedMidiBytes);
-    learnOutput.ensureSize (reservedMidiBytes);
+    midiCopy.ensureSize (managerMidiBytes);
+    deckMidi.ensureSize (managerMidiBytes);
+    collector.ensureSize (managerMidiBytes);
+    learnOutput.ensureSize (managerMidiBytes);
 }
 
 TurntableManager::~TurntableManager()

@@ -14,7 +14,7 @@ constexpr int reservedQueueEntries = 256;
 constexpr float fineStepsPerCoarse = 2109.0f;
 constexpr int fineWrap = 16384; // a 14-bit wheel has 16384 positions
 
-std::unique_ptr<MidiParam> makeParam (const juce::String& name, const juce::String& unit, float start, float end)
+std::unique_ptr<MidiParam> makePlatterParam (const juce::String& name, const juce::String& unit, float start, float end)
 {
     auto parameter = std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (start, end));
     parameter->setUnits (unit);
@@ -27,12 +27,12 @@ bool isStandalone() { return juce::JUCEApplicationBase::isStandaloneApp(); }
 
 TurntableMidiAdaptor::TurntableMidiAdaptor (Turntable& owner) : deck (owner)
 {
-    freq = makeParam ("Freq", "Hz", 10.0f, 50.0f);
+    freq = makePlatterParam ("Freq", "Hz", 10.0f, 50.0f);
     freq->setSkewFromCentre (25.0f);
     freq->setPlainValue (25.0f);
     freq->setDefaultValue (25.0f, false);
 
-    bandwidth = makeParam ("BW", "%", 0.0f, 100.0f);
+    bandwidth = makePlatterParam ("BW", "%", 0.0f, 100.0f);
     bandwidth->setPlainValue (75.0f);
     bandwidth->setDefaultValue (25.0f, false);
 

@@ -6,7 +6,7 @@ namespace
 {
 std::atomic<int> standaloneSetting{-1}; // -1: ask the framework
 
-std::unique_ptr<MidiParam> makeParam (const juce::String& name, const juce::String& unit, float start, float end)
+std::unique_ptr<MidiParam> makeSetupParam (const juce::String& name, const juce::String& unit, float start, float end)
 {
     auto parameter = std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (start, end));
     parameter->setUnits (unit);
@@ -15,40 +15,40 @@ std::unique_ptr<MidiParam> makeParam (const juce::String& name, const juce::Stri
     return parameter;
 }
 
-constexpr int reservedMidiBytes = 1024;
+constexpr int vinylMidiBytes = 1024;
 } // namespace
 
 VinylAdaptor::VinylAdaptor()
 {
-    bend = makeParam ("Bend", "%", 50.0f, 200.0f);
+    bend = makeSetupParam ("Bend", "%", 50.0f, 200.0f);
     bend->setSkewFromCentre (100.0f);
     bend->setDefaultValue (0.33333334f, true);
     bend->setPlainValue (100.0f);
 
-    cutoff = makeParam ("Cutoff", "dB", -80.0f, -20.0f);
+    cutoff = makeSetupParam ("Cutoff", "dB", -80.0f, -20.0f);
     cutoff->setDefaultValue (0.5f, true);
     cutoff->setValueNotifying (0.5f, false, 0.0);
 
-    sharpness = makeParam ("Sharpness", "%", 0.0f, 100.0f);
+    sharpness = makeSetupParam ("Sharpness", "%", 0.0f, 100.0f);
     sharpness->setDefaultValue (0.7f, true);
 
-    rmsSize = makeParam ("RMS Size", "ms", 1.0f, 30.0f);
+    rmsSize = makeSetupParam ("RMS Size", "ms", 1.0f, 30.0f);
     rmsSize->setSkewFromCentre (10.0f);
     rmsSize->setDefaultValue (0.3f, true);
 
-    avgSize = makeParam ("Avg Size", "ms", 1.0f, 20.0f);
+    avgSize = makeSetupParam ("Avg Size", "ms", 1.0f, 20.0f);
     avgSize->setSkewFromCentre (5.0f);
     avgSize->setDefaultValue ((5.0f - 1.0f) / (20.0f - 1.0f), true);
 
-    threshold = makeParam ("Threshold", {}, 0.01f, 0.05f);
+    threshold = makeSetupParam ("Threshold", {}, 0.01f, 0.05f);
     threshold->setDefaultValue (0.25f, true);
 
-    freq = makeParam ("Freq", "Hz", 10.0f, 200.0f);
+    freq = makeSetupParam ("Freq", "Hz", 10.0f, 200.0f);
     freq->setSkewFromCentre (15.0f);
     freq->setDefaultValue (0.5f, true);
     freq->setPlainValue (50.0f);
 
-    bandwidth = makeParam ("BW", "%", 0.0f, 100.0f);
+    bandwidth = makeSetupParam ("BW", "%", 0.0f, 100.0f);
     bandwidth->setDefaultValue (0.5f, true);
     bandwidth->setPlainValue (50.0f);
 
@@ -61,7 +61,7 @@ VinylAdaptor::VinylAdaptor()
          {threshold.get(), freq.get(), bandwidth.get(), sharpness.get(), rmsSize.get(), avgSize.get()})
         parameter->addChangeListener (this);
 
-    learnOutput.ensureSize (reservedMidiBytes);
+    learnOutput.ensureSize (vinylMidiBytes);
 }
 
 VinylAdaptor::~VinylAdaptor()

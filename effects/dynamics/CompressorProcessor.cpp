@@ -2,6 +2,7 @@
 
 #include "dsp/SoftClip.h"
 #include "effects/dynamics/CompressorUI.h"
+#include "effects/dynamics/DynamicsMaths.h"
 #include "effects/filter_modulation/NonFiniteGuard.h"
 #include "parameters/MidiParam.h"
 
@@ -35,7 +36,7 @@ float meanRmsOfPair (const juce::AudioBuffer<float>& block, int numSamples) noex
     return 0.5f * rmsOf (block, 1, numSamples) + 0.5f * rmsOf (block, 0, numSamples);
 }
 
-bool isOn (const MidiParam& parameter) noexcept { return parameter.getPlainValue() != 0.0f; }
+using DynamicsMaths::isOn;
 
 int clampRouting (int routing) noexcept
 {

@@ -1,6 +1,7 @@
 #include "effects/dynamics/CompressorUI.h"
 
 #include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/DynamicsMaths.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
 
@@ -19,7 +20,7 @@ constexpr std::array<int, 12> unplacedSliders{C::preGainParam,      C::postGainP
                                               C::feedbackModeParam, C::usePeakParam,        C::softClipParam,
                                               C::saturationParam,   C::tanhSaturationParam, C::filterEnabledParam};
 
-bool isOn (const MidiParam& parameter) { return parameter.getPlainValue() != 0.0f; }
+using DynamicsMaths::isOn;
 
 const String stereoBullet = String::fromUTF8 ("\xe2\x80\xa2");
 } // namespace

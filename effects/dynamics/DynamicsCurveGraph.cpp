@@ -1,6 +1,7 @@
 #include "effects/dynamics/DynamicsCurveGraph.h"
 
 #include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/DynamicsMaths.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
@@ -14,9 +15,9 @@ namespace
 {
 using C = CompressorProcessor;
 
-float toDb (float level) noexcept { return level > 0.0f ? jmax (-100.0f, 20.0f * std::log10 (level)) : -100.0f; }
+using DynamicsMaths::toDb;
 
-bool isUpward (int mode) noexcept { return mode == GainComputer::compressUpward || mode == GainComputer::expandUpward; }
+using DynamicsMaths::isUpward;
 
 /** The lowest Threshold setting as a positive number of dB (48 for the compressor's own range). */
 float thresholdFloorDb (const CompressorProcessor& compressor)

@@ -1,6 +1,7 @@
 #include "effects/dynamics/HistoryGraph.h"
 
 #include "effects/dynamics/CompressorProcessor.h"
+#include "effects/dynamics/DynamicsMaths.h"
 #include "look/IconSet.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
@@ -16,7 +17,7 @@ namespace
 {
 using C = CompressorProcessor;
 
-bool isUpward (int mode) noexcept { return mode == GainComputer::compressUpward || mode == GainComputer::expandUpward; }
+using DynamicsMaths::isUpward;
 
 Colour timesBrightness (Colour c, float factor) { return c.withBrightness (jmin (1.0f, c.getBrightness() * factor)); }
 

@@ -1,5 +1,6 @@
 #include "effects/dynamics/MBandCompressorUI.h"
 
+#include "effects/dynamics/DynamicsMaths.h"
 #include "effects/dynamics/MBandCompressorProcessor.h"
 #include "look/Palette.h"
 #include "parameters/MidiParam.h"
@@ -12,7 +13,7 @@ namespace
 {
 using C = CompressorProcessor;
 
-float toDb (float level) noexcept { return level > 0.0f ? jmax (-100.0f, 20.0f * std::log10 (level)) : -100.0f; }
+using DynamicsMaths::toDb;
 
 /** The processor's parameter index of a band's control (bands numbered low, mid, high). */
 int bandParam (int band, int offset) noexcept

@@ -31,7 +31,8 @@ void placeCutoffAndQ (const Dsp::Filter& design, Dsp::Params& values, double cut
     }
 }
 
-MidiParam* reexpose (InternalPlugin& owner, const juce::String& name, MidiParam& inner, const juce::String& shownAs)
+MidiParam* reexposeShownAs (InternalPlugin& owner, const juce::String& name, MidiParam& inner,
+                            const juce::String& shownAs)
 {
     auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, inner));
     parameter->setName (shownAs);
@@ -63,10 +64,12 @@ AutoFilterProcessor::AutoFilterProcessor()
     res->setPlainValue (1.0f);
     res->setDefaultValue (0.5f, true);
 
-    reexpose (*this, "LFO Freq", lfo.getParam (WaveGenProcessor::freqParam), "LFO Freq");
-    reexpose (*this, "LFO Amp", lfo.getParam (WaveGenProcessor::ampParam), "LFO %");
-    reexpose (*this, "LFO Warp", lfo.getParam (WaveGenProcessor::skewParam), "Warp")->setDefaultValue (0.5f, true);
-    reexpose (*this, "LFO Phase", lfo.getParam (WaveGenProcessor::phaseParam), "Phase")->setDefaultValue (0.5f, true);
+    reexposeShownAs (*this, "LFO Freq", lfo.getParam (WaveGenProcessor::freqParam), "LFO Freq");
+    reexposeShownAs (*this, "LFO Amp", lfo.getParam (WaveGenProcessor::ampParam), "LFO %");
+    reexposeShownAs (*this, "LFO Warp", lfo.getParam (WaveGenProcessor::skewParam), "Warp")
+        ->setDefaultValue (0.5f, true);
+    reexposeShownAs (*this, "LFO Phase", lfo.getParam (WaveGenProcessor::phaseParam), "Phase")
+        ->setDefaultValue (0.5f, true);
 
     setFilterType (0, firstType);
     finishConstruction();

@@ -11,7 +11,7 @@ using namespace juce;
 
 namespace
 {
-constexpr int margin = 4;
+constexpr int filterMargin = 4;
 constexpr float flatScale = 50.0f;
 constexpr float smallestSpan = 0.02f;
 constexpr float responseFrequencyScale = 20000.0f; // the display's frequency of normalised 1
@@ -47,9 +47,9 @@ float DynFilterDisplay::scaleForSpan (float magnitudeSpan) noexcept
 
 Point<float> DynFilterDisplay::toPixels (Point<float> curvePoint, float scale, int width, int height) noexcept
 {
-    const auto w = (float) jmax (0, width - 2 * margin);
-    const auto h = (float) jmax (0, height - 2 * margin);
-    return {margin + curvePoint.x * w, (h + margin) - curvePoint.y * scale * h};
+    const auto w = (float) jmax (0, width - 2 * filterMargin);
+    const auto h = (float) jmax (0, height - 2 * filterMargin);
+    return {filterMargin + curvePoint.x * w, (h + filterMargin) - curvePoint.y * scale * h};
 }
 
 Point<float> DynFilterDisplay::valuesAt (Point<float> position, int width, int height) noexcept
@@ -63,7 +63,7 @@ Point<float> DynFilterDisplay::valuesAt (Point<float> position, int width, int h
 void DynFilterDisplay::updateResponsePath()
 {
     path.clear();
-    const auto n = getWidth() > 2 * margin ? getWidth() - 2 * margin : 0;
+    const auto n = getWidth() > 2 * filterMargin ? getWidth() - 2 * filterMargin : 0;
 
     auto* filter = processor.get();
     if (filter == nullptr)

@@ -8,7 +8,7 @@ using namespace juce;
 
 namespace
 {
-constexpr int margin = 4;
+constexpr int eqMargin = 4;
 constexpr int hiddenSliders = GraphicEQProcessor::firstBandParam; // "Mix" and "Q"
 } // namespace
 
@@ -69,9 +69,9 @@ GraphicEQUI::~GraphicEQUI() { removeMouseListener (this); }
 
 int GraphicEQUI::bandAt (float x, int width, int bands) noexcept
 {
-    if (bands <= 0 || width <= 2 * margin)
+    if (bands <= 0 || width <= 2 * eqMargin)
         return 0;
-    const auto k = (int) ((x - (float) margin) / (float) (width - 2 * margin) * (float) bands);
+    const auto k = (int) ((x - (float) eqMargin) / (float) (width - 2 * eqMargin) * (float) bands);
     return jlimit (0, bands - 1, k);
 }
 
@@ -84,13 +84,14 @@ Rectangle<int> GraphicEQUI::barBounds (int k, int bars, int width, int height) n
 {
     if (bars <= 0)
         return {};
-    const auto step = (double) (width - 2 * margin) / bars;
-    return {(int) (k * step + margin), margin, (int) step, jmax (0, height - 2 * margin)};
+    const auto step = (double) (width - 2 * eqMargin) / bars;
+    return {(int) (k * step + eqMargin), eqMargin, (int) step, jmax (0, height - 2 * eqMargin)};
 }
 
 void GraphicEQUI::resized()
 {
-    spectrumView.setBounds (margin, margin, jmax (0, getWidth() - 2 * margin), jmax (0, getHeight() - 2 * margin));
+    spectrumView.setBounds (eqMargin, eqMargin, jmax (0, getWidth() - 2 * eqMargin),
+                            jmax (0, getHeight() - 2 * eqMargin));
     const auto bars = (int) sliders.size() - hiddenSliders;
     for (int k = 0; k < bars; ++k)
         sliders[(size_t) (k + hiddenSliders)]->setBounds (barBounds (k, bars, getWidth(), getHeight()));

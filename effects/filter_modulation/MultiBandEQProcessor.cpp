@@ -10,13 +10,13 @@
 namespace
 {
 const double butterworthQ = 1.0 / std::sqrt (2.0);
-using SharedConstants::melOf20Hz;
-using SharedConstants::melSpan;
 
 double curveFrequency (int point)
 {
     return 700.0
-           * (std::pow (10.0, ((double) point / MultiBandEQProcessor::curvePoints * melSpan + melOf20Hz) / 2595.0)
+           * (std::pow (10.0, ((double) point / MultiBandEQProcessor::curvePoints * SharedConstants::melSpan
+                               + SharedConstants::melOf20Hz)
+                                  / 2595.0)
               - 1.0);
 }
 } // namespace

@@ -12,7 +12,7 @@ using namespace juce;
 
 namespace
 {
-constexpr int margin = 4;
+constexpr int controlsMargin = 4;
 constexpr float hitAcross = 0.05f;
 constexpr float hitUp = 0.1f;
 constexpr double topDb = 20.0, rangeDb = 40.0, floorDb = -100.0;
@@ -89,7 +89,7 @@ void ParaFreqGraph::updateResponsePath()
     if (p == nullptr)
         return;
 
-    const auto n = getWidth() > 2 * margin ? getWidth() - 2 * margin : 0;
+    const auto n = getWidth() > 2 * controlsMargin ? getWidth() - 2 * controlsMargin : 0;
     const auto hasFrequency = !std::isnan (p->getBand (0).getDesignValue (Dsp::idFrequency));
     const auto kind = frequencyKind();
 

@@ -21,7 +21,7 @@ MidiParam* addModDepth (InternalPlugin& owner, const juce::String& name, float i
     return parameter;
 }
 
-MidiParam* reexpose (InternalPlugin& owner, MidiParam& inner, const juce::String& shownAs = {})
+MidiParam* reexposeInner (InternalPlugin& owner, MidiParam& inner, const juce::String& shownAs = {})
 {
     auto* parameter = owner.addParam (shownAs.isEmpty() ? std::make_unique<MidiParam> (inner)
                                                         : std::make_unique<MidiParam> (shownAs, inner));
@@ -50,14 +50,14 @@ WarpulseProcessor::WarpulseProcessor()
     getMixParam().setValueNotifying (1.0f, false, 0.0);
     addParam (std::make_unique<MidiParam> (getMixParam()));
 
-    auto* mode = reexpose (*this, follower.getParam (EnvFollowerProcessor::modeParam));
+    auto* mode = reexposeInner (*this, follower.getParam (EnvFollowerProcessor::modeParam));
     mode->getValueObject()->colour = juce::Colour (modeColour);
 
     for (const auto index :
          {EnvFollowerProcessor::thresholdParam, EnvFollowerProcessor::attackParam, EnvFollowerProcessor::decayParam,
           EnvFollowerProcessor::sustainParam, EnvFollowerProcessor::releaseParam,
           EnvFollowerProcessor::attackSlopeParam, EnvFollowerProcessor::releaseSlopeParam})
-        reexpose (*this, follower.getParam (index));
+        reexposeInner (*this, follower.getParam (index));
 
     addModDepth (*this, "Mix Mod", 50.0f);
     addModDepth (*this, "Freq Mod", 50.0f);
@@ -65,12 +65,12 @@ WarpulseProcessor::WarpulseProcessor()
     addModDepth (*this, "LFO F Mod", 0.0f);
     addModDepth (*this, "LFO Amp Mod", 0.0f);
 
-    reexpose (*this, filter.getParam (AutoFilterProcessor::freqParam), "Base");
-    reexpose (*this, filter.getParam (AutoFilterProcessor::resParam));
-    reexpose (*this, filter.getParam (AutoFilterProcessor::lfoFreqParam), "Freq");
-    reexpose (*this, filter.getParam (AutoFilterProcessor::lfoAmpParam), "Amp");
-    reexpose (*this, filter.getParam (AutoFilterProcessor::lfoWarpParam), "Skew");
-    reexpose (*this, filter.getParam (AutoFilterProcessor::lfoPhaseParam), "Phase");
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::freqParam), "Base");
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::resParam));
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::lfoFreqParam), "Freq");
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::lfoAmpParam), "Amp");
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::lfoWarpParam), "Skew");
+    reexposeInner (*this, filter.getParam (AutoFilterProcessor::lfoPhaseParam), "Phase");
 
     applyMode();
     finishConstruction();

@@ -19,8 +19,8 @@ constexpr int maximumRepeats = 16;
 constexpr float maximumSpeed = 4.0f;
 constexpr double levelSeconds = 0.25;
 
-MidiParam* makeParam (InternalPlugin& owner, const juce::String& name, juce::NormalisableRange<float> range,
-                      const juce::String& unit, float value, float defaultNormalised)
+MidiParam* makeGlitchParam (InternalPlugin& owner, const juce::String& name, juce::NormalisableRange<float> range,
+                            const juce::String& unit, float value, float defaultNormalised)
 {
     auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, range));
     parameter->setUnits (unit);
@@ -30,7 +30,7 @@ MidiParam* makeParam (InternalPlugin& owner, const juce::String& name, juce::Nor
 }
 
 /** Re-exposes an inner parameter under its own name (and state key), shown by that name. */
-MidiParam* reexpose (InternalPlugin& owner, const juce::String& name, MidiParam& inner)
+MidiParam* reexposeNamed (InternalPlugin& owner, const juce::String& name, MidiParam& inner)
 {
     auto* parameter = owner.addParam (std::make_unique<MidiParam> (name, inner));
     parameter->setName (name);
@@ -69,31 +69,31 @@ GlitchMachineProcessor::GlitchMachineProcessor()
     filter.setFilterType (0, bandPassType);
 
     addParam (std::make_unique<MidiParam> (getEnabledParam()));
-    makeParam (*this, "Dry", {-80.0f, 0.0f, 0.0f, 3.0f}, "dB", 0.0f, 1.0f);
-    makeParam (*this, "Wet", {-80.0f, 0.0f, 0.0f, 3.0f}, "dB", 0.0f, 1.0f);
-    makeParam (*this, "Length", {shortestLength, 1.0f}, "meas", 0.5f, 0.5f);
-    makeParam (*this, "Repeats", {1.0f, (float) maximumRepeats}, {}, 8.0f, 0.5f);
-    makeParam (*this, "Decay", {0.0f, 3.0f}, "dB", 0.2f, 0.5f);
+    makeGlitchParam (*this, "Dry", {-80.0f, 0.0f, 0.0f, 3.0f}, "dB", 0.0f, 1.0f);
+    makeGlitchParam (*this, "Wet", {-80.0f, 0.0f, 0.0f, 3.0f}, "dB", 0.0f, 1.0f);
+    makeGlitchParam (*this, "Length", {shortestLength, 1.0f}, "meas", 0.5f, 0.5f);
+    makeGlitchParam (*this, "Repeats", {1.0f, (float) maximumRepeats}, {}, 8.0f, 0.5f);
+    makeGlitchParam (*this, "Decay", {0.0f, 3.0f}, "dB", 0.2f, 0.5f);
 
     // The wet strip's "Pan" gets a key of its own: the base stores its own strip's "Pan" in the
     // same tree, and one key for both would hand the wet pan the base's value on every load.
-    reexpose (*this, "Wet Pan", wetStrip.getPanParam())->setName ("Pan");
+    reexposeNamed (*this, "Wet Pan", wetStrip.getPanParam())->setName ("Pan");
 
-    reexpose (*this, "ADSR Attack", envelopeParams.getAttack())->setDefaultValue (0.0f, true);
-    reexpose (*this, "ADSR Decay", envelopeParams.getDecay())->setDefaultValue (0.5f, true);
-    reexpose (*this, "ADSR Sustain", envelopeParams.getSustain())->setDefaultValue (1.0f, true);
-    reexpose (*this, "ADSR Release", envelopeParams.getRelease())->setDefaultValue (1.0f, true);
+    reexposeNamed (*this, "ADSR Attack", envelopeParams.getAttack())->setDefaultValue (0.0f, true);
+    reexposeNamed (*this, "ADSR Decay", envelopeParams.getDecay())->setDefaultValue (0.5f, true);
+    reexposeNamed (*this, "ADSR Sustain", envelopeParams.getSustain())->setDefaultValue (1.0f, true);
+    reexposeNamed (*this, "ADSR Release", envelopeParams.getRelease())->setDefaultValue (1.0f, true);
 
-    makeParam (*this, "Reverse Chance", {0.0f, 100.0f}, "%", 0.0f, 0.5f);
-    makeParam (*this, "Pitch Chance", {0.0f, 100.0f}, "%", 0.0f, 0.5f);
-    makeParam (*this, "Pitch Shift", {-12.0f, 12.0f}, "semis", 0.0f, 0.5f);
-    makeParam (*this, "Pitch Ramp", {0.0f, 100.0f}, "%", 50.0f, 0.0f);
+    makeGlitchParam (*this, "Reverse Chance", {0.0f, 100.0f}, "%", 0.0f, 0.5f);
+    makeGlitchParam (*this, "Pitch Chance", {0.0f, 100.0f}, "%", 0.0f, 0.5f);
+    makeGlitchParam (*this, "Pitch Shift", {-12.0f, 12.0f}, "semis", 0.0f, 0.5f);
+    makeGlitchParam (*this, "Pitch Ramp", {0.0f, 100.0f}, "%", 50.0f, 0.0f);
 
     for (int i = 0; i < AutoFilterProcessor::numParams; ++i)
     {
         auto& inner = *filter.getParamAt (i);
         const auto name = i == AutoFilterProcessor::lfoFreqParam ? juce::String ("LFO F") : inner.getName (100);
-        reexpose (*this, "Filter " + name, inner);
+        reexposeNamed (*this, "Filter " + name, inner);
     }
 
     imposeParameterSetUp();

@@ -7,8 +7,8 @@
 
 namespace
 {
-MidiParam* makeParam (InternalPlugin& owner, const juce::String& name, float maximum, const juce::String& unit,
-                      float value, float defaultNormalised)
+MidiParam* makeReverbParam (InternalPlugin& owner, const juce::String& name, float maximum, const juce::String& unit,
+                            float value, float defaultNormalised)
 {
     auto* parameter =
         owner.addParam (std::make_unique<MidiParam> (name, juce::NormalisableRange<float> (0.0f, maximum)));
@@ -38,11 +38,11 @@ ReverbProcessor::ReverbProcessor()
     filter.getEnabledParam().setPlainValue (1.0f);
 
     addParam (std::make_unique<MidiParam> (getMixParam()));
-    makeParam (*this, "PreDelay", maximumPreDelayMs, "ms", 0.0f, 0.2f)->setSkewFromCentre (15.0f);
-    makeParam (*this, "Size", 100.0f, "%", 50.0f, 0.5f);
-    makeParam (*this, "Damping", 100.0f, "%", 50.0f, 0.5f);
-    makeParam (*this, "Width", 100.0f, "%", 50.0f, 0.5f);
-    makeParam (*this, "Freeze", 1.0f, {}, 0.0f, 0.0f);
+    makeReverbParam (*this, "PreDelay", maximumPreDelayMs, "ms", 0.0f, 0.2f)->setSkewFromCentre (15.0f);
+    makeReverbParam (*this, "Size", 100.0f, "%", 50.0f, 0.5f);
+    makeReverbParam (*this, "Damping", 100.0f, "%", 50.0f, 0.5f);
+    makeReverbParam (*this, "Width", 100.0f, "%", 50.0f, 0.5f);
+    makeReverbParam (*this, "Freeze", 1.0f, {}, 0.0f, 0.0f);
 
     engineParameters = getRequestedParameters();
     engine.setParameters (engineParameters);
