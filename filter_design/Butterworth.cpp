@@ -1,5 +1,7 @@
 #include "filter_design/Butterworth.h"
 
+#include "filter_design/Biquad.h"
+
 #include <cmath>
 
 namespace Dsp::Butterworth

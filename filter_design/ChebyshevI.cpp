@@ -1,5 +1,7 @@
 #include "filter_design/ChebyshevI.h"
 
+#include "filter_design/Biquad.h"
+
 #include <algorithm>
 #include <cmath>
 

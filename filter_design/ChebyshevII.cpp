@@ -1,5 +1,7 @@
 #include "filter_design/ChebyshevII.h"
 
+#include "filter_design/Biquad.h"
+
 #include "filter_design/ChebyshevI.h"
 
 #include <cmath>
