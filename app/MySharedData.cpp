@@ -16,13 +16,17 @@
 #include "library_ui/AccountServices.h"
 #include "library_ui/AccountUI.h"
 #include "library_ui/AutoUpdaterUI.h"
-#include "library_ui/MainMenu.h"
 #include "library_ui/LibraryServices.h"
+#include "library_ui/MainMenu.h"
 #include "library_ui/SearchLayout.h"
+#include "look/Palette.h"
 #include "look/StyleSheet.h"
 #include "plugin_base/EditorFrameMaker.h"
 #include "plugin_base/InstanceSettingsFile.h"
 #include "turntable/ControllerLights.h"
+#include "widgets/AudioSettingsLayout.h"
+#include "widgets/ColorShifter.h"
+#include "widgets/SettingsWindow.h"
 
 namespace
 {
@@ -92,13 +96,31 @@ void MySharedData::installAsSharedSource()
     // the user data.
     EditorFrameMaker::install ([] (InternalPlugin& processor, juce::Component* view)
                                { return new AP_Editor (view, &processor); });
-    // The main menu reaches the account and update panels; each window closes with its processor.
-    MainMenu::getHooks().openAccount = [] (AP_Layout& bar)
+    // The main menu reaches the account, audio set-up and update panels and the colour pop-up; each
+    // window closes with its processor.
+    auto& menu = MainMenu::getHooks();
+    menu.openAccount = [] (AP_Layout& bar)
     {
         if (auto window = AccountUI::showAccountWindow (bar.getProcessor()))
             window->setOwner (bar.getProcessor());
     };
-    MainMenu::getHooks().openUpdater = [] (AP_Layout& bar)
+    menu.openAudioSettings = [] (AP_Layout& bar)
+    {
+        // The panel holds the shared state, and so the device manager, for as long as it is open.
+        if (auto window =
+                openSettingsWindow (new AudioSettingsLayout (getInstance()->getDeviceManager()), "Audio & Midi"))
+            window->setOwner (bar.getProcessor());
+    };
+    menu.openColourPanel = [] (AP_Layout& bar)
+    {
+        // A pop-up on the top bar, not a window: it deletes itself once the keyboard focus leaves it.
+        auto* panel =
+            new ColorShifter (juce::LookAndFeel::getDefaultLookAndFeel().findColour (Palette::tintedSeedColourId));
+        panel->setBounds (bar.getWidth() / 2 - 75, 0, 150, 150);
+        bar.addAndMakeVisible (panel);
+        panel->grabKeyboardFocus();
+    };
+    menu.openUpdater = [] (AP_Layout& bar)
     {
         if (auto window = AutoUpdaterUI::showUpdaterWindow())
             window->setOwner (bar.getProcessor());

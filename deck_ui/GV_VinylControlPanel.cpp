@@ -129,6 +129,8 @@ void GV_VinylControlPanel::timerCallback()
 void GV_VinylControlPanel::paint (Graphics& g)
 {
     updateShiftedColours();
+    // Its own background, so its captions read the same wherever the panel is shown.
+    g.fillAll (findColour (Palette::backgroundColourId));
     g.setColour (findColour (Palette::textColourId));
     g.setFont (Font (14.0f));
     g.drawText ("Vinyl Type", typeBox.getX(), typeBox.getY() - 25, typeBox.getWidth(), 25, Justification::centred,

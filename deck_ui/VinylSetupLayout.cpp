@@ -111,6 +111,6 @@ void VinylSetupLayout::paintOverChildren (Graphics& g)
 {
     const auto meter = inputMeter->getBounds();
     g.setColour (findColour (Palette::textColourId).withMultipliedAlpha (0.5f));
-    g.drawText ("IN", Rectangle<int> (meter.getX() - 15, meter.getY() - 15, meter.getWidth() + 30, 15),
-                Justification::centred, false);
+    // Beside the meter's top rather than over it, where the gain slider shows its value.
+    g.drawText ("IN", Rectangle<int> (meter.getX() - 24, meter.getY(), 22, 15), Justification::centredRight, false);
 }

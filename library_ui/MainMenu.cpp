@@ -5,6 +5,7 @@
 #include "library/Preset_Scanner.h"
 #include "library_ui/AP_Layout.h"
 #include "library_ui/LookIcons.h"
+#include "library_ui/PresetBrowserLayout.h"
 #include "look/Palette.h"
 #include "widgets/AutomationViews.h"
 #include "widgets/KW_ComboBox.h"
@@ -88,6 +89,7 @@ juce::PopupMenu MainMenu::build (AP_Layout& topBar, bool staff)
     }
 
     menu.addSeparator();
+    addIconItem (menu, topBar, libraryId, IconPosition::list, "Library");
     menu.addItem (managePluginsId, "Manage Plugins");
     return menu;
 }
@@ -151,6 +153,11 @@ void MainMenu::perform (int result, AP_Layout* topBar)
         case exportAllPacksId:
             processor.startStaffJob (std::make_unique<Preset_Scanner> (std::make_unique<PluginScanTarget> (processor),
                                                                        result - Preset_Scanner::firstMenuId));
+            break;
+
+        case libraryId:
+            // The processor's browser, as the top bar's browse button opens it; it goes with the processor.
+            PresetBrowserLayout::open (processor);
             break;
 
         case managePluginsId:

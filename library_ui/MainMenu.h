@@ -9,8 +9,8 @@ class AP_Layout;
 
 /** The main menu behind a top bar's menu button, the same in every editor frame: the account panel,
     the audio and MIDI set-up (standalone program only), the colour panel, the automation list, the
-    update panel and the plug-in list; users on the staff list also get an "Admin" submenu with the
-    debug view and the content-maintenance jobs. The menu keeps no state.
+    update panel, and below them the library browser and the plug-in list; users on the staff list also get an "Admin"
+   submenu with the debug view and the content-maintenance jobs. The menu keeps no state.
 
     Panels that live above this floor (account, audio set-up, colours, updates) are reached through
     hooks the program installs once (`getHooks`); an entry whose hook is missing is shown disabled.
@@ -32,7 +32,8 @@ public:
         downloadAllPackPresetsId = 9,
         exportCurrentId = 10,
         exportAllPacksId = 11,
-        managePluginsId = 12
+        managePluginsId = 12,
+        libraryId = 13
     };
 
     /** What the program installs: each opens its panel for the top bar the menu was shown from. */

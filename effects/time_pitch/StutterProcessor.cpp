@@ -169,6 +169,7 @@ void StutterProcessor::processChunk (juce::AudioBuffer<float>& io, int numSample
     // The capture is written whether or not the stutter is engaged, so engaging finds the last bar.
     auto bar = captureView();
     RingRoutines::copyIntoRing (bar, capturePosition, io, numSamples, 1.0f, 1.0f);
+    captureLevels.write (io, numSamples, capturePosition);
     captureWritePosition = wrapIndex ((juce::int64) capturePosition + numSamples, captureLength);
 
     const auto inputFrom = inputGain.getCurrentValue();
@@ -398,6 +399,7 @@ void StutterProcessor::setCaptureLength (int samples) noexcept
 {
     captureLength = juce::jlimit (1, capture.getNumSamples(), samples);
     capture.clear();
+    captureLevels.setLength (captureLength);
     grain.clear();
     grainLength = 0;
     readPosition = 0.0;
@@ -409,6 +411,7 @@ void StutterProcessor::setCaptureLength (int samples) noexcept
 void StutterProcessor::clearAll() noexcept
 {
     capture.clear();
+    captureLevels.clear();
     grain.clear();
     grainLength = 0;
     readPosition = 0.0;

@@ -3,6 +3,7 @@
 #include "dsp/GrainBuffer.h"
 #include "dsp/VarispeedResampler.h"
 #include "effects/filter_modulation/TempoLimits.h"
+#include "effects/time_pitch/BarLevelRing.h"
 #include "plugin_base/InternalPlugin.h"
 
 #include <atomic>
@@ -100,9 +101,9 @@ public:
     float getCurrentSpeed() const noexcept { return speedReadout.load (std::memory_order_relaxed); }
     /** The grain buffer; its first getGrainLength samples are the grain. Audio thread writes it. */
     const juce::AudioBuffer<float>& getGrain() const noexcept { return grain; }
-    /** The recorded bar; its first getCaptureLength samples are in use. Audio thread writes it; views
-        read it for display only. */
-    const juce::AudioBuffer<float>& getCapture() const noexcept { return capture; }
+    /** The level of the recorded bar, slice by slice, for views (the audio thread writes it as it
+        records; any thread reads it without locks). */
+    const BarLevelRing& getCaptureLevels() const noexcept { return captureLevels; }
     /** "Grain Length" or "Grain Window" in samples of the recorded bar, from the readouts (for views). */
     double samplesForDisplay (ParamIndex index) const noexcept;
 
@@ -152,6 +153,9 @@ private:
     std::atomic<bool> restoreInput{false};
     std::atomic<bool> gate{false};
     std::atomic<bool> dynamics{false};
+
+    // The recorded bar's level for views (audio thread writes; any thread reads).
+    BarLevelRing captureLevels;
 
     // Readouts (audio thread writes; any thread reads).
     std::atomic<int> grainStartReadout{0}, captureWriteReadout{0}, captureLengthReadout{0}, grainLengthReadout{0};

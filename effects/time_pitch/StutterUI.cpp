@@ -49,8 +49,8 @@ void StutterUI::MeasureViewer::updateLevels()
 
 void StutterUI::MeasureViewer::drawNewColumns (StutterProcessor& p)
 {
-    const auto& capture = p.getCapture();
-    const auto length = jmin (p.getCaptureLength(), capture.getNumSamples());
+    const auto& levels = p.getCaptureLevels();
+    const auto length = p.getCaptureLength();
     const auto position = p.getCaptureWritePosition();
     if (length <= 0 || position == lastDrawnPosition)
         return;
@@ -78,13 +78,7 @@ void StutterUI::MeasureViewer::drawNewColumns (StutterProcessor& p)
         {
             const auto start = x * samplesPerColumn;
             const auto n = jmin (samplesPerColumn, length - start);
-            float level = 0.0f;
-            if (n > 0)
-                for (int channel = 0; channel < jmin (2, capture.getNumChannels()); ++channel)
-                    level += 0.5f * capture.getRMSLevel (channel, start, n);
-            if (!std::isfinite (level))
-                level = 0.0f;
-
+            const auto level = n > 0 ? 0.5f * levels.rms (0, start, n) + 0.5f * levels.rms (1, start, n) : 0.0f;
             lastPoint = {(float) x, level * (float) imageHeight};
             outline.lineTo (lastPoint);
             if (x == x0 || x == x1 || x % 2 == 0)

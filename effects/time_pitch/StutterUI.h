@@ -25,7 +25,7 @@ class StutterUI : public ColorShiftingComponent
 public:
     /** The level of the recorded bar, drawn outwards from the centre line, with the write position,
         the grain, its read position and the window and length grids over it. Reads the processor's
-        readouts and its capture ring only; redraws the level as the capture advances (50 ms timer,
+        readouts and the level ring of its recorded bar only; redraws the level as the capture advances (50 ms timer,
         only while showing) and repaints on the processor's change messages. */
     class MeasureViewer : public ColorShiftingComponent, public juce::Timer, public juce::ChangeListener
     {

@@ -36,7 +36,8 @@ std::unique_ptr<gravik::test::TestProcessor> makeProcessor (juce::AudioProcessor
     return processor;
 }
 
-/** Top-level entries of a menu, separators and "Manage Plugins" left out, and the "Admin" submenu. */
+/** Top-level entries of a menu above its separator (the program's own additions, "Library" and
+    "Manage Plugins", lie below it), and the "Admin" submenu. */
 struct MenuCount
 {
     explicit MenuCount (const juce::PopupMenu& menu)
@@ -44,8 +45,8 @@ struct MenuCount
         for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         {
             const auto& item = it.getItem();
-            if (item.isSeparator || item.itemID == MainMenu::managePluginsId)
-                continue;
+            if (item.isSeparator)
+                break;
             if (item.subMenu != nullptr)
                 admin = item.subMenu.get();
             else
