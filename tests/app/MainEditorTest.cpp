@@ -3,6 +3,7 @@
 #include "deck_ui/TT_LinearWaveDisplay.h"
 #include "library_ui/AP_Editor.h"
 #include "online/WebReports.h"
+#include "rack_ui/RackOwnerViews.h"
 #include "sampler_ui/SamplerPad.h"
 #include "tests/app/MainProcessorFixture.h"
 #include "tests/support/IgnoreXErrors.h"
@@ -198,6 +199,23 @@ TEST_F (MainEditor, OpeningAndClosingChangesNoParameterAndTellsTheHostNothing)
     EXPECT_TRUE (host.gestures.isEmpty());
     EXPECT_EQ (crossfade.getDefaultValue(), crossfadeDefault);
     EXPECT_EQ (playSpeed.getDefaultValue(), playSpeedDefault);
+}
+
+TEST_F (MainEditor, TheRacksOfferTheDecksAndThePlayersOwnModules)
+{
+    // The details row and the effects rack ask a chain's views for its modules; without the deck's
+    // and the players' views they would offer empty containers.
+    auto frame = openFrame (*processor);
+    ASSERT_NE (frame, nullptr);
+    auto& deckViews = RackOwnerViews::forChain (processor->getDeck().getOrCreateEffectsHost());
+    EXPECT_EQ (deckViews.getModuleNames()[0], "Deck Control");
+    EXPECT_NE (deckViews.createModule (0), nullptr);
+
+    auto* player = processor->getDeckManager().getPlayers()[0];
+    ASSERT_NE (player, nullptr);
+    auto& playerViews = RackOwnerViews::forChain (player->getChain());
+    for (int module = 0; module < playerViews.getModuleNames().size(); ++module)
+        EXPECT_NE (playerViews.createModule (module), nullptr) << playerViews.getModuleNames()[module];
 }
 
 TEST_F (MainEditor, TheTopBarShowsTheSmallControlsAndUseAutoOnlyInPlugins)

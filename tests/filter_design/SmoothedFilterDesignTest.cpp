@@ -208,7 +208,7 @@ TEST (SmoothedFilterDesign, OutputStaysContinuousThroughAGlide)
     // A 1 kHz sine through a band pass whose centre sweeps 200 -> 2000 Hz. A smooth output's second difference
     // stays within amplitude * (2 sin (w / 2))^2; a step in the output would stand far above it.
     const double fs = 44100.0, sineFrequency = 1000.0, amplitude = 0.5;
-    const double bound = amplitude * std::pow (2.0 * std::sin (pi * sineFrequency / fs), 2.0);
+    const double bound = amplitude * std::pow (2.0 * std::sin (Dsp::pi * sineFrequency / fs), 2.0);
 
     const auto largestCurvature = [&] (Filter& filter)
     {
