@@ -43,7 +43,7 @@ void decoderThroughput (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 90 M/s (about 52 M/s before)"
+    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 90 M/s"
                             : "filters off, samples/s per stereo pair; no target");
 }
 
