@@ -17,22 +17,20 @@ void TimecodeBandFilter::setLanes (int first, const TimecodeBiquad::Coefficients
 void TimecodeBandFilter::reset() noexcept
 {
     for (int lane = 0; lane < 4; ++lane)
-        s1[lane] = s2[lane] = 0.0f;
-
-    lowPassed[0] = lowPassed[1] = 0.0f;
+        x1[lane] = x2[lane] = y1[lane] = y2[lane] = 0.0f;
 }
 
 #if GRAVIK_TIMECODE_SSE
-void TimecodeBandFilter::keep (__m128 z1, __m128 z2, __m128 out) noexcept
+void TimecodeBandFilter::keep (__m128 in1, __m128 in2, __m128 out1, __m128 out2) noexcept
 {
     // Denormal memory would slow the next blocks down: a silent input lets it decay towards them.
     const auto tiny = _mm_set1_ps (1.0e-30f);
     const auto sign = _mm_set1_ps (-0.0f);
-    z1 = _mm_and_ps (z1, _mm_cmpgt_ps (_mm_andnot_ps (sign, z1), tiny));
-    z2 = _mm_and_ps (z2, _mm_cmpgt_ps (_mm_andnot_ps (sign, z2), tiny));
-    _mm_store_ps (s1, z1);
-    _mm_store_ps (s2, z2);
-    _mm_store_sd (reinterpret_cast<double*> (lowPassed), _mm_castps_pd (out));
+    const auto flushed = [&] (__m128 v) { return _mm_and_ps (v, _mm_cmpgt_ps (_mm_andnot_ps (sign, v), tiny)); };
+    _mm_store_ps (x1, flushed (in1));
+    _mm_store_ps (x2, flushed (in2));
+    _mm_store_ps (y1, flushed (out1));
+    _mm_store_ps (y2, flushed (out2));
 }
 #endif
 
@@ -46,33 +44,34 @@ void TimecodeBandFilter::process (float* left, float* right, int numSamples) noe
 
     runner.finish();
 #else
-    float out[4]{lowPassed[0], lowPassed[1], 0.0f, 0.0f};
-
     const auto sane = [] (float x)
     { return std::isfinite (x) ? (x < -maxInput ? -maxInput : (x > maxInput ? maxInput : x)) : 0.0f; };
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float x[4]{sane (left[i]), sane (right[i]), out[0], out[1]};
+        const float x[4]{sane (left[i]), sane (right[i]), y2[0], y2[1]};
 
         for (int lane = 0; lane < 4; ++lane)
         {
-            out[lane] = b0[lane] * x[lane] + s1[lane];
-            s1[lane] = b1[lane] * x[lane] - a1[lane] * out[lane] + s2[lane];
-            s2[lane] = b2[lane] * x[lane] - a2[lane] * out[lane];
+            const auto out = laneOut (lane, x[lane]);
+            x2[lane] = x1[lane];
+            x1[lane] = x[lane];
+            y2[lane] = y1[lane];
+            y1[lane] = out;
         }
 
-        left[i] = out[2];
-        right[i] = out[3];
+        left[i] = y1[2];
+        right[i] = y1[3];
     }
+
+    const auto flushed = [] (float v) { return std::abs (v) > 1.0e-30f ? v : 0.0f; };
 
     for (int lane = 0; lane < 4; ++lane)
     {
-        s1[lane] = std::abs (s1[lane]) > 1.0e-30f ? s1[lane] : 0.0f;
-        s2[lane] = std::abs (s2[lane]) > 1.0e-30f ? s2[lane] : 0.0f;
+        x1[lane] = flushed (x1[lane]);
+        x2[lane] = flushed (x2[lane]);
+        y1[lane] = flushed (y1[lane]);
+        y2[lane] = flushed (y2[lane]);
     }
-
-    lowPassed[0] = out[0];
-    lowPassed[1] = out[1];
 #endif
 }

@@ -13,13 +13,16 @@
     pair, in place.
 
     The four sections run as one recursion over four lanes (the two low-passes on the new samples,
-    the two high-passes on what the low-passes gave one sample earlier), so the output comes one
-    sample late; a delay the decoder does not notice, while the recursion costs a quarter of four
-    sections run one after the other. Single precision: the band's corners lie far from 0 and from
-    Nyquist, where a float section holds its response to well within what the decoding needs.
+    the two high-passes on what the low-passes gave two samples earlier), so the output comes two
+    samples late; a delay the decoder does not notice, while the recursion costs a quarter of four
+    sections run one after the other. Each section is in direct form I with the last output's
+    feedback subtracted last: from one output to the next lies one multiplication and one
+    subtraction, and the high-passes' input, taken two samples back, is off that path too. Single
+    precision: the band's corners lie far from 0 and from Nyquist, where a float section holds its
+    response to well within what the decoding needs.
 
     Coefficients are changed between blocks (the high-pass follows the record's speed); the
-    section's memory carries over, so a small change gives a small step.
+    section's memory (its last inputs and outputs) carries over, so a small change gives a small step.
 
     The timecode decoder owns one. Audio thread only.
 */
@@ -37,14 +40,14 @@ public:
     static constexpr float maxInput = 1000.0f;
 
     /** Filters numSamples of both channels in place, the input clipped and silenced as above;
-        sample n comes out at n + 1. */
+        sample n comes out at n + 2. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** What the next call gives out first, whatever its input (the output is a sample late). */
+    /** What the next call gives out first, whatever its input (the output is two samples late). */
     void nextOutput (float& left, float& right) const noexcept
     {
-        left = b0[2] * lowPassed[0] + s1[2];
-        right = b0[3] * lowPassed[1] + s1[3];
+        left = laneOut (2, y2[0]);
+        right = laneOut (3, y2[1]);
     }
 
 #if GRAVIK_TIMECODE_SSE
@@ -65,9 +68,10 @@ public:
             c2 = _mm_load_ps (band->b2);
             d1 = _mm_load_ps (band->a1);
             d2 = _mm_load_ps (band->a2);
-            z1 = _mm_load_ps (band->s1);
-            z2 = _mm_load_ps (band->s2);
-            out = _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (band->lowPassed)));
+            x1 = _mm_load_ps (band->x1);
+            x2 = _mm_load_ps (band->x2);
+            y1 = _mm_load_ps (band->y1);
+            y2 = _mm_load_ps (band->y2);
         }
 
         inline __m128 step (float* left, float* right) noexcept
@@ -85,11 +89,15 @@ public:
                 return fresh;
             }
 
-            // Lanes 0 and 1 of out hold the low-passes' last output, which lanes 2 and 3 take next.
-            const auto x = _mm_movelh_ps (fresh, out);
-            out = _mm_add_ps (_mm_mul_ps (c0, x), z1);
-            z1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c1, x), _mm_mul_ps (d1, out)), z2);
-            z2 = _mm_sub_ps (_mm_mul_ps (c2, x), _mm_mul_ps (d2, out));
+            // Lanes 0 and 1 of y2 hold the low-passes' output two samples back, which lanes 2 and 3
+            // take now. All but the last output's feedback is summed beside the recursion.
+            const auto x = _mm_movelh_ps (fresh, y2);
+            const auto early = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (c1, x1), _mm_mul_ps (c2, x2)), _mm_mul_ps (d2, y2));
+            const auto out = _mm_sub_ps (_mm_add_ps (_mm_mul_ps (c0, x), early), _mm_mul_ps (d1, y1));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = out;
             const auto high = _mm_movehl_ps (out, out);
             _mm_store_ss (left, high);
             _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
@@ -99,24 +107,31 @@ public:
         void finish() noexcept
         {
             if (band != nullptr)
-                band->keep (z1, z2, out);
+                band->keep (x1, x2, y1, y2);
         }
 
     private:
         TimecodeBandFilter* band;
-        __m128 c0{}, c1{}, c2{}, d1{}, d2{}, z1{}, z2{}, out{};
+        __m128 c0{}, c1{}, c2{}, d1{}, d2{}, x1{}, x2{}, y1{}, y2{};
     };
 #endif
 
 private:
 #if GRAVIK_TIMECODE_SSE
-    void keep (__m128 z1, __m128 z2, __m128 out) noexcept;
+    void keep (__m128 in1, __m128 in2, __m128 out1, __m128 out2) noexcept;
 #endif
 
     void setLanes (int first, const TimecodeBiquad::Coefficients& coefficients) noexcept;
 
+    /** One lane's output from its memory and its newest input x, summed in the order step() sums. */
+    float laneOut (int lane, float x) const noexcept
+    {
+        return (b0[lane] * x + ((b1[lane] * x1[lane] + b2[lane] * x2[lane]) - a2[lane] * y2[lane]))
+               - a1[lane] * y1[lane];
+    }
+
     // Per lane: left low-pass, right low-pass, left high-pass, right high-pass.
     alignas (16) float b0[4]{1.0f, 1.0f, 1.0f, 1.0f}, b1[4]{}, b2[4]{}, a1[4]{}, a2[4]{};
-    alignas (16) float s1[4]{}, s2[4]{}; // transposed direct form II memory
-    alignas (16) float lowPassed[2]{};   // the low-passes' last output, for the high-passes
+    alignas (16) float x1[4]{}, x2[4]{}; // the last two inputs
+    alignas (16) float y1[4]{}, y2[4]{}; // the last two outputs (lanes 0 and 1 feed the high-passes)
 };

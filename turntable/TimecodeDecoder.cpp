@@ -1,5 +1,6 @@
 #include "turntable/TimecodeDecoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -490,6 +491,29 @@ void TimecodeDecoder::produceCheckedSpeeds (float* out, int from, int to, double
 
     for (int k = from; k < to; ++k)
     {
+        if (rampLeft == 0)
+        {
+            // A held speed stays as it is up to the sample where the missing crossings first bound
+            // it: that sample is found once, not by a division on every sample.
+            if (const auto held = samplesHeld (k, to, base, since, quarter); held > 0)
+            {
+                const bool filtering = steadyPlay && filterOn;
+
+                if (filtering && !filterEngaged)
+                    speedFilter.settleAt (target);
+
+                filterEngaged = filtering;
+
+                if (filtering)
+                    speedFilter.processConstant (speed, held, out + k);
+                else
+                    std::fill (out + k, out + k + held, (float) speed);
+
+                if ((k += held) == to)
+                    break;
+            }
+        }
+
         if (rampLeft > 0)
             speed = --rampLeft == 0 ? target : speed + rampStep;
 
@@ -525,6 +549,18 @@ void TimecodeDecoder::produceCheckedSpeeds (float* out, int from, int to, double
 
         out[k] = (float) value;
     }
+}
+
+int TimecodeDecoder::samplesHeld (int k, int to, double base, double since, double quarter) const noexcept
+{
+    if (speed == 0.0)
+        return to - k;
+
+    // Sample k is checked at now = base + k + 1; the bound missingCrossings * quarter / (now − since)
+    // stays above the speed while now − since <= missingCrossings * quarter / |speed|. The last
+    // sample so found is left to the check itself, which has the final say on rounding.
+    const auto lastHeld = std::max (slowFrom, since + missingCrossings * quarter / std::abs (speed)) - base - 2.0;
+    return (int) juce::jlimit (0.0, (double) (to - k), std::floor (lastHeld) - (double) k + 1.0);
 }
 
 void TimecodeDecoder::processSamples (float* const* channels, int numSamples) noexcept
@@ -620,7 +656,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
 
         if (restarting && start == 0)
         {
-            // The band gives out a sample late: what comes first is already known.
+            // The band gives out two samples late: what comes first is already known.
             float first[2]{left[0], right[0]};
 
             if (noiseFilterOn)

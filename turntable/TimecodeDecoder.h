@@ -143,6 +143,8 @@ private:
     void clickHeard() noexcept;
     void produceSpeeds (float* out, int from, int to, double base) noexcept;
     void produceCheckedSpeeds (float* out, int from, int to, double base) noexcept;
+    /** How many samples from k on (up to to) hold the speed, unchecked and unramped. */
+    int samplesHeld (int k, int to, double base, double since, double quarter) const noexcept;
 
     static constexpr int chunkSamples = 64; // the band is retuned between chunks
 

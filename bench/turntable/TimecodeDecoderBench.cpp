@@ -43,8 +43,47 @@ void decoderThroughput (benchmark::State& state)
     }
 
     state.SetItemsProcessed (state.iterations() * blockSize);
-    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 90 M/s (about 52 M/s before)"
+    state.SetLabel (filters ? "filters on, samples/s per stereo pair; target >= 90 M/s"
                             : "filters off, samples/s per stereo pair; no target");
+}
+
+/** Throughput with both filters on, against the record's speed in per cent (arg; 0 is a silent
+    input). Crossings come in proportion to the speed, so this parts the cost of the per-sample work
+    (the silent input) from the cost of each crossing. */
+void decoderThroughputAtSpeed (benchmark::State& state)
+{
+    TimecodeDecoder decoder;
+    decoder.prepare (rate, blockSize);
+    decoder.setVinylType (1);
+
+    juce::AudioBuffer<float> source (2, (int) rate);
+
+    if (state.range (0) == 0)
+    {
+        source.clear();
+    }
+    else
+    {
+        TimecodeSignalGenerator record (rate, TimecodeSignalGenerator::carrierFor (1));
+        record.setSpeed ((double) state.range (0) / 100.0);
+        record.render (source, 0, source.getNumSamples());
+    }
+
+    juce::AudioBuffer<float> work (2, blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            work.copyFrom (ch, 0, source, ch, position, blockSize);
+
+        decoder.processSamples (work.getArrayOfWritePointers(), blockSize);
+        benchmark::DoNotOptimize (decoder.getSpeeds().data());
+        position = (position + blockSize) % (source.getNumSamples() - blockSize);
+    }
+
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    state.SetLabel ("filters on, samples/s per stereo pair at this speed (per cent)");
 }
 
 /** Decoding quality on a record at nominal speed with noise: the speed error (RMS and largest) once
@@ -107,6 +146,7 @@ void decoderAccuracy (benchmark::State& state)
 } // namespace
 
 BENCHMARK (decoderThroughput)->Arg (1)->Arg (0);
+BENCHMARK (decoderThroughputAtSpeed)->ArgName ("speed")->Arg (0)->Arg (25)->Arg (100)->Arg (130);
 
 BENCHMARK (decoderAccuracy)
     ->ArgNames ({"type", "snrDb", "noiseFilter"})
