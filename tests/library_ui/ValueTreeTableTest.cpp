@@ -76,17 +76,20 @@ TEST_F (TableTest, ARowListSortsAsAListAndFollowingATreeAgainDropsIt)
     EXPECT_EQ (table.getRow (0), source.getChild (0)) << "shown as they are, not copied";
     EXPECT_EQ (table.getTable().getHeader().getNumColumns (false), 2) << "columns from the first row";
 
-    // Sorting reorders what the table shows and leaves the rows' own tree as it was.
+    // Sorting reorders what the table shows and leaves the rows' own tree as it was (column 1 is
+    // the last sort column from the start: choosing it reverses).
     table.setColumns ({"name", "user_name"});
-    table.sortOrderChanged (2, true);
-    EXPECT_EQ (table.getRow (0)["user_name"].toString(), "amy");
-    EXPECT_EQ (table.getRow (2)["user_name"].toString(), "zed");
+    table.sortOrderChanged (1, true);
+    juce::StringArray shown;
+    for (int i = 0; i < table.getNumRows(); ++i)
+        shown.add (table.getRow (i)["name"].toString());
+    EXPECT_EQ (shown.joinIntoString (","), "c,b,a");
     EXPECT_TRUE (source.isEquivalentTo (before));
 
     // A click focuses a copy of the row at its shown place.
-    table.setFocusedItem (source.getChild (2), false);
+    table.setFocusedItem (source.getChild (0), false);
     EXPECT_EQ (table.getTable().getSelectedRow (0), 1);
-    EXPECT_NE (table.focusedItem.getChild (0), source.getChild (2));
+    EXPECT_NE (table.focusedItem.getChild (0), source.getChild (0));
     EXPECT_EQ (table.getRow (7), juce::ValueTree());
 
     // Back to a tree: its children are the rows, and rows added to it show.
