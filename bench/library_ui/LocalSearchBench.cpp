@@ -12,7 +12,8 @@
 #include <ctime>
 
 // One keystroke in the browser's search box, end to end, over a processor's list of 10,000 presets:
-// the box's text change reaches the panel through the message loop, the panel hands the search to its
+// the open box's editor changes its text and posts its text-change callback (as it does for a key press
+// while it has the focus), the callback reaches the panel through the message loop, the panel hands the search to its
 // thread, the thread finds the matches, and the message thread gives them to the view that shows the
 // results. The clock runs from the keystroke until that view has them ("ms_per_keystroke", beside
 // "target_ms" = 5): in a wide panel the table, in a narrow one the result columns (which show the
@@ -56,6 +57,8 @@ public:
     BenchOwner()
     {
         finishConstruction();
+        // The preset list of a processor name is the program's: each benchmark starts from the same one.
+        getPresetIndex().removeAllChildren (nullptr);
         fillList (getPresetIndex());
     }
     ~BenchOwner() override { stopBackgroundWork(); }
@@ -121,15 +124,15 @@ void keystroke (benchmark::State& state, bool wide, const char* text, Change cha
 
     auto& box = panel.getSearchBox();
     box.showEditor();
-    auto* editor = box.getCurrentTextEditor();
-    if (editor == nullptr || !pumpUntil ([&] { return !panel.isSearching(); }))
+    juce::Component::SafePointer<juce::TextEditor> editor (box.getCurrentTextEditor());
+    if (editor == nullptr || editor->onTextChange == nullptr || !pumpUntil ([&] { return !panel.isSearching(); }))
     {
-        state.SkipWithError ("the search box did not open or the first search did not end");
+        state.SkipWithError ("the search box did not open, nobody follows its typing or the first search did not end");
         return;
     }
 
-    // Every other keystroke types this text; those between go back to a different one, untimed.
-    const juce::String other = juce::String (text).isEmpty() ? "siren siren 99" : "";
+    // Every other keystroke types this text; those between type a different one that also searches, untimed.
+    const juce::String other = juce::String (text) == "siren siren 99" ? "tape" : "siren siren 99";
     double processorSeconds = 0.0, wallSeconds = 0.0;
     int shownRows = 0, round = 0;
 
@@ -144,7 +147,15 @@ void keystroke (benchmark::State& state, bool wide, const char* text, Change cha
             shown = false;
             const auto cpuStart = std::clock();
             const auto wallStart = juce::Time::getHighResolutionTicks();
-            editor->setText (typed, true);
+            // A headless editor never has the focus, so its own text-change message would make the box
+            // commit and close it; the callback the message ends in is posted instead.
+            editor->setText (typed, false);
+            juce::MessageManager::callAsync (
+                [editor]
+                {
+                    if (editor != nullptr && editor->onTextChange != nullptr)
+                        editor->onTextChange();
+                });
 
             if (!pumpUntil ([&] { return shown; }))
             {

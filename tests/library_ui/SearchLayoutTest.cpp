@@ -238,6 +238,19 @@ TEST (SearchLayoutGeometry, WideShowsTheTableNarrowTheColumns)
 class SearchLayoutFixture : public LibraryViewTest
 {
 protected:
+    // The preset list of a processor name is the program's, shared by every test of this suite.
+    void SetUp() override
+    {
+        LibraryViewTest::SetUp();
+        owner.getPresetIndex().removeAllChildren (nullptr);
+    }
+
+    void TearDown() override
+    {
+        owner.getPresetIndex().removeAllChildren (nullptr);
+        LibraryViewTest::TearDown();
+    }
+
     void addPresets (int count, const juce::String& pack = "Acid")
     {
         auto index = owner.getPresetIndex();
@@ -321,6 +334,38 @@ TEST_F (SearchLayoutFixture, AKeystrokeShowsItsMatchesAndHiddenColumnsCatchUpWhe
     EXPECT_EQ (columns.getResultsTree(), panel.getResultsTree());
     ASSERT_EQ (columns.getPresetColumn().rows.size(), 1);
     EXPECT_EQ (columns.getPresetColumn().rows[0]->item["name"].toString(), "Dub Siren");
+}
+
+TEST_F (SearchLayoutFixture, EachKeystrokeInTheOpenBoxSearchesWithoutClosingIt)
+{
+    addPresets (3);
+    owner.getPresetIndex().appendChild (record ("Dub Siren", "Dub", {{"id", 5}}), nullptr);
+
+    SearchLayout panel (&owner);
+    panel.setSize (900, 300);
+    ASSERT_TRUE (settle (panel));
+
+    int shown = 0;
+    panel.onResultsShown = [&shown] { ++shown; };
+
+    // What the open editor does on a keystroke while it has the focus: its text, then its callback.
+    auto& box = panel.getSearchBox();
+    box.showEditor();
+    auto* editor = box.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->onTextChange, nullptr) << "the panel follows the typing";
+
+    for (const auto* text : {"s", "si", "siren"})
+    {
+        editor->setText (text, false);
+        editor->onTextChange();
+    }
+    EXPECT_EQ (panel.getSearchQuery().search, "siren");
+    ASSERT_TRUE (settle (panel));
+    EXPECT_GE (shown, 1);
+    EXPECT_EQ (filingOf (panel.getResultsTree()), (Filing{{"All", {"Dub Siren"}}, {"Dub", {"Dub Siren"}}}))
+        << filingOf (panel.getResultsTree())["All"].joinIntoString (", ");
+    EXPECT_EQ (box.getCurrentTextEditor(), editor) << "typing leaves the box open";
 }
 
 TEST_F (SearchLayoutFixture, KeystrokesDuringAPassLeaveOnlyTheLastSearchShown)
@@ -449,12 +494,15 @@ TEST_F (SearchLayoutFixture, BrowserWindowClosesWhenItsProcessorGoes)
     ASSERT_NE (window.getComponent(), nullptr);
     EXPECT_EQ (window->getTitle(), "Test Gain Presets");
 
-    auto* browser = dynamic_cast<PresetBrowserLayout*> (window->getContent());
+    juce::Component::SafePointer<PresetBrowserLayout> browser (
+        dynamic_cast<PresetBrowserLayout*> (window->getContent()));
     ASSERT_NE (browser, nullptr);
     ASSERT_TRUE (settle (browser->getSearchPanel()));
 
+    // The processor may close its windows as it goes; else the browser's check finds it gone.
     doomed.reset();
-    browser->timerCallback();
+    if (browser != nullptr)
+        browser->timerCallback();
     EXPECT_TRUE (pumpUntil ([&] { return window.getComponent() == nullptr; }));
 }
 } // namespace SearchLayoutTests
