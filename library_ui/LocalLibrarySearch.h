@@ -13,9 +13,11 @@
 
     A search works on a snapshot of the list: private copies of its records, with the texts it
     matches already in lower case and each record's pack worked out, so that a keystroke costs one
-    walk over plain text. A pass builds a complete results tree of its own (see BrowserResults)
-    which the search panel then takes over whole on the message thread; no other thread ever sees
-    the tree while it is built, and the pass never touches the library.
+    walk over plain text. A pass first finds its matches as lists of places in the snapshot, which
+    is all a keystroke needs to show them (the rows share the snapshot's records, which nobody
+    changes). It then builds a complete results tree of its own (see BrowserResults), copying the
+    records, which the search panel takes over whole on the message thread; no other thread ever
+    sees the tree while it is built, and the pass never touches the library.
 
     Filing rules of a pass, record by record in list order:
     - a record matches when the search text is empty, or occurs (ignoring case) in its "name",
@@ -61,6 +63,36 @@ public:
     /** The pack a record is filed under (see the class comment). */
     static juce::String packNameOf (const juce::ValueTree& record, const juce::File& downloadsFolder);
 
+    /** What a pass found, as places in its snapshot (which the matches keep alive). */
+    struct Matches
+    {
+        struct Pack
+        {
+            int packIndex = 0;     // in the snapshot's packNames
+            std::vector<int> rows; // the pack's list: no second record of one "name", nor of one "id"
+        };
+
+        std::shared_ptr<const Snapshot> snapshot;
+        std::string needle;           // the search text in lower case
+        std::vector<int> all;         // every match in list order: the pack "All"
+        std::vector<Pack> packs;      // as first met
+        juce::StringArray stalePaths; // the "path" of each stale record, once
+        bool completed = false;       // false when shouldStop ended the pass early
+    };
+
+    /** Finds the matches of a search text. A previous pass over the same snapshot whose text the new
+        one contains narrows the walk to what that pass found (typing on refines a search).
+        shouldStop is asked every few records (any thread). */
+    static Matches find (std::shared_ptr<const Snapshot> snapshot, const juce::String& searchText,
+                         const std::function<bool()>& shouldStop, const Matches* previous = nullptr);
+
+    /** The pack "All" of the matches as rows: the snapshot's own records, shared, never to be changed. */
+    static std::vector<juce::ValueTree> rowsOf (const Matches& matches);
+
+    /** The results tree of the matches, with copies of the records; an invalid tree when shouldStop
+        ended the building early. */
+    static juce::ValueTree buildResults (const Matches& matches, const std::function<bool()>& shouldStop);
+
     struct Pass
     {
         juce::ValueTree results;      // "Results": "packs" with "All" first, then the packs as first met
@@ -68,8 +100,9 @@ public:
         bool completed = false;       // false when shouldStop ended the pass early
     };
 
-    /** One pass over the snapshot; shouldStop is asked every few records (any thread). */
-    static Pass run (const Snapshot& snapshot, const juce::String& searchText, const std::function<bool()>& shouldStop);
+    /** One whole pass over the snapshot: find, then buildResults. */
+    static Pass run (std::shared_ptr<const Snapshot> snapshot, const juce::String& searchText,
+                     const std::function<bool()>& shouldStop);
 
     //==============================================================================
     /** A library list and its latest snapshot, taken again only after the list has changed.

@@ -29,6 +29,9 @@ void SearchBox::editorShown (juce::TextEditor* editor)
 {
     editor->setColour (juce::TextEditor::backgroundColourId, findColour (Palette::backgroundColourId));
     editor->setColour (juce::TextEditor::textColourId, findColour (juce::TextEditor::textColourId));
+
+    // The listeners hear of the editor here (the search panel follows each keystroke through it).
+    juce::Label::editorShown (editor);
 }
 
 void SearchBox::mouseDown (const juce::MouseEvent& e)

@@ -30,6 +30,8 @@ juce::String keyOfAnswer (const ApiResult& result)
 /** The ids a results list holds, and whether it holds a record without one. */
 struct IdsOfList
 {
+    IdsOfList() = default;
+
     explicit IdsOfList (const juce::ValueTree& list)
     {
         for (const auto& child : list)
@@ -69,6 +71,8 @@ SearchLayout::SearchLayout (InternalPlugin* ownerPlugin)
     setName ("search layout");
 
     searchThread = std::make_unique<SearchThread> (
+        [this] (int passGeneration, std::shared_ptr<const LocalLibrarySearch::Matches> matches,
+                LocalLibrarySearch::Source* source) { matchesFound (passGeneration, std::move (matches), source); },
         [this] (int passGeneration, LocalLibrarySearch::Pass pass, LocalLibrarySearch::Source* source)
         { passFinished (passGeneration, std::move (pass), source); });
 
@@ -139,6 +143,7 @@ void SearchLayout::startFreshResults (bool showNow)
 {
     ++generation;
     answersOfGeneration.clear();
+    localMatches.reset();
 
     juce::ValueTree fresh ("Results");
     BrowserResults::getOrCreateAllPack (fresh);
@@ -157,8 +162,11 @@ void SearchLayout::startFreshResults (bool showNow)
 void SearchLayout::showResults()
 {
     resultsShown = true;
-    resultColumns->setResultsTree (resultsTree);
-    resultColumns->refreshColumns();
+
+    // Hidden columns would build a row view per record for nothing: they catch up when shown.
+    columnsBehind = true;
+    if (resultColumns->isVisible())
+        columnsTakeResults();
 
     juce::ValueTree allRows;
     {
@@ -167,6 +175,13 @@ void SearchLayout::showResults()
             BrowserResults::findPack (resultsTree.getChildWithName ("packs"), BrowserResults::allPackName));
     }
     table->setRows (allRows);
+}
+
+void SearchLayout::columnsTakeResults()
+{
+    columnsBehind = false;
+    resultColumns->setResultsTree (resultsTree);
+    resultColumns->refreshColumns();
 }
 
 void SearchLayout::refreshSearch()
@@ -217,14 +232,58 @@ void SearchLayout::searchLibrary()
     searchThread->post (std::move (job));
 }
 
-void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pass, LocalLibrarySearch::Source* source)
+void SearchLayout::matchesFound (int passGeneration, std::shared_ptr<const LocalLibrarySearch::Matches> matches,
+                                 LocalLibrarySearch::Source* source)
 {
     // Records whose file has gone are stale whichever search found them.
     if (source != nullptr)
-        source->removeStaleRecords (pass.stalePaths);
+        source->removeStaleRecords (matches->stalePaths);
 
     if (passGeneration != generation)
         return;
+
+    localMatches = std::move (matches);
+    showLocalMatches();
+
+    if (table->isVisible() && onResultsShown != nullptr)
+        onResultsShown();
+}
+
+void SearchLayout::showLocalMatches()
+{
+    auto rows = LocalLibrarySearch::rowsOf (*localMatches);
+
+    // What the service answered since the refresh follows, once per id, as it will in the tree.
+    juce::ValueTree online;
+    {
+        const juce::ScopedLock sl (BrowserResults::getBrowserLock());
+        online = BrowserResults::getRows (
+            BrowserResults::findPack (resultsTree.getChildWithName ("packs"), BrowserResults::allPackName));
+    }
+
+    if (online.getNumChildren() > 0)
+    {
+        IdsOfList ids;
+        for (const auto& row : rows)
+            ids.add (row);
+
+        for (const auto& row : online)
+            if (!ids.holds (row))
+            {
+                rows.push_back (row);
+                ids.add (row);
+            }
+    }
+
+    table->setRowList (std::move (rows));
+}
+
+void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pass, LocalLibrarySearch::Source*)
+{
+    if (passGeneration != generation)
+        return;
+
+    localMatches.reset();
 
     auto tree = pass.results;
     const auto packs = tree.getChildWithName ("packs");
@@ -242,6 +301,9 @@ void SearchLayout::passFinished (int passGeneration, LocalLibrarySearch::Pass pa
     }
 
     showResults();
+
+    if (resultColumns->isVisible() && onResultsShown != nullptr)
+        onResultsShown();
 }
 
 //==============================================================================
@@ -462,7 +524,9 @@ void SearchLayout::mergeOnlineResults (juce::ValueTree answer)
         mergeAnswerInto (resultsTree, answer, [this] (juce::ValueTree pack) { fillPackDetails (pack); });
     }
 
-    if (!resultsShown)
+    if (localMatches != nullptr)
+        showLocalMatches();
+    else if (!resultsShown)
         showResults();
 }
 
@@ -586,12 +650,16 @@ void SearchLayout::resized()
     resultColumns->setVisible (!layout.wide);
 
     if (!layout.wide)
+    {
         resultColumns->setBounds (layout.columns);
+        if (columnsBehind)
+            columnsTakeResults();
+    }
 }
 
 //==============================================================================
-SearchLayout::SearchThread::SearchThread (Delivery deliverFinished)
-    : juce::Thread ("Preset Search"), deliver (std::move (deliverFinished))
+SearchLayout::SearchThread::SearchThread (MatchesDelivery deliverFound, Delivery deliverFinished)
+    : juce::Thread ("Preset Search"), deliverMatches (std::move (deliverFound)), deliver (std::move (deliverFinished))
 {
 }
 
@@ -620,17 +688,21 @@ void SearchLayout::SearchThread::stop()
 
     const juce::ScopedLock sl (lock);
     pending.reset();
+    found.reset();
     finished.reset();
 }
 
 bool SearchLayout::SearchThread::isBusy() const
 {
     const juce::ScopedLock sl (lock);
-    return pending.has_value() || passRunning || finished.has_value();
+    return pending.has_value() || passRunning || found.has_value() || finished.has_value();
 }
 
 void SearchLayout::SearchThread::run()
 {
+    // The last completed matches: a search that types on walks only what they hold.
+    std::shared_ptr<const LocalLibrarySearch::Matches> previous;
+
     while (!threadShouldExit())
     {
         std::optional<Job> job;
@@ -651,28 +723,49 @@ void SearchLayout::SearchThread::run()
         if (snapshot == nullptr && job->source != nullptr)
             snapshot = job->source->getSnapshot();
 
-        const LocalLibrarySearch::Snapshot empty;
-        auto pass = LocalLibrarySearch::run (snapshot != nullptr ? *snapshot : empty, job->searchText,
-                                             [this] { return threadShouldExit() || jobWaiting.load(); });
+        const auto shouldStop = [this] { return threadShouldExit() || jobWaiting.load(); };
+        auto matches = std::make_shared<const LocalLibrarySearch::Matches> (
+            LocalLibrarySearch::find (std::move (snapshot), job->searchText, shouldStop, previous.get()));
+
+        if (matches->completed)
+        {
+            previous = matches;
+            {
+                const juce::ScopedLock sl (lock);
+                found = Found{job->generation, matches, job->source};
+            }
+            triggerAsyncUpdate();
+
+            LocalLibrarySearch::Pass pass;
+            pass.results = LocalLibrarySearch::buildResults (*matches, shouldStop);
+            pass.completed = pass.results.isValid();
+
+            const juce::ScopedLock sl (lock);
+            if (pass.completed && !threadShouldExit())
+            {
+                finished = Finished{job->generation, std::move (pass), job->source};
+                triggerAsyncUpdate();
+            }
+        }
 
         const juce::ScopedLock sl (lock);
         passRunning = false;
-
-        if (pass.completed && !threadShouldExit())
-        {
-            finished = Finished{job->generation, std::move (pass), job->source};
-            triggerAsyncUpdate();
-        }
     }
 }
 
 void SearchLayout::SearchThread::handleAsyncUpdate()
 {
+    std::optional<Found> matches;
     std::optional<Finished> result;
     {
         const juce::ScopedLock sl (lock);
+        matches.swap (found);
         result.swap (finished);
     }
+
+    // The matches of a pass always go before its tree.
+    if (matches.has_value() && deliverMatches != nullptr)
+        deliverMatches (matches->generation, std::move (matches->matches), matches->source);
 
     if (result.has_value() && deliver != nullptr)
         deliver (result->generation, std::move (result->pass), result->source);

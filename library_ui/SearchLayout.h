@@ -29,7 +29,9 @@ struct ApiResult;
     LocalLibrarySearch), and the web service's answers to the stored search of the library's web
     client. Every refresh starts a fresh tree: the local pass builds its results privately and hands
     them over whole; the panel then merges in again what the service answered since the refresh and
-    shows the tree. Later answers are merged into the tree shown, each answer once.
+    shows the tree. Later answers are merged into the tree shown, each answer once. So that a
+    keystroke shows its matches at once, the table first shows the pass's matches as they are found
+    (rows shared with the pass's snapshot of the library), until the pass's tree arrives.
 
     Typing never waits: each keystroke only starts a new local pass (a pass still running gives up),
     and the service is asked once the typing pauses or the text is committed.
@@ -104,6 +106,10 @@ public:
     /** True while a local pass is queued, running or not yet handed over. */
     bool isSearching() const;
 
+    /** Called on the message thread when the view that shows the results (the table in a wide panel,
+        else the columns) has taken the local matches of the latest search. */
+    std::function<void()> onResultsShown;
+
     static constexpr int onlineSearchDelayMs = 350;
 
     //==============================================================================
@@ -125,7 +131,11 @@ private:
     /** A fresh results tree for a new generation; shown at once, or when its results arrive. */
     void startFreshResults (bool showNow);
     void showResults();
+    void matchesFound (int generation, std::shared_ptr<const LocalLibrarySearch::Matches> matches,
+                       LocalLibrarySearch::Source* source);
+    void showLocalMatches();
     void passFinished (int generation, LocalLibrarySearch::Pass pass, LocalLibrarySearch::Source* source);
+    void columnsTakeResults();
     void handleWebAnswers();
     bool takePackAnswer (const juce::ValueTree& answer, const juce::String& listName);
     void openFocusedItem();
@@ -135,8 +145,11 @@ private:
     API_Adaptor* webClient;
     juce::WeakReference<InternalPlugin> owner;
 
-    juce::ValueTree resultsTree{"results"};           // message thread; changed under the browser lock
-    bool resultsShown = true;                         // the views show resultsTree
+    juce::ValueTree resultsTree{"results"}; // message thread; changed under the browser lock
+    bool resultsShown = true;               // the views show resultsTree
+    bool columnsBehind = false;             // the hidden columns have not taken resultsTree yet
+    // The latest search's local matches, shown by the table until the pass's tree arrives.
+    std::shared_ptr<const LocalLibrarySearch::Matches> localMatches;
     int generation = 0;                               // message thread: one per fresh results tree
     juce::Array<juce::ValueTree> answersOfGeneration; // service answers merged since the last refresh
     std::set<juce::String> handledAnswers;            // answers already acted on (address and arrival)
@@ -157,7 +170,8 @@ private:
 
 //==============================================================================
 /** The search panel's "Preset Search" thread: runs the newest local pass it was given and hands the
-    result to the message thread. A newer pass makes the running one give up; the thread waits for
+    results to the message thread in two steps: the matches as soon as they are found, then the
+    results tree built from them. A newer pass makes the running one give up; the thread waits for
     work between passes and is never killed.
 
     Threads: post and stop on the message thread; passes on this thread; delivery on the message
@@ -174,9 +188,11 @@ public:
         std::shared_ptr<const LocalLibrarySearch::Snapshot> snapshot; // taken already, else read here
     };
 
+    using MatchesDelivery = std::function<void (int generation, std::shared_ptr<const LocalLibrarySearch::Matches>,
+                                                LocalLibrarySearch::Source*)>;
     using Delivery = std::function<void (int generation, LocalLibrarySearch::Pass, LocalLibrarySearch::Source*)>;
 
-    explicit SearchThread (Delivery deliver);
+    SearchThread (MatchesDelivery deliverMatches, Delivery deliverResults);
     ~SearchThread() override;
 
     /** Queues the job in place of any that waits; a running pass gives up. Never waits. */
@@ -192,7 +208,15 @@ private:
     void run() override;
     void handleAsyncUpdate() override;
 
+    MatchesDelivery deliverMatches;
     Delivery deliver;
+
+    struct Found
+    {
+        int generation;
+        std::shared_ptr<const LocalLibrarySearch::Matches> matches;
+        LocalLibrarySearch::Source* source;
+    };
 
     struct Finished
     {
@@ -201,8 +225,9 @@ private:
         LocalLibrarySearch::Source* source;
     };
 
-    mutable juce::CriticalSection lock; // guards the three below (message thread and this thread)
+    mutable juce::CriticalSection lock; // guards the four below (message thread and this thread)
     std::optional<Job> pending;
+    std::optional<Found> found;
     std::optional<Finished> finished;
     bool passRunning = false;
     std::atomic<bool> jobWaiting{false}; // the message thread sets it; the pass reads it to give up

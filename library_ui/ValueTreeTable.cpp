@@ -7,6 +7,8 @@
 #include "library_ui/LibraryServices.h"
 #include "look/Palette.h"
 
+#include <algorithm>
+
 namespace
 {
 juce::Font defaultFont() { return juce::Font (14.0f); }
@@ -49,25 +51,59 @@ ValueTreeTable::~ValueTreeTable()
 //==============================================================================
 void ValueTreeTable::setRows (juce::ValueTree newRows)
 {
-    if (newRows == rows)
+    if (!showsRowList && newRows == rows)
         return;
 
+    followTree (std::move (newRows));
+    rowsReplaced();
+}
+
+void ValueTreeTable::setRowList (std::vector<juce::ValueTree> newRows)
+{
+    followTree ({});
+    rowList = std::move (newRows);
+    showsRowList = true;
+    rowsReplaced();
+}
+
+void ValueTreeTable::followTree (juce::ValueTree newRows)
+{
     rows.removeListener (this);
     rows = std::move (newRows);
     rows.addListener (this);
+    rowList.clear();
+    showsRowList = false;
 
-    {
-        const juce::ScopedLock sl (addedLock);
-        firstAdded = {};
-        treeGrew = false;
-    }
+    const juce::ScopedLock sl (addedLock);
+    firstAdded = {};
+    treeGrew = false;
+}
 
-    if (table.getHeader().getNumColumns (false) == 0 && rows.getNumChildren() > 0)
-        addColumns (TableColumnRules::fromFirstRow (rows.getChild (0)));
+void ValueTreeTable::rowsReplaced()
+{
+    if (table.getHeader().getNumColumns (false) == 0 && getNumRows() > 0)
+        addColumns (TableColumnRules::fromFirstRow (getRow (0)));
 
     table.deselectAllRows();
     table.updateContent();
     table.repaint();
+}
+
+juce::ValueTree ValueTreeTable::getRow (int index) const
+{
+    if (showsRowList)
+        return juce::isPositiveAndBelow (index, rowList.size()) ? rowList[(size_t) index] : juce::ValueTree();
+
+    return rows.getChild (index);
+}
+
+int ValueTreeTable::indexOfRow (const juce::ValueTree& row) const
+{
+    if (!showsRowList)
+        return rows.indexOf (row);
+
+    const auto found = std::find (rowList.begin(), rowList.end(), row);
+    return found != rowList.end() ? (int) std::distance (rowList.begin(), found) : -1;
 }
 
 void ValueTreeTable::addColumns (const std::vector<TableColumn>& columns)
@@ -106,7 +142,7 @@ void ValueTreeTable::setFocusedItem (juce::ValueTree row, bool sendChange)
     focusedItem.removeAllChildren (nullptr);
     focusedItem.addChild (row.createCopy(), 0, nullptr);
 
-    if (const auto index = rows.indexOf (row); index >= 0)
+    if (const auto index = indexOfRow (row); index >= 0)
         table.selectRow (index, false, true);
     else
         table.deselectAllRows();
@@ -120,16 +156,22 @@ void ValueTreeTable::setFocusedItem (juce::ValueTree row, bool sendChange)
 
 void ValueTreeTable::cellClicked (int, int, const juce::MouseEvent&)
 {
-    setFocusedItem (rows.getChild (table.getSelectedRow (0)), false);
+    setFocusedItem (getRow (table.getSelectedRow (0)), false);
 }
 
 void ValueTreeTable::cellDoubleClicked (int, int, const juce::MouseEvent&)
 {
-    setFocusedItem (rows.getChild (table.getSelectedRow (0)), true);
+    setFocusedItem (getRow (table.getSelectedRow (0)), true);
 }
 
 //==============================================================================
-int ValueTreeTable::getNumRows() { return rows.isValid() ? rows.getNumChildren() : 0; }
+int ValueTreeTable::getNumRows()
+{
+    if (showsRowList)
+        return (int) rowList.size();
+
+    return rows.isValid() ? rows.getNumChildren() : 0;
+}
 
 void ValueTreeTable::paintRowBackground (juce::Graphics& g, int rowNumber, int, int, bool rowIsSelected)
 {
@@ -146,7 +188,7 @@ void ValueTreeTable::paintRowBackground (juce::Graphics& g, int rowNumber, int, 
 juce::Component* ValueTreeTable::refreshComponentForCell (int rowNumber, int columnId, bool,
                                                           juce::Component* existingComponentToUpdate)
 {
-    const auto row = rows.getChild (rowNumber);
+    const auto row = getRow (rowNumber);
     const auto key = getColumnKey (columnId);
 
     // A cell of a column that setColumns has replaced under the same id shows another key: made anew.
@@ -178,9 +220,13 @@ void ValueTreeTable::sortOrderChanged (int newSortColumnId, bool)
 
     const auto property = getColumnKey (newSortColumnId).toLowerCase();
     sorter.setSortProperty (property.isEmpty() ? juce::Identifier() : juce::Identifier (property), sortForwards);
-    rows.sort (sorter, nullptr, false);
+    if (showsRowList)
+        std::stable_sort (rowList.begin(), rowList.end(),
+                          [this] (const auto& a, const auto& b) { return sorter.compareElements (a, b) < 0; });
+    else
+        rows.sort (sorter, nullptr, false);
 
-    if (rows.getNumChildren() > 1)
+    if (getNumRows() > 1)
     {
         table.updateContent();
         table.repaint();
@@ -200,8 +246,8 @@ int ValueTreeTable::getColumnAutoSizeWidth (int columnId)
     const auto font = defaultFont();
     float widest = 0.0f;
 
-    for (const auto& row : rows)
-        widest = juce::jmax (widest, font.getStringWidthFloat (CellComponent::displayTextFor (row, key)));
+    for (int i = 0; i < getNumRows(); ++i)
+        widest = juce::jmax (widest, font.getStringWidthFloat (CellComponent::displayTextFor (getRow (i), key)));
 
     return juce::jmax (20, (int) std::ceil (widest)) + 8;
 }
@@ -211,7 +257,7 @@ juce::var ValueTreeTable::getDragSourceDescription (const juce::SparseSet<int>& 
     if (currentlySelectedRows.isEmpty())
         return {};
 
-    const auto link = dragDescriptionOf (rows.getChild (currentlySelectedRows[0]));
+    const auto link = dragDescriptionOf (getRow (currentlySelectedRows[0]));
     return isWebAddress (link) ? juce::var (link) : juce::var();
 }
 
@@ -273,7 +319,7 @@ void ValueTreeTable::mouseDrag (const juce::MouseEvent& e)
     if (position.y <= table.getHeaderHeight() || position.x >= scrollBarEdge)
         return;
 
-    if (const auto file = externalDragFileOf (rows.getChild (table.getSelectedRow (0))); file.isNotEmpty())
+    if (const auto file = externalDragFileOf (getRow (table.getSelectedRow (0))); file.isNotEmpty())
         performExternalDragDropOfFiles ({file}, false, this);
 }
 

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class LibraryServices;
 
@@ -43,6 +44,14 @@ public:
     /** Shows the children of another tree as the rows (the search panel's table follows each fresh
         results tree); the focused item and the columns stay. */
     void setRows (juce::ValueTree newRows);
+
+    /** Shows a list of rows that belong to no tree the table could follow (the search panel's local
+        matches, which share the records of a snapshot rather than copying them). The table never
+        changes them: sorting reorders the list, a click copies the row. getRows() is then invalid. */
+    void setRowList (std::vector<juce::ValueTree> newRows);
+
+    /** The row shown at that place (in the shown order), or an invalid tree. */
+    juce::ValueTree getRow (int index) const;
 
     /** Replaces every column by one per key, in order (TableColumnRules::forKeys). */
     void setColumns (const juce::StringArray& keys);
@@ -107,7 +116,7 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster*) override {}
 
     //==============================================================================
-    juce::ValueTree rows;
+    juce::ValueTree rows; // the tree whose children are the rows; invalid while a row list is shown
     bool sortForwards = true;
     int lastSortColumn = 1;
     ValueTreeSorter sorter{"title", true};
@@ -116,6 +125,12 @@ public:
 private:
     void handleAsyncUpdate() override;
     void addColumns (const std::vector<TableColumn>& columns);
+    void followTree (juce::ValueTree newRows);
+    void rowsReplaced();
+    int indexOfRow (const juce::ValueTree& row) const;
+
+    std::vector<juce::ValueTree> rowList; // the rows when no tree is followed (message thread)
+    bool showsRowList = false;
 
     juce::TableListBox table{{}, this};
     std::shared_ptr<LibraryServices> services;

@@ -5,6 +5,7 @@
 #include "tests/support/IgnoreXErrors.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace SearchLayoutTests
@@ -85,12 +86,64 @@ TEST (LocalLibrarySearchRules, FilesMatchesUnderTheirPacks)
              Case{"nothing like it", {{"All", {}}}},
          })
     {
-        const auto pass = LocalLibrarySearch::run (*snapshot, c.pattern, nullptr);
+        const auto pass = LocalLibrarySearch::run (snapshot, c.pattern, nullptr);
         EXPECT_TRUE (pass.completed);
         EXPECT_EQ (filingOf (pass.results), c.expected) << c.pattern;
         // "All" always comes first.
         EXPECT_EQ (pass.results.getChildWithName ("packs").getChild (0)["name"].toString(), "All");
     }
+}
+
+Filing filingOf (const LocalLibrarySearch::Matches& matches)
+{
+    const auto& snapshot = *matches.snapshot;
+    Filing filing;
+    auto& all = filing[BrowserResults::allPackName];
+    for (const auto index : matches.all)
+        all.add (snapshot.entries[(size_t) index].nameText);
+    for (const auto& pack : matches.packs)
+        for (const auto index : pack.rows)
+            filing[snapshot.packNames[pack.packIndex]].add (snapshot.entries[(size_t) index].nameText);
+    return filing;
+}
+
+TEST (LocalLibrarySearchRules, TypingOnFindsWhatAFreshSearchFinds)
+{
+    juce::ValueTree list ("Presets");
+    list.appendChild (record ("Acid Line", "Acid", {{"id", 1}}), nullptr);
+    list.appendChild (record ("Bass", "Dub", {{"id", 2}, {"title", "Deep ACIDic"}}), nullptr);
+    list.appendChild (record ("No Pack", juce::var(), {{"id", 3}}), nullptr);
+    list.appendChild (record ("X1", "Dub", {{"id", 70}}), nullptr);
+    list.appendChild (record ("X1", "Dub", {{"id", 71}, {"title", "acid"}}), nullptr);
+    list.appendChild (record ("W1", "Dub", {{"id", 70}, {"producer", "acid jack"}}), nullptr);
+    list.appendChild (record ("Twin", "Dub"), nullptr);
+    list.appendChild (record ("Twin", "Dub", {{"title", "acid twin"}}), nullptr);
+
+    // Each text narrows the one before, up to "dub" and "b", which start over.
+    auto snapshot = LocalLibrarySearch::takeSnapshot (list, {});
+    std::optional<LocalLibrarySearch::Matches> previous;
+    for (const auto* text : {"", "a", "AC", "aci", "acid", "acid j", "dub", "b"})
+    {
+        const auto fresh = LocalLibrarySearch::find (snapshot, text, nullptr);
+        const auto typedOn =
+            LocalLibrarySearch::find (snapshot, text, nullptr, previous.has_value() ? &*previous : nullptr);
+        ASSERT_TRUE (fresh.completed && typedOn.completed);
+        EXPECT_EQ (filingOf (typedOn), filingOf (fresh)) << text;
+        EXPECT_EQ (filingOf (typedOn), filingOf (LocalLibrarySearch::run (snapshot, text, nullptr).results)) << text;
+        previous = typedOn;
+    }
+
+    // Matches of another snapshot say nothing about this one's records.
+    const auto acid = LocalLibrarySearch::find (snapshot, "acid", nullptr);
+    list.appendChild (record ("Acid Rain", "Acid", {{"id", 9}}), nullptr);
+    const auto changed = LocalLibrarySearch::takeSnapshot (list, {});
+    EXPECT_EQ (filingOf (LocalLibrarySearch::find (changed, "acid r", nullptr, &acid))["Acid"],
+               juce::StringArray ("Acid Rain"));
+
+    // The rows of "All" are the snapshot's records themselves.
+    const auto rows = LocalLibrarySearch::rowsOf (acid);
+    ASSERT_EQ (rows.size(), acid.all.size());
+    EXPECT_EQ (rows.front(), snapshot->entries[(size_t) acid.all.front()].record);
 }
 
 TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
@@ -106,7 +159,7 @@ TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
     list.appendChild (record ("Known", "User", {{"id", 7}, {"path", gone.getFullPathName()}}), nullptr);
 
     LocalLibrarySearch::Source source (list, nullptr, {});
-    const auto pass = LocalLibrarySearch::run (*source.getSnapshot(), {}, nullptr);
+    const auto pass = LocalLibrarySearch::run (source.getSnapshot(), {}, nullptr);
     EXPECT_EQ (filingOf (pass.results)["All"], (juce::StringArray{"Gone", "Kept", "Known"}));
     EXPECT_EQ (pass.stalePaths, juce::StringArray (gone.getFullPathName()));
 
@@ -126,7 +179,7 @@ TEST (LocalLibrarySearchRules, AStopRequestEndsThePassWithoutResults)
         list.appendChild (record ("Preset " + juce::String (i), "P"), nullptr);
 
     const auto snapshot = LocalLibrarySearch::takeSnapshot (list, {});
-    const auto pass = LocalLibrarySearch::run (*snapshot, {}, [] { return true; });
+    const auto pass = LocalLibrarySearch::run (snapshot, {}, [] { return true; });
     EXPECT_FALSE (pass.completed);
 }
 
@@ -185,6 +238,19 @@ TEST (SearchLayoutGeometry, WideShowsTheTableNarrowTheColumns)
 class SearchLayoutFixture : public LibraryViewTest
 {
 protected:
+    // The preset list of a processor name is the program's, shared by every test of this suite.
+    void SetUp() override
+    {
+        LibraryViewTest::SetUp();
+        owner.getPresetIndex().removeAllChildren (nullptr);
+    }
+
+    void TearDown() override
+    {
+        owner.getPresetIndex().removeAllChildren (nullptr);
+        LibraryViewTest::TearDown();
+    }
+
     void addPresets (int count, const juce::String& pack = "Acid")
     {
         auto index = owner.getPresetIndex();
@@ -237,6 +303,69 @@ TEST_F (SearchLayoutFixture, EachSearchHandsOverAFreshTreeThatTheTableFollows)
     type (panel, "search");
     EXPECT_FALSE (panel.isSearching());
     EXPECT_EQ (panel.getResultsTree(), emptied);
+}
+
+TEST_F (SearchLayoutFixture, AKeystrokeShowsItsMatchesAndHiddenColumnsCatchUpWhenShown)
+{
+    addPresets (3);
+    owner.getPresetIndex().appendChild (record ("Dub Siren", "Dub", {{"id", 5}}), nullptr);
+
+    SearchLayout panel (&owner);
+    panel.setSize (900, 300);
+    ASSERT_TRUE (settle (panel));
+
+    juce::StringArray shownRows;
+    panel.onResultsShown = [&]
+    {
+        for (int i = 0; i < panel.getTable().getNumRows(); ++i)
+            shownRows.add (panel.getTable().getRow (i)["name"].toString());
+    };
+    type (panel, "siren");
+    ASSERT_TRUE (settle (panel));
+    EXPECT_EQ (shownRows, juce::StringArray ("Dub Siren"));
+    EXPECT_EQ (panel.getTable().getRows(), BrowserResults::getRows (BrowserResults::findPack (
+                                               panel.getResultsTree().getChildWithName ("packs"), "All")))
+        << "the table follows the results tree once it has arrived";
+
+    // The columns were hidden while the table showed the search: shown, they show it too.
+    auto& columns = panel.getResultColumns();
+    panel.setSize (442, 666);
+    EXPECT_TRUE (columns.isVisible());
+    EXPECT_EQ (columns.getResultsTree(), panel.getResultsTree());
+    ASSERT_EQ (columns.getPresetColumn().rows.size(), 1);
+    EXPECT_EQ (columns.getPresetColumn().rows[0]->item["name"].toString(), "Dub Siren");
+}
+
+TEST_F (SearchLayoutFixture, EachKeystrokeInTheOpenBoxSearchesWithoutClosingIt)
+{
+    addPresets (3);
+    owner.getPresetIndex().appendChild (record ("Dub Siren", "Dub", {{"id", 5}}), nullptr);
+
+    SearchLayout panel (&owner);
+    panel.setSize (900, 300);
+    ASSERT_TRUE (settle (panel));
+
+    int shown = 0;
+    panel.onResultsShown = [&shown] { ++shown; };
+
+    // What the open editor does on a keystroke while it has the focus: its text, then its callback.
+    auto& box = panel.getSearchBox();
+    box.showEditor();
+    auto* editor = box.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    ASSERT_NE (editor->onTextChange, nullptr) << "the panel follows the typing";
+
+    for (const auto* text : {"s", "si", "siren"})
+    {
+        editor->setText (text, false);
+        editor->onTextChange();
+    }
+    EXPECT_EQ (panel.getSearchQuery().search, "siren");
+    ASSERT_TRUE (settle (panel));
+    EXPECT_GE (shown, 1);
+    EXPECT_EQ (filingOf (panel.getResultsTree()), (Filing{{"All", {"Dub Siren"}}, {"Dub", {"Dub Siren"}}}))
+        << filingOf (panel.getResultsTree())["All"].joinIntoString (", ");
+    EXPECT_EQ (box.getCurrentTextEditor(), editor) << "typing leaves the box open";
 }
 
 TEST_F (SearchLayoutFixture, KeystrokesDuringAPassLeaveOnlyTheLastSearchShown)
@@ -365,12 +494,15 @@ TEST_F (SearchLayoutFixture, BrowserWindowClosesWhenItsProcessorGoes)
     ASSERT_NE (window.getComponent(), nullptr);
     EXPECT_EQ (window->getTitle(), "Test Gain Presets");
 
-    auto* browser = dynamic_cast<PresetBrowserLayout*> (window->getContent());
+    juce::Component::SafePointer<PresetBrowserLayout> browser (
+        dynamic_cast<PresetBrowserLayout*> (window->getContent()));
     ASSERT_NE (browser, nullptr);
     ASSERT_TRUE (settle (browser->getSearchPanel()));
 
+    // The processor may close its windows as it goes; else the browser's check finds it gone.
     doomed.reset();
-    browser->timerCallback();
+    if (browser != nullptr)
+        browser->timerCallback();
     EXPECT_TRUE (pumpUntil ([&] { return window.getComponent() == nullptr; }));
 }
 } // namespace SearchLayoutTests

@@ -60,6 +60,47 @@ TEST_F (TableTest, OpeningKeepsTheOrderAndTheSameColumnTwiceReverses)
     EXPECT_EQ (ValueTreeTableTest::namesOf (rows), "a,c,b");
 }
 
+TEST_F (TableTest, ARowListSortsAsAListAndFollowingATreeAgainDropsIt)
+{
+    // Rows shared with somebody else's tree (as the search panel's matches share its snapshot's).
+    const auto source = ValueTreeTableTest::rowsNamed ({{"b", "zed"}, {"c", "amy"}, {"a", "kim"}});
+    const auto before = source.createCopy();
+    std::vector<juce::ValueTree> list (source.begin(), source.end());
+
+    ValueTreeTable table (juce::ValueTree ("rows"));
+    table.setBounds (0, 0, 300, 200);
+    pumpMessages (100); // the header's first announcement sorts nothing
+    table.setRowList (list);
+    EXPECT_FALSE (table.getRows().isValid());
+    ASSERT_EQ (table.getNumRows(), 3);
+    EXPECT_EQ (table.getRow (0), source.getChild (0)) << "shown as they are, not copied";
+    EXPECT_EQ (table.getTable().getHeader().getNumColumns (false), 2) << "columns from the first row";
+
+    // Sorting reorders what the table shows and leaves the rows' own tree as it was (column 1 is
+    // the last sort column from the start: choosing it reverses).
+    table.setColumns ({"name", "user_name"});
+    table.sortOrderChanged (1, true);
+    juce::StringArray shown;
+    for (int i = 0; i < table.getNumRows(); ++i)
+        shown.add (table.getRow (i)["name"].toString());
+    EXPECT_EQ (shown.joinIntoString (","), "c,b,a");
+    EXPECT_TRUE (source.isEquivalentTo (before));
+
+    // A click focuses a copy of the row at its shown place.
+    table.setFocusedItem (source.getChild (0), false);
+    EXPECT_EQ (table.getTable().getSelectedRow (0), 1);
+    EXPECT_NE (table.focusedItem.getChild (0), source.getChild (0));
+    EXPECT_EQ (table.getRow (7), juce::ValueTree());
+
+    // Back to a tree: its children are the rows, and rows added to it show.
+    auto tree = ValueTreeTableTest::rowsNamed ({{"x", "xi"}});
+    table.setRows (tree);
+    EXPECT_EQ (table.getNumRows(), 1);
+    tree.appendChild (juce::ValueTree ("preset", {{"name", "y"}}), nullptr);
+    EXPECT_EQ (table.getNumRows(), 2);
+    EXPECT_EQ (table.getRow (1)["name"].toString(), "y");
+}
+
 TEST_F (TableTest, FocusHoldsACopyAndOnlyADoubleClickTellsTheOwner)
 {
     auto rows = ValueTreeTableTest::rowsNamed ({{"a", "amy"}, {"b", "bob"}});
