@@ -1,8 +1,47 @@
 #include "plugin_base/LevelMeterSet.h"
 
-#include "dsp/VectorSums.h"
-
 #include <cmath>
+
+namespace
+{
+/** The sum of squares, added up exactly as VectorSums::sumOfSquares adds it, and the largest
+    magnitude of a run, in one pass: the meters run on every processor's block. A NaN is skipped by
+    the largest magnitude and shows in the sum. */
+void squaresAndLargest (const float* x, int n, float& sumOfSquares, float& largest) noexcept
+{
+    float sums[8] = {};
+    float peaks[8] = {};
+    int i = 0;
+
+    for (; i + 8 <= n; i += 8)
+        for (int q = 0; q < 8; ++q)
+        {
+            const auto v = x[i + q];
+            sums[q] += v * v;
+            const auto magnitude = std::abs (v);
+            peaks[q] = magnitude > peaks[q] ? magnitude : peaks[q];
+        }
+
+    float sum = 0.0f;
+    float peak = 0.0f;
+
+    for (; i < n; ++i)
+    {
+        sum += x[i] * x[i];
+        const auto magnitude = std::abs (x[i]);
+        peak = magnitude > peak ? magnitude : peak;
+    }
+
+    for (int q = 0; q < 8; ++q)
+    {
+        sum += sums[q];
+        peak = peaks[q] > peak ? peaks[q] : peak;
+    }
+
+    sumOfSquares = sum;
+    largest = peak;
+}
+} // namespace
 
 void LevelMeterSet::reserveChannels (int count) noexcept
 {
@@ -39,10 +78,8 @@ void LevelMeterSet::measure (const juce::AudioBuffer<float>& buffer, int numSamp
         if (!silent)
         {
             // A NaN reaches the sum of squares (and so the check below), whatever the peak makes of it.
-            const auto* samples = buffer.getReadPointer (channel);
-            const auto sumOfSquares = VectorSums::sumOfSquares (samples, numSamples);
-            const auto range = juce::FloatVectorOperations::findMinAndMax (samples, numSamples);
-            const auto largest = juce::jmax (-range.getStart(), range.getEnd(), 0.0f);
+            float sumOfSquares = 0.0f, largest = 0.0f;
+            squaresAndLargest (buffer.getReadPointer (channel), numSamples, sumOfSquares, largest);
 
             const auto meanRms = std::sqrt (sumOfSquares / (float) numSamples);
             // A NaN or infinity shows as full scale instead of poisoning the meter for good.

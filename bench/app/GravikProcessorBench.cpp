@@ -14,6 +14,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -70,35 +71,27 @@ bool chainFilled (EffectsHost& chain)
     return true;
 }
 
-/** The whole main processor per block at 44.1 kHz, as a host runs it: the deck playing a 70 s
-    track in player 1, players 2 to 5 each looping noise through the deck, and either empty chains
-    or four effects on the deck and on each player. Arguments: the block size, the players' tempo in
-    hundredths (the loops are that many times two measures long and synced to two measures, and the
-    track's tempo is set to the same), and whether the chains are filled.
-
-    Counters: the real-time factor (block length over the time one block takes), by the wall clock
-    and by the thread's own CPU time (the figure for one core on a busy machine), the mean and the
-    worst block by CPU time and the worst as a share of the block's duration, each beside its target
-    (target_x 0: none stated for that run). The worst single block on a shared machine is mostly the
-    machine's (see BlockTimes): beside it stand the worst of the blocks the scheduler did not
-    interrupt and the 99.9th percentile, which show the code's own tail. */
-void wholeProcessor (benchmark::State& state)
+/** The session the benchmarks play, at 44.1 kHz: the deck playing a 70 s track in player 1,
+    players 2 to 5 each looping noise through the deck, and either empty chains or four effects on
+    the deck and on each player. The players' tempo is given in hundredths (the loops are that many
+    times two measures long and synced to two measures, and the track's tempo is set to the same).
+    Everything is settled once it is made: the deck has spun up to its motor speed (about a second),
+    the players follow it and the pads are let go, whatever the block size. The same arguments give
+    the same blocks, so a session can be played again block for block. */
+class Session
 {
-    const auto blockSize = (int) state.range (0);
-    const auto tempoPercent = (int) state.range (1);
-    const bool effects = state.range (2) != 0;
-    const auto tempo = (float) tempoPercent / 100.0f;
-    const gravik::test::TempDataRoot scratch;
-    MySharedData::installAsSharedSource();
-
-    HostPlayHead host;
-    host.info.setBpm (120.0);
-    host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{4, 4});
-    host.info.setIsPlaying (true);
-    host.info.setPpqPosition (0.0);
-
+public:
+    Session (int blockSizeToUse, int tempoPercent, bool effects) : blockSize (blockSizeToUse)
     {
-        auto processor = std::make_unique<GravikProcessor>();
+        const auto tempo = (float) tempoPercent / 100.0f;
+        MySharedData::installAsSharedSource();
+
+        host.info.setBpm (120.0);
+        host.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{4, 4});
+        host.info.setIsPlaying (true);
+        host.info.setPpqPosition (0.0);
+
+        processor = std::make_unique<GravikProcessor>();
         processor->createEffectsHost();
         processor->finishConstruction();
         processor->setPlayHead (&host);
@@ -168,23 +161,9 @@ void wholeProcessor (benchmark::State& state)
         }
         waitFor ([] { return false; }, 200);
 
-        juce::AudioBuffer<float> block (4, blockSize);
-        juce::MidiBuffer midi;
+        block.setSize (4, blockSize);
         midi.ensureSize (1024);
-        juce::int64 position = 0;
 
-        auto runBlock = [&]
-        {
-            block.clear();
-            midi.clear();
-            processor->processBlock (block, midi);
-            position += blockSize;
-            host.info.setPpqPosition ((double) position / rate * 2.0);
-            benchmark::DoNotOptimize (block.getReadPointer (0));
-        };
-
-        // Timed once everything has settled: the deck has spun up to its motor speed (about a
-        // second), the players follow it and the pads are let go, whatever the block size.
         const auto blocksIn = [&] (double seconds) { return (int) std::ceil (seconds * rate / blockSize); };
         for (int i = 0; i < std::min (200, blocksIn (1.0)); ++i)
             runBlock();
@@ -195,39 +174,127 @@ void wholeProcessor (benchmark::State& state)
         waitFor ([] { return false; }, 50);
         for (int i = 0; i < std::max (20, blocksIn (3.0)); ++i)
             runBlock();
-
-        double seconds = 0.0;
-        gravik::bench::BlockTimes times;
-        for (auto _ : state)
-        {
-            // The wall clock inside the CPU-timed call: neither clock's own cost counts as the block's.
-            times.time (
-                [&]
-                {
-                    const auto start = std::chrono::steady_clock::now();
-                    runBlock();
-                    seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-                });
-        }
-
-        const auto blockSeconds = blockSize / rate;
-        const auto count = (double) std::max<long long> (1, times.getCount());
-        state.counters["realtime_x"] = blockSeconds / (seconds / count);
-        state.counters["realtime_x_cpu"] = blockSeconds / times.meanSeconds();
-        state.counters["target_x"] = targetFactor (blockSize, tempoPercent, effects);
-        state.counters["mean_block_us"] = times.meanSeconds() * 1.0e6;
-        state.counters["worst_block_us"] = times.worstSeconds() * 1.0e6;
-        state.counters["worst_pct"] = times.worstSeconds() / blockSeconds * 100.0;
-        state.counters["worst_uninterrupted_us"] = times.worstUninterruptedSeconds() * 1.0e6;
-        state.counters["worst_uninterrupted_pct"] = times.worstUninterruptedSeconds() / blockSeconds * 100.0;
-        state.counters["interrupted_blocks"] = (double) times.getInterruptedCount();
-        state.counters["p999_block_us"] = times.percentileSeconds (0.999) * 1.0e6;
-        state.counters["p999_pct"] = times.percentileSeconds (0.999) / blockSeconds * 100.0;
-        state.counters["target_worst_pct"] = targetWorstPercent;
-        state.counters["player_tempo"] = processor->getPlayer (1).getShifter().getTempoFactor();
-        state.counters["heard"] = block.getMagnitude (0, 0, blockSize) > 0.0f ? 1.0 : 0.0;
-        processor.reset();
     }
+
+    ~Session() { processor.reset(); }
+
+    /** One host block: the processor's whole work for it. */
+    void runBlock()
+    {
+        block.clear();
+        midi.clear();
+        processor->processBlock (block, midi);
+        position += blockSize;
+        host.info.setPpqPosition ((double) position / rate * 2.0);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    const juce::AudioBuffer<float>& getBlock() const noexcept { return block; }
+    GravikProcessor& getProcessor() noexcept { return *processor; }
+
+private:
+    const int blockSize;
+    const gravik::test::TempDataRoot scratch;
+    HostPlayHead host;
+    std::unique_ptr<GravikProcessor> processor;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    juce::int64 position = 0;
+};
+
+/** The whole main processor per block, as a host runs it. Arguments: the block size, the players'
+    tempo in hundredths and whether the chains are filled (see Session).
+
+    Counters: the real-time factor (block length over the time one block takes), by the wall clock
+    and by the thread's own CPU time (the figure for one core on a busy machine), the mean and the
+    worst block by CPU time and the worst as a share of the block's duration, each beside its target
+    (target_x 0: none stated for that run). The worst single block on a shared machine is mostly the
+    machine's (see BlockTimes): beside it stand the worst of the blocks the scheduler did not
+    interrupt and the 99.9th percentile, which show the code's own tail; wholeProcessorWorstBlock
+    gives the code's own worst. */
+void wholeProcessor (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto tempoPercent = (int) state.range (1);
+    const bool effects = state.range (2) != 0;
+    Session session (blockSize, tempoPercent, effects);
+
+    double seconds = 0.0;
+    gravik::bench::BlockTimes times;
+    for (auto _ : state)
+    {
+        // The wall clock inside the CPU-timed call: neither clock's own cost counts as the block's.
+        times.time (
+            [&]
+            {
+                const auto start = std::chrono::steady_clock::now();
+                session.runBlock();
+                seconds += std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+            });
+    }
+
+    const auto blockSeconds = blockSize / rate;
+    const auto count = (double) std::max<long long> (1, times.getCount());
+    state.counters["realtime_x"] = blockSeconds / (seconds / count);
+    state.counters["realtime_x_cpu"] = blockSeconds / times.meanSeconds();
+    state.counters["target_x"] = targetFactor (blockSize, tempoPercent, effects);
+    state.counters["mean_block_us"] = times.meanSeconds() * 1.0e6;
+    state.counters["worst_block_us"] = times.worstSeconds() * 1.0e6;
+    state.counters["worst_pct"] = times.worstSeconds() / blockSeconds * 100.0;
+    state.counters["worst_uninterrupted_us"] = times.worstUninterruptedSeconds() * 1.0e6;
+    state.counters["worst_uninterrupted_pct"] = times.worstUninterruptedSeconds() / blockSeconds * 100.0;
+    state.counters["interrupted_blocks"] = (double) times.getInterruptedCount();
+    state.counters["p999_block_us"] = times.percentileSeconds (0.999) * 1.0e6;
+    state.counters["p999_pct"] = times.percentileSeconds (0.999) / blockSeconds * 100.0;
+    state.counters["target_worst_pct"] = targetWorstPercent;
+    state.counters["player_tempo"] = session.getProcessor().getPlayer (1).getShifter().getTempoFactor();
+    state.counters["heard"] = session.getBlock().getMagnitude (0, 0, blockSize) > 0.0f ? 1.0 : 0.0;
+}
+
+/** The code's own worst block: the same eight seconds of the session (two loop turns at tempo 1.5)
+    played in several fresh sessions, each block taken at the least of its repeats, since the
+    machine's interruptions only ever add time; the worst of those is the code's. A block whose
+    output differs between repeats counts as misaligned (the sessions did not play the same
+    blocks); the figure holds only when there are none. Arguments as wholeProcessor. */
+void wholeProcessorWorstBlock (benchmark::State& state)
+{
+    const auto blockSize = (int) state.range (0);
+    const auto tempoPercent = (int) state.range (1);
+    const bool effects = state.range (2) != 0;
+    const auto numBlocks = (int) std::ceil (8.0 * rate / blockSize);
+    constexpr int repeats = 5;
+
+    gravik::bench::WorstOfRepeats worst (numBlocks);
+    std::vector<double> outputs ((size_t) numBlocks, 0.0);
+    int misaligned = 0;
+
+    for (auto _ : state)
+    {
+        for (int r = 0; r < repeats; ++r)
+        {
+            Session session (blockSize, tempoPercent, effects);
+
+            for (int b = 0; b < numBlocks; ++b)
+            {
+                worst.time (b, [&] { session.runBlock(); });
+
+                const auto& out = session.getBlock();
+                const auto sum =
+                    (double) out.getRMSLevel (0, 0, blockSize) + (double) out.getRMSLevel (1, 0, blockSize);
+                if (r == 0)
+                    outputs[(size_t) b] = sum;
+                else if (sum != outputs[(size_t) b])
+                    ++misaligned;
+            }
+        }
+    }
+
+    const auto blockSeconds = blockSize / rate;
+    state.counters["worst_block_us"] = worst.worstSeconds() * 1.0e6;
+    state.counters["worst_pct"] = worst.worstSeconds() / blockSeconds * 100.0;
+    state.counters["worst_block_index"] = (double) worst.worstIndex();
+    state.counters["target_worst_pct"] = targetWorstPercent;
+    state.counters["misaligned_blocks"] = (double) misaligned;
 }
 } // namespace
 
@@ -243,3 +310,17 @@ BENCHMARK (wholeProcessor)
     ->Args ({512, 150, 1})
     ->Args ({64, 100, 1})
     ->Unit (benchmark::kMicrosecond);
+
+BENCHMARK (wholeProcessorWorstBlock)
+    ->ArgNames ({"block", "tempo", "effects"})
+    ->Args ({64, 100, 0})
+    ->Args ({256, 100, 0})
+    ->Args ({512, 100, 0})
+    ->Args ({512, 125, 0})
+    ->Args ({512, 150, 0})
+    ->Args ({64, 150, 0})
+    ->Args ({512, 100, 1})
+    ->Args ({512, 150, 1})
+    ->Args ({64, 100, 1})
+    ->Iterations (1)
+    ->Unit (benchmark::kMillisecond);

@@ -130,11 +130,18 @@ public:
 
     double worstSeconds() const noexcept
     {
-        double worst = 0.0;
-        for (auto seconds : least)
-            if (seconds < 1.0e30)
-                worst = std::max (worst, seconds);
-        return worst;
+        const auto index = worstIndex();
+        return index >= 0 ? least[(size_t) index] : 0.0;
+    }
+
+    /** The block whose least time is the worst, or -1 before any was timed. */
+    int worstIndex() const noexcept
+    {
+        int index = -1;
+        for (size_t i = 0; i < least.size(); ++i)
+            if (least[i] < 1.0e30 && (index < 0 || least[i] > least[(size_t) index]))
+                index = (int) i;
+        return index;
     }
 
 private:

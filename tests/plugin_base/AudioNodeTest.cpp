@@ -1,13 +1,14 @@
 #include "TestProcessor.h"
 
-#include "plugin_base/ProcessorServices.h"
 #include "plugin_base/AudioNode.h"
 #include "plugin_base/LevelMeterSet.h"
+#include "plugin_base/ProcessorServices.h"
 #include "tests/support/SignalGenerators.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace AudioNodeTests
 {
@@ -132,6 +133,45 @@ TEST (LevelMeterSet, MetersRiseAtOnceAndFallByTheirBallistics)
         meters.measure (silence, 64, c.ballistics);
         EXPECT_NEAR (meters.getRms (0), c.rmsAfterSilence, 1.0e-6f);
         EXPECT_NEAR (meters.getPeak (0), c.peakAfterSilence, 1.0e-6f);
+    }
+}
+
+TEST (LevelMeterSet, AFreshMeterReadsTheRunsRmsAndLargestMagnitudeWhereverThePeakSits)
+{
+    // Runs cut across the eight-sample strides the sums are taken in, with the peak in a stride, in
+    // the remainder or last, and a louder sample just past the run that must not count.
+    struct Case
+    {
+        int length;
+        int peakAt;
+        float peak;
+        float expectedPeak;
+    };
+
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {5, 3, -0.9f, 0.9f},      {8, 7, 0.7f, 0.7f},        {13, 2, -0.8f, 0.8f},      {13, 11, 0.6f, 0.6f},
+        {509, 508, 0.95f, 0.95f}, {512, 300, -0.75f, 0.75f}, {21, 17, -infinity, 1.0f},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.length) + " samples, peak at " + juce::String (c.peakAt));
+        juce::AudioBuffer<float> block (1, c.length + 1);
+        for (int i = 0; i < c.length; ++i)
+            block.setSample (0, i, 0.2f * std::sin (0.37f * (float) i));
+        block.setSample (0, c.peakAt, c.peak);
+        block.setSample (0, c.length, 1.0f);
+
+        double squares = 0.0;
+        for (int i = 0; i < c.length; ++i)
+            squares += (double) block.getSample (0, i) * (double) block.getSample (0, i);
+        const auto rms = std::isfinite (squares) ? (float) std::sqrt (squares / c.length) : 1.0f;
+
+        LevelMeterSet meters;
+        meters.measure (block, c.length, LevelMeterSet::blockBallistics);
+        EXPECT_NEAR (meters.getRms (0), rms, 1.0e-6f);
+        EXPECT_EQ (meters.getPeak (0), c.expectedPeak);
     }
 }
 
