@@ -15,15 +15,17 @@ jobs="${GRAVIK_JOBS:-$(nproc)}"
 # scanner and web threads).
 whole=(tests_sampler tests_library tests_app tests_effect_chain)
 # Suites of which only the tests that run threads are taken; the rest is single-threaded arithmetic.
-partial=(tests_core tests_dsp tests_plugin_base tests_effects_time_pitch tests_turntable tests_online)
+partial=(tests_core tests_dsp tests_plugin_base tests_effects_time_pitch tests_turntable tests_online tests_library_ui)
 picked=(
     # threading
     StoppableMessageLock PublishedSnapshot AudioReadSection SampleFifo MessageThreadRequests LiveSwitchTest
     ScannerPresetUploaderTest ConvolutionTest SharedPreview InstanceSettingsTest WebClient
     # hosting and state
     HostStateTest StateBlockCoding TurntableState VinylAdaptorState DeckAudioPath TimecodeDeck
-    # effects in a running chain
-    TimePitchEffectsInChainsTest
+    # effects in a running chain, and views fed by the audio thread
+    TimePitchEffectsInChainsTest StutterTest StutterMeasureLevelsTest BarLevelRing
+    # the library's search thread handing results to the message thread
+    SearchLayoutFixture LocalLibrarySearchRules
 )
 
 if [[ "${GRAVIK_TSAN_SKIP_BUILD:-0}" != 1 ]]; then
