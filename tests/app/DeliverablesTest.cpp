@@ -1,3 +1,4 @@
+#include "tests/app/BuiltDeliverables.h"
 #include "tests/support/MessageLoop.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -9,25 +10,8 @@
 
 namespace DeliverablesTests
 {
-
-// The built deliverables, when this build makes them (their paths come from the build).
-juce::File standaloneProgram()
-{
-#ifdef GRAVIK_STANDALONE_PATH
-    return juce::File (GRAVIK_STANDALONE_PATH);
-#else
-    return {};
-#endif
-}
-
-juce::File vst3Bundle()
-{
-#ifdef GRAVIK_VST3_BUNDLE_PATH
-    return juce::File (GRAVIK_VST3_BUNDLE_PATH);
-#else
-    return {};
-#endif
-}
+using gravik::test::standaloneProgram;
+using gravik::test::vst3Bundle;
 
 struct ProgramRun
 {

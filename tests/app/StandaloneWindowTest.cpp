@@ -1,3 +1,4 @@
+#include "tests/app/BuiltDeliverables.h"
 #include "tests/app/desktop/ProgramOnDisplay.h"
 #include "tests/support/ViewRender.h"
 
@@ -12,15 +13,6 @@
 namespace StandaloneWindowTests
 {
 using namespace gravik::test;
-
-juce::File standaloneProgram()
-{
-#ifdef GRAVIK_STANDALONE_PATH
-    return juce::File (GRAVIK_STANDALONE_PATH);
-#else
-    return {};
-#endif
-}
 
 constexpr double rate = 44100.0;
 constexpr double toneHz = 441.0;

@@ -1,3 +1,4 @@
+#include "tests/app/BuiltDeliverables.h"
 #include "tests/support/IgnoreXErrors.h"
 #include "tests/support/MessageLoop.h"
 
@@ -17,16 +18,7 @@ namespace Vst3EditorHostTests
 {
 using gravik::test::pumpMessages;
 using gravik::test::pumpUntil;
-
-// The built VST3 bundle, when this build makes it (its path comes from the build).
-juce::File vst3Bundle()
-{
-#ifdef GRAVIK_VST3_BUNDLE_PATH
-    return juce::File (GRAVIK_VST3_BUNDLE_PATH);
-#else
-    return {};
-#endif
-}
+using gravik::test::vst3Bundle;
 
 /** Points the plug-in's user data (settings, "user" file, editor sizes) at a throw-away folder while
     the test runs, so opening its editor in a test never writes into the machine's real ones. */

@@ -67,6 +67,22 @@ protected:
         }
     }
 
+    /** Plays the signal straight through the processor in blocks, the shared transport moving on by
+        each, as a host's timeline does (tempo-synced effects follow it). */
+    void playWithTransport (InternalPlugin& processor, const juce::AudioBuffer<float>& signal)
+    {
+        juce::MidiBuffer midi;
+        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
+        {
+            const auto n = juce::jmin (blockSize, signal.getNumSamples() - start);
+            juce::AudioBuffer<float> part (signal.getNumChannels(), n);
+            for (int c = 0; c < signal.getNumChannels(); ++c)
+                part.copyFrom (c, 0, signal, c, start, n);
+            sharedPlayHead().advance (n, (float) rate);
+            processor.processBlock (part, midi);
+        }
+    }
+
     /** Opens the effect's editor as a host does and checks that it shows the effect's own view at
         the kind's size; the view is handed to the extra check while the editor is open. */
     void expectOwnEditorAtItsSize (const EffectKind& k, const std::function<void (juce::Component&)>& checkView = {})

@@ -110,21 +110,6 @@ class StutterMeasureLevelsTest : public EditorTest
 {
 protected:
     static constexpr int bar = 96000; // 120 bpm in 4/4 at 48 kHz
-
-    /** Plays the signal through the stutter in blocks, the shared transport moving on by each. */
-    void play (InternalPlugin& processor, const juce::AudioBuffer<float>& signal)
-    {
-        juce::MidiBuffer midi;
-        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-        {
-            const auto n = juce::jmin (blockSize, signal.getNumSamples() - start);
-            juce::AudioBuffer<float> part (signal.getNumChannels(), n);
-            for (int c = 0; c < signal.getNumChannels(); ++c)
-                part.copyFrom (c, 0, signal, c, start, n);
-            sharedPlayHead().advance (n, (float) rate);
-            processor.processBlock (part, midi);
-        }
-    }
 };
 
 TEST_F (StutterMeasureLevelsTest, TheMeasureViewDrawsEachStretchOfTheBarAtTheLevelItsRingHolds)
@@ -141,7 +126,7 @@ TEST_F (StutterMeasureLevelsTest, TheMeasureViewDrawsEachStretchOfTheBarAtTheLev
     for (int i = 0; i < bar / 2; ++i)
         for (int c = 0; c < 2; ++c)
             signal.setSample (c, i, 0.8f * (float) std::sin (juce::MathConstants<double>::twoPi * 6000.0 * i / rate));
-    play (stutter, signal);
+    playWithTransport (stutter, signal);
     ASSERT_EQ (stutter.getCaptureLength(), bar);
     // About where in the bar the recording began: the transport had moved on by the first block, and
     // the bar's phase is rounded block by block, so the stretches below keep a margin from the edges.

@@ -58,21 +58,6 @@ class TimePitchEditorsTest : public EditorTest
 {
 protected:
     static constexpr int bar = 96000; // 120 bpm in 4/4 at 48 kHz
-
-    /** Plays the signal through the processor in blocks, the shared transport moving on by each. */
-    void play (InternalPlugin& processor, const juce::AudioBuffer<float>& signal)
-    {
-        juce::MidiBuffer midi;
-        for (int start = 0; start < signal.getNumSamples(); start += blockSize)
-        {
-            const auto n = juce::jmin (blockSize, signal.getNumSamples() - start);
-            juce::AudioBuffer<float> part (signal.getNumChannels(), n);
-            for (int c = 0; c < signal.getNumChannels(); ++c)
-                part.copyFrom (c, 0, signal, c, start, n);
-            sharedPlayHead().advance (n, (float) rate);
-            processor.processBlock (part, midi);
-        }
-    }
 };
 
 TEST_F (TimePitchEditorsTest, EachEffectOpensItsOwnEditorAtItsSize)
@@ -90,7 +75,7 @@ TEST_F (TimePitchEditorsTest, EditorsDrawWhileASignalRunsAndChangeNoValue)
         if (auto* glitch = dynamic_cast<GlitchMachineProcessor*> (processor.get()))
             for (int step = 0; step < GlitchMachineProcessor::stepsPerMeasure; ++step)
                 glitch->getChances().setProbability (step, step % 4 == 0 ? 0.9f : 0.3f); // grains to show
-        play (*processor, clubBeat (rate, 1.0));
+        playWithTransport (*processor, clubBeat (rate, 1.0));
         settle (*processor);
         const auto before = everyValueStored (*processor);
 
@@ -107,7 +92,7 @@ TEST_F (TimePitchEditorsTest, EditorsDrawWhileASignalRunsAndChangeNoValue)
                 juce::AudioBuffer<float> part (2, signal.getNumSamples() / 8);
                 for (int c = 0; c < 2; ++c)
                     part.copyFrom (c, 0, signal, c, piece * part.getNumSamples(), part.getNumSamples());
-                play (*processor, part);
+                playWithTransport (*processor, part);
                 pumpMessages (60);
             }
             pumpMessages (1100); // the knobs' captions show their names again after a second
@@ -193,7 +178,7 @@ TEST_F (TimePitchEditorsTest, PressingTheMeasureViewEngagesAtThePressedPlace)
         prepare (stutter, rate, blockSize);
         stutter.getLiveParam().setPlainValue (c.live ? 1.0f : 0.0f);
         stutter.getParam (S::engageParam).setPlainValue (0.0f);
-        play (stutter, clubBeat (rate, 2.0));
+        playWithTransport (stutter, clubBeat (rate, 2.0));
         settle (stutter);
         ASSERT_EQ (stutter.getCaptureLength(), bar);
 
@@ -205,7 +190,7 @@ TEST_F (TimePitchEditorsTest, PressingTheMeasureViewEngagesAtThePressedPlace)
         // the bar.
         view.mouseDown (mouseOn (view, {0.6f * w, 0.75f * h}));
         pumpMessages (40);
-        play (stutter, clubBeat (rate, 0.05));
+        playWithTransport (stutter, clubBeat (rate, 0.05));
         EXPECT_EQ (stutter.getParam (S::engageParam).getPlainValue(), 1.0f);
         EXPECT_EQ (stutter.getGrainStart(), bar / 2);
         const auto shortGrain = stutter.getParam (S::lengthParam).getNormalisedValue();
@@ -228,7 +213,7 @@ TEST_F (TimePitchEditorsTest, MeasureViewDrawsTheCaptureAsItAdvancesAndStopsWith
     StutterUI editor (stutter);
     auto& view = editor.getMeasureView();
 
-    play (stutter, clubBeat (rate, 0.5));
+    playWithTransport (stutter, clubBeat (rate, 0.5));
     view.updateLevels();
     const auto drawn = view.getLastDrawnPosition();
     EXPECT_EQ (drawn, stutter.getCaptureWritePosition());
@@ -236,7 +221,7 @@ TEST_F (TimePitchEditorsTest, MeasureViewDrawsTheCaptureAsItAdvancesAndStopsWith
 
     // Stopped transport: the write position holds, so the picture does too.
     setTransport (false);
-    play (stutter, clubBeat (rate, 0.5));
+    playWithTransport (stutter, clubBeat (rate, 0.5));
     view.updateLevels();
     EXPECT_EQ (view.getLastDrawnPosition(), drawn);
 }
