@@ -299,6 +299,15 @@ void GravikEditor::forgetProcessor()
     // The meters read the processor's atomics directly; everything else lets go by itself.
     outputMeter->forgetSources();
     vinylMeter->forgetSources();
+    // The waveform's panels and the rack rows hold the deck's and the players' strips and meters by
+    // reference: they go with the processor, and empty places keep the layout.
+    for (auto* part : {&waveform, &padRow})
+    {
+        removeChildComponent (part->get());
+        *part = std::make_unique<Component>();
+        addAndMakeVisible (**part);
+    }
+    resized();
     processor = nullptr;
     deck = nullptr;
     updateControls();
