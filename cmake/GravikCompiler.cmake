@@ -9,6 +9,22 @@ if(GRAVIK_CCACHE)
     set(CMAKE_CXX_COMPILER_LAUNCHER ${_gravik_launcher})
 endif()
 
+# Linking took near a third of a cold sanitized build with the default linker; lld needs about half
+# its time (gold about three quarters). The default stays where neither is installed.
+option(GRAVIK_FAST_LINKER "Link with lld, or gold, where the toolchain has one" ON)
+if(GRAVIK_FAST_LINKER)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX "-fuse-ld=lld" GRAVIK_LINKER_LLD)
+    if(GRAVIK_LINKER_LLD)
+        add_link_options(-fuse-ld=lld)
+    else()
+        check_linker_flag(CXX "-fuse-ld=gold" GRAVIK_LINKER_GOLD)
+        if(GRAVIK_LINKER_GOLD)
+            add_link_options(-fuse-ld=gold)
+        endif()
+    endif()
+endif()
+
 if(GRAVIK_SANITIZE)
     # Line tables are all a sanitizer report needs; full debug information cost a fifth of the build.
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -g1)
