@@ -105,13 +105,17 @@ private:
         // Rises at once, falls over a few half cycles: bits pressed as level changes make
         // neighbouring half cycles differ by up to half. It fades (with the hysteresis) from one
         // crossing to the next.
-        if (hysteresisAtFlip > 0.0f)
-            amplitude *= fadedHysteresis / hysteresisAtFlip; // the fade since the last flip
-
-        amplitude = peak > amplitude ? peak : amplitude + 0.3f * (peak - amplitude);
-        fadedHysteresis = hysteresisAtFlip = hysteresisOf (amplitude, threshold);
+        amplitude = newAmplitude (peak, fadedAmplitude);
+        fadedAmplitude = amplitude;
+        fadedHysteresis = hysteresisOf (amplitude, threshold);
         peak = 0.0f;
         above = !above;
+    }
+
+    /** The amplitude after a flip, from the peak since the last one and the amplitude as it has faded since. */
+    static float newAmplitude (float peakSince, float faded) noexcept
+    {
+        return peakSince > faded ? peakSince : faded + 0.3f * (peakSince - faded);
     }
 
     /** The comparator over numSamples distances: distanceAt (k) gives the k-th, and has written it
@@ -123,6 +127,7 @@ private:
         int count = 0;
         auto highest = peak;
         auto faded = fadedHysteresis;
+        auto fadedSize = fadedAmplitude;
         const auto factor = fade, floor = settings.floor;
         auto spikeScale = spikeScaleFor (amplitude);
 
@@ -132,6 +137,7 @@ private:
             const auto size = std::abs (d);
             highest = size > highest ? size : highest;
             faded *= factor;
+            fadedSize *= factor;
             const auto h = faded > floor ? faded : floor;
             const bool spike = size > spikeScale * h;
             const bool flips = (above ? -d : d) > h;
@@ -147,10 +153,11 @@ private:
                 {
                     flip.age = ageOfFlip (distances, stride, k);
                     peak = highest;
-                    fadedHysteresis = faded;
+                    fadedAmplitude = fadedSize;
                     flipped (settings.threshold);
                     highest = peak;
                     faded = fadedHysteresis;
+                    fadedSize = fadedAmplitude;
                     flip.direction = above ? 1 : -1;
                     spikeScale = spikeScaleFor (amplitude);
                 }
@@ -161,6 +168,7 @@ private:
 
         peak = highest;
         fadedHysteresis = faded;
+        fadedAmplitude = fadedSize;
 
         if (numSamples > 0)
             carryOver (distances, stride, numSamples);
@@ -192,8 +200,8 @@ private:
     bool wasRawAbove = false;
     bool above = false;
     float peak = 0.0f;
-    float amplitude = 0.0f; // as of the last flip
-    float hysteresisAtFlip = 0.0f;
+    float amplitude = 0.0f;       // as of the last flip
+    float fadedAmplitude = 0.0f;  // the amplitude, fading since the last flip
     float fadedHysteresis = 0.0f; // the hysteresis for the amplitude, fading since the last flip
     float fade = 1.0f;
 };

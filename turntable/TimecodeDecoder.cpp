@@ -294,12 +294,15 @@ void TimecodeDecoder::takeEstimate() noexcept
     const auto interval = std::min (longestRamp, estimator.getLastInterval());
     const auto whole = (int) interval;
     rampLeft = std::max (1, whole + (whole < interval ? 1 : 0));
+    // The ramp's length is known before the speed: its reciprocal keeps a division off the way
+    // from the estimate to the speeds.
+    const auto perRampSample = 1.0 / rampLeft;
     target = next;
-    rampStep = (target - speed) / rampLeft;
+    rampStep = (target - speed) * perRampSample;
     steadyPlay = estimator.isSteady();
     lastCrossing = estimator.getLastCrossingTime();
     graceOffset = 0.0;
-    slowFrom = lastCrossing + missingCrossings * estimator.getQuarter() / std::abs (next);
+    slowFrom = lastCrossing + missingCrossings * estimator.getQuarterTime();
 }
 
 void TimecodeDecoder::clickHeard() noexcept

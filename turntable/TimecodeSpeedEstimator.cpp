@@ -126,7 +126,9 @@ TimecodeSpeedEstimator::Result TimecodeSpeedEstimator::addCrossing (double given
         locked = true;
         patternLock = !trustedLock;
         windowStart = firstSettled = count - (trustedLock ? lockCrossings : patternLockCrossings);
-        noiseVariance = std::pow (lockNoise * (at (count - 1) - at (count - 5)) / 4.0, 2.0);
+        const auto lockDeviation = lockNoise * (at (count - 1) - at (count - 5)) / 4.0;
+        noiseVariance = lockDeviation * lockDeviation;
+        noiseDeviation = std::sqrt (2.0) * lockDeviation;
         estimate();
         return Result::estimate;
     }
@@ -245,17 +247,11 @@ void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
     if (newest - firstSettled < 4)
     {
         // Not yet a whole cycle (just after a turn): the quarters so far.
-        speed =
-            chainDirection * (double) (newest - firstSettled) * quarter / std::max (shortest, now - at (firstSettled));
+        const auto quarters = (double) (newest - firstSettled);
+        const auto span = std::max (shortest, now - at (firstSettled));
+        speed = chainDirection * quarters * quarter / span;
+        quarterTime = span / quarters;
         return;
-    }
-
-    if (newest - firstSettled >= 12)
-    {
-        // The third difference of cycle-spaced crossings: free of steady acceleration, 20 times the
-        // variance of one crossing's timing noise. Large values (a turn, a click) count only a little.
-        const auto d3 = now - 3.0 * at (newest - 4) + 3.0 * at (newest - 8) - at (newest - 12);
-        noiseVariance += noiseFollow * (std::min (d3 * d3 / 20.0, 9.0 * noiseVariance) - noiseVariance);
     }
 
     windowStart = std::max (windowStart, count - capacity + 1);
@@ -266,16 +262,23 @@ void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
     // The latest cycles are the reference. While the whole window agrees with them within their
     // own timing noise, it gives the speed; once they stray the same way twice running (one odd
     // crossing disturbs single estimates only), the longest stretch that agrees does.
+    // The two spans' reciprocals are independent of each other, and the noise's deviation is the
+    // one the crossings before left: nothing on the way from this crossing to its estimate waits
+    // for more than one division.
     const auto longest = (newest - windowStart) / 4;
     const auto referenceCycles = std::min<std::int64_t> (2, (newest - firstSettled) / 4);
     const auto referenceSpan = std::max (shortest, now - at (newest - 4 * referenceCycles));
-    const auto reference = 4.0 * (double) referenceCycles * quarter / referenceSpan;
-    const auto tolerance = (strayLimit * std::sqrt (2.0 * noiseVariance) / referenceSpan + strayFloor) * reference;
-    const auto whole = cyclesOver (longest);
+    const auto wholeSpan = std::max (shortest, now - at (newest - 4 * longest));
+    const auto perReferenceSpan = 1.0 / referenceSpan;
+    const auto perWholeSpan = 1.0 / wholeSpan;
+    const auto reference = 4.0 * (double) referenceCycles * quarter * perReferenceSpan;
+    const auto whole = 4.0 * (double) longest * quarter * perWholeSpan;
+    const auto tolerance = (strayLimit * noiseDeviation * perReferenceSpan + strayFloor) * reference;
     const auto stray = std::abs (whole - reference) <= tolerance ? 0 : (whole > reference ? 1 : -1);
     const bool changing = wellPlaced && stray != 0 && stray == lastStray;
     lastStray = wellPlaced ? stray : 0;
     auto chosen = whole;
+    quarterTime = wholeSpan * (0.25 / (double) longest);
     // Steady play once the window holds nothing from before it (the start of the chain, a turn):
     // only then is the whole window the speed to smooth further.
     steady = longest >= 4 && windowStart > firstSettled;
@@ -283,6 +286,7 @@ void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
     if (changing)
     {
         chosen = reference;
+        quarterTime = referenceSpan * (0.25 / (double) referenceCycles);
         steady = false;
 
         for (auto cycles = longest / 2; cycles > referenceCycles; cycles /= 2)
@@ -290,10 +294,21 @@ void TimecodeSpeedEstimator::estimate (bool wellPlaced) noexcept
             if (const auto candidate = cyclesOver (cycles); std::abs (candidate - reference) <= tolerance)
             {
                 chosen = candidate;
+                quarterTime = quarter / candidate;
                 break;
             }
         }
     }
 
     speed = chainDirection * chosen;
+
+    if (newest - firstSettled >= 12)
+    {
+        // The third difference of cycle-spaced crossings: free of steady acceleration, 20 times the
+        // variance of one crossing's timing noise. Large values (a turn, a click) count only a little.
+        // Taken after the estimate, for the next crossings.
+        const auto d3 = now - 3.0 * at (newest - 4) + 3.0 * at (newest - 8) - at (newest - 12);
+        noiseVariance += noiseFollow * (std::min (d3 * d3 / 20.0, 9.0 * noiseVariance) - noiseVariance);
+        noiseDeviation = std::sqrt (2.0 * noiseVariance);
+    }
 }

@@ -77,6 +77,10 @@ public:
     /** Whether the latest estimate came from a whole window of this chain (steady play). */
     bool isSteady() const noexcept { return steady; }
 
+    /** Samples a quarter cycle takes at the latest estimate's speed (quarter / |speed|, without
+        dividing by the speed). */
+    double getQuarterTime() const noexcept { return quarterTime; }
+
     /** The time of the last crossing the estimate used, as it was given. */
     double getLastCrossingTime() const noexcept { return lastTime; }
 
@@ -116,8 +120,10 @@ private:
     double lastTime = 0.0;  // as given, without the shift
     double timeShift = 0.0; // samples added to the times given
     double lastInterval = 0.0;
-    double noiseVariance = 0.0; // of one crossing's time, samples²
-    int lastStray = 0;          // which way the latest cycles last strayed from the window (0: they agreed)
+    double noiseVariance = 0.0;  // of one crossing's time, samples²
+    double noiseDeviation = 0.0; // √(2 × noiseVariance): of the difference of two crossings' times
+    double quarterTime = 1.0;    // samples, at the latest estimate's speed
+    int lastStray = 0;           // which way the latest cycles last strayed from the window (0: they agreed)
 
     double quarter = 1.0;    // samples
     double fastest = 0.125;  // the shortest plausible interval, samples
