@@ -332,8 +332,9 @@ TEST_F (SearchLayoutFixture, AKeystrokeShowsItsMatchesAndHiddenColumnsCatchUpWhe
     panel.setSize (442, 666);
     EXPECT_TRUE (columns.isVisible());
     EXPECT_EQ (columns.getResultsTree(), panel.getResultsTree());
-    ASSERT_EQ (columns.getPresetColumn().rows.size(), 1);
-    EXPECT_EQ (columns.getPresetColumn().rows[0]->item["name"].toString(), "Dub Siren");
+    ASSERT_EQ (columns.getPresetColumn().getNumRows(), 1);
+    ASSERT_NE (columns.getPresetColumn().getItemForRow (0), nullptr);
+    EXPECT_EQ (columns.getPresetColumn().getItemForRow (0)->item["name"].toString(), "Dub Siren");
 }
 
 TEST_F (SearchLayoutFixture, EachKeystrokeInTheOpenBoxSearchesWithoutClosingIt)
