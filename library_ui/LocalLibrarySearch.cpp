@@ -13,31 +13,33 @@ const juce::Identifier nameId{"name"}, packId{"pack"}, titleId{"title"}, produce
 /** Records are looked at in batches of this many between two questions whether to stop. */
 constexpr int recordsPerStopCheck = 256;
 
-/** The text in lower case as UTF-8, without the framework's intermediate strings (a snapshot does
-    this four times per record). */
-std::string lowerUtf8 (const juce::var& value)
+/** Appends the text in lower case as UTF-8, without the framework's intermediate strings (a snapshot
+    does this four times per record). */
+void appendLowerUtf8 (std::string& out, const juce::var& value)
 {
     const auto text = value.toString();
-    std::string lower;
-    lower.reserve (text.getNumBytesAsUTF8());
 
     for (auto p = text.getCharPointer(); !p.isEmpty();)
     {
         const auto c = juce::CharacterFunctions::toLowerCase (p.getAndAdvance());
         if (c < 0x80)
         {
-            lower.push_back ((char) c);
+            out.push_back ((char) c);
             continue;
         }
 
         char bytes[8] = {};
-        juce::CharPointer_UTF8 out (bytes);
-        out.write (c);
-        lower.append (bytes, (size_t) (out.getAddress() - bytes));
+        juce::CharPointer_UTF8 utf8 (bytes);
+        utf8.write (c);
+        out.append (bytes, (size_t) (utf8.getAddress() - bytes));
     }
-
-    return lower;
 }
+
+/** Records noted one by one as changed, up to this many; more make the next snapshot start afresh. */
+constexpr size_t maximumNotedChanges = 64;
+
+/** How far on a record is looked for among the previous snapshot's, past records removed meanwhile. */
+constexpr size_t recordsLookedAhead = 64;
 
 bool isFileOnDisk (const juce::String& path)
 {
@@ -58,6 +60,60 @@ juce::String LocalLibrarySearch::packNameOf (const juce::ValueTree& record, cons
     return pack.isNotEmpty() ? pack : juce::String (BrowserResults::userPackName);
 }
 
+struct LocalLibrarySearch::KeyIndex
+{
+    std::unordered_map<juce::String, int> packs;
+    std::vector<std::unordered_map<juce::String, int>> firstOfName, firstOfId; // by pack
+};
+
+LocalLibrarySearch::Entry LocalLibrarySearch::makeEntry (const juce::ValueTree& record,
+                                                         const juce::File& downloadsFolder)
+{
+    Entry entry;
+    entry.record = record.createCopy();
+
+    std::string text;
+    for (const auto* key : {&nameId, &packId, &titleId, &producerId})
+    {
+        appendLowerUtf8 (text, record[*key]);
+        text.push_back ('\0'); // no search text holds it: a match never spans two properties
+    }
+    entry.text = std::make_shared<const std::string> (std::move (text));
+
+    entry.hasPack = record.hasProperty (packId);
+    entry.packName = packNameOf (record, downloadsFolder);
+    entry.nameText = record[nameId].toString();
+
+    if (record.hasProperty (idId))
+        entry.id = record[idId].toString();
+    else
+        entry.stalePath = record[pathId].toString();
+
+    return entry;
+}
+
+void LocalLibrarySearch::assignKeys (Snapshot& snapshot, KeyIndex& index, size_t first)
+{
+    // Duplicates within a pack: the first entry of each name and of each id stands for the others.
+    for (auto i = first; i < snapshot.entries.size(); ++i)
+    {
+        auto& entry = snapshot.entries[i];
+        const auto pack = index.packs.emplace (entry.packName, snapshot.packNames.size());
+        if (pack.second)
+        {
+            snapshot.packNames.add (entry.packName);
+            index.firstOfName.emplace_back();
+            index.firstOfId.emplace_back();
+        }
+
+        entry.packIndex = pack.first->second;
+        entry.nameKey = index.firstOfName[(size_t) entry.packIndex].emplace (entry.nameText, (int) i).first->second;
+        entry.idKey = entry.id.isNotEmpty()
+                          ? index.firstOfId[(size_t) entry.packIndex].emplace (entry.id, (int) i).first->second
+                          : -1;
+    }
+}
+
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& list,
                                                                                       const juce::File& downloadsFolder)
 {
@@ -65,46 +121,10 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnap
     snapshot->entries.reserve ((size_t) list.getNumChildren());
 
     for (const auto& record : list)
-    {
-        Entry entry;
-        entry.record = record.createCopy();
-        entry.name = lowerUtf8 (record[nameId]);
-        entry.pack = lowerUtf8 (record[packId]);
-        entry.title = lowerUtf8 (record[titleId]);
-        entry.producer = lowerUtf8 (record[producerId]);
-        entry.hasPack = record.hasProperty (packId);
-        entry.packName = packNameOf (record, downloadsFolder);
-        entry.nameText = record[nameId].toString();
+        snapshot->entries.push_back (makeEntry (record, downloadsFolder));
 
-        if (record.hasProperty (idId))
-            entry.id = record[idId].toString();
-        else
-            entry.stalePath = record[pathId].toString();
-
-        snapshot->entries.push_back (std::move (entry));
-    }
-
-    // Duplicates within a pack: the first entry of each name and of each id stands for the others.
-    std::unordered_map<juce::String, int> packs;
-    std::vector<std::unordered_map<juce::String, int>> firstOfName, firstOfId; // by pack
-
-    for (int i = 0; i < (int) snapshot->entries.size(); ++i)
-    {
-        auto& entry = snapshot->entries[(size_t) i];
-        const auto pack = packs.emplace (entry.packName, snapshot->packNames.size());
-        if (pack.second)
-        {
-            snapshot->packNames.add (entry.packName);
-            firstOfName.emplace_back();
-            firstOfId.emplace_back();
-        }
-
-        entry.packIndex = pack.first->second;
-        entry.nameKey = firstOfName[(size_t) entry.packIndex].emplace (entry.nameText, i).first->second;
-        if (entry.id.isNotEmpty())
-            entry.idKey = firstOfId[(size_t) entry.packIndex].emplace (entry.id, i).first->second;
-    }
-
+    KeyIndex index;
+    assignKeys (*snapshot, index, 0);
     return snapshot;
 }
 
@@ -119,10 +139,7 @@ LocalLibrarySearch::Matches LocalLibrarySearch::find (std::shared_ptr<const Snap
     const auto& entries = found.snapshot->entries;
     const auto& needle = found.needle;
     const auto matches = [&needle] (const Entry& e)
-    {
-        return needle.empty() || e.name.find (needle) != std::string::npos || e.pack.find (needle) != std::string::npos
-               || e.title.find (needle) != std::string::npos || e.producer.find (needle) != std::string::npos;
-    };
+    { return needle.empty() || e.text->find (needle) != std::string::npos; };
 
     // A text that contains the previous one matches only records that the previous one matched.
     const bool refines = previous != nullptr && previous->completed && previous->snapshot == found.snapshot
@@ -256,25 +273,172 @@ LocalLibrarySearch::Source::~Source()
     const_cast<juce::ValueTree&> (list).removeListener (this);
 }
 
+void LocalLibrarySearch::Source::recordChanged (const juce::ValueTree& treeInRecord)
+{
+    // The writer holds the list's lock (or is the list's own thread): the tree's ancestry holds still.
+    auto record = treeInRecord;
+    while (record.isValid() && record.getParent() != list)
+        record = record.getParent();
+
+    if (!record.isValid())
+        return;
+
+    {
+        const juce::ScopedLock sl (changesLock);
+        if (!changes.everything
+            && std::find (changes.records.begin(), changes.records.end(), record) == changes.records.end())
+        {
+            if (changes.records.size() < maximumNotedChanges)
+                changes.records.push_back (record);
+            else
+                changes.everything = true;
+        }
+    }
+
+    dirty.store (true);
+}
+
+void LocalLibrarySearch::Source::listChanged() { dirty.store (true); }
+
+void LocalLibrarySearch::Source::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
+{
+    // The list's own properties say nothing about its records.
+    if (tree != list)
+        recordChanged (tree);
+}
+
+void LocalLibrarySearch::Source::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+{
+    // A record added or removed is found by the next snapshot's walk; a child of a record changes it.
+    parent == list ? listChanged() : recordChanged (parent);
+}
+
+void LocalLibrarySearch::Source::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
+{
+    parent == list ? listChanged() : recordChanged (parent);
+}
+
+void LocalLibrarySearch::Source::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
+{
+    parent == list ? listChanged() : recordChanged (parent);
+}
+
+void LocalLibrarySearch::Source::valueTreeRedirected (juce::ValueTree&)
+{
+    {
+        const juce::ScopedLock sl (changesLock);
+        changes.everything = true;
+    }
+    dirty.store (true);
+}
+
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::getSnapshot()
 {
     const juce::ScopedLock sl (snapshotLock);
 
-    if (dirty.exchange (false) || snapshot == nullptr)
+    if (!dirty.load() && snapshot != nullptr)
+        return snapshot;
+
+    juce::CriticalSection none;
+    const juce::ScopedLock listLock (lock != nullptr ? *lock : none);
+
+    // Taken while no writer can change the list: each change is in these or in the list as read next.
+    Changes noted;
     {
-        // Cleared before the list is read: a change made meanwhile asks for the next snapshot.
-        if (lock != nullptr)
+        const juce::ScopedLock cl (changesLock);
+        std::swap (noted, changes);
+        dirty.store (false);
+    }
+
+    snapshot = update (noted);
+    return snapshot;
+}
+
+std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::update (const Changes& noted)
+{
+    auto next = std::make_shared<Snapshot>();
+    const auto numRecords = (size_t) list.getNumChildren();
+    next->entries.reserve (numRecords);
+    std::vector<juce::ValueTree> nextRecords;
+    nextRecords.reserve (numRecords);
+
+    const auto numBefore = snapshot != nullptr && !noted.everything ? sourceRecords.size() : 0;
+    const auto changed = [&noted] (const juce::ValueTree& record)
+    { return std::find (noted.records.begin(), noted.records.end(), record) != noted.records.end(); };
+
+    // The records keep their order: each is looked for where the walk over the previous ones stands,
+    // or a little further on when records before it were removed. The previous keys still hold while
+    // records are only added at the end and the kept ones keep their pack, name and id.
+    bool keysHold = numBefore > 0 && keys != nullptr;
+    size_t before = 0, kept = 0;
+    copiedLast = 0;
+
+    for (size_t i = 0; i < numRecords; ++i)
+    {
+        const auto record = list.getChild ((int) i);
+        auto found = numBefore;
+
+        for (auto k = before; k < juce::jmin (numBefore, before + recordsLookedAhead); ++k)
+            if (sourceRecords[k] == record)
+            {
+                found = k;
+                break;
+            }
+
+        if (found == numBefore)
         {
-            const juce::ScopedLock listLock (*lock);
-            snapshot = takeSnapshot (list, downloadsFolder);
+            keysHold = keysHold && before == numBefore;
+            next->entries.push_back (makeEntry (record, downloadsFolder));
+            ++copiedLast;
         }
         else
         {
-            snapshot = takeSnapshot (list, downloadsFolder);
+            const auto& previous = snapshot->entries[found];
+            keysHold = keysHold && found == before;
+            before = found + 1;
+            ++kept;
+
+            if (!changed (record))
+            {
+                next->entries.push_back (previous);
+            }
+            else
+            {
+                auto entry = makeEntry (record, downloadsFolder);
+                ++copiedLast;
+                keysHold = keysHold && entry.packName == previous.packName && entry.nameText == previous.nameText
+                           && entry.id == previous.id;
+                entry.packIndex = previous.packIndex;
+                entry.nameKey = previous.nameKey;
+                entry.idKey = previous.idKey;
+                next->entries.push_back (std::move (entry));
+            }
         }
+
+        nextRecords.push_back (record);
     }
 
-    return snapshot;
+    keysHold = keysHold && before == numBefore;
+
+    if (keysHold)
+    {
+        next->packNames = snapshot->packNames;
+        assignKeys (*next, *keys, kept);
+    }
+    else
+    {
+        keys = std::make_unique<KeyIndex>();
+        assignKeys (*next, *keys, 0);
+    }
+
+    sourceRecords = std::move (nextRecords);
+    return next;
+}
+
+int LocalLibrarySearch::Source::getNumRecordsCopiedLast() const
+{
+    const juce::ScopedLock sl (snapshotLock);
+    return copiedLast;
 }
 
 void LocalLibrarySearch::Source::removeStaleRecords (const juce::StringArray& paths)

@@ -31,20 +31,24 @@
 */
 class LocalLibrarySearch
 {
+    struct KeyIndex;
+
 public:
     /** One record of a list as a pass reads it. */
     struct Entry
     {
-        juce::ValueTree record;                  // a private copy: only ever read after the snapshot is made
-        std::string name, pack, title, producer; // lower-case UTF-8, what the search text is looked for in
-        bool hasPack = false;                    // the record has a "pack" property
-        juce::String packName;                   // the pack it is filed under
-        juce::String id;                         // its "id" as text; empty when it has none
-        juce::String nameText;                   // its "name" as it is
-        juce::String stalePath;                  // no "id" and a "path": checked on disk by each pass
-        int packIndex = 0;                       // packName's place in the snapshot's packNames
-        int nameKey = 0;                         // the first entry of the same pack and "name"
-        int idKey = -1;                          // the first entry of the same pack and "id"; -1 without one
+        juce::ValueTree record; // a private copy: only ever read after the snapshot is made
+        // "name", "pack", "title" and "producer" in lower-case UTF-8, each ended by a zero byte: what
+        // the search text is looked for in (shared by the snapshots that keep the record).
+        std::shared_ptr<const std::string> text;
+        bool hasPack = false;   // the record has a "pack" property
+        juce::String packName;  // the pack it is filed under
+        juce::String id;        // its "id" as text; empty when it has none
+        juce::String nameText;  // its "name" as it is
+        juce::String stalePath; // no "id" and a "path": checked on disk by each pass
+        int packIndex = 0;      // packName's place in the snapshot's packNames
+        int nameKey = 0;        // the first entry of the same pack and "name"
+        int idKey = -1;         // the first entry of the same pack and "id"; -1 without one
     };
 
     /** The records with their pack and duplicate keys worked out once, so that a pass only compares
@@ -105,12 +109,14 @@ public:
                      const std::function<bool()>& shouldStop);
 
     //==============================================================================
-    /** A library list and its latest snapshot, taken again only after the list has changed.
+    /** A library list and its latest snapshot, brought up to date after the list has changed.
 
         The list is read on the thread that asks for the snapshot, holding the list's lock when it
         has one (the "Samples" section is written under the library's lock on the scanner's thread;
         a processor's preset list belongs to the message thread and has none). The source listens to
-        the list for changes from whatever thread makes them.
+        the list on whatever thread changes it and notes which records changed; the next snapshot
+        copies only those and the records added, and keeps the entries of the others, so that a
+        keystroke after a preset was saved or renamed pays for that record, not for the whole list.
     */
     class Source : private juce::ValueTree::Listener
     {
@@ -121,7 +127,8 @@ public:
         /** Message thread, once no pass uses the source any more. */
         ~Source() override;
 
-        /** The snapshot of the list as it is now (taken again when the list changed since the last). */
+        /** The snapshot of the list as it is now (brought up to date when the list changed since the
+            last). The message thread for a list without a lock, else any thread. */
         std::shared_ptr<const Snapshot> getSnapshot();
 
         const juce::ValueTree& getList() const noexcept { return list; }
@@ -131,24 +138,48 @@ public:
             no file. Message thread. */
         void removeStaleRecords (const juce::StringArray& paths);
 
+        /** How many records the latest snapshot copied from the list (the others it kept). */
+        int getNumRecordsCopiedLast() const;
+
     private:
-        void changed() { dirty.store (true); }
-        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override { changed(); }
-        void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override { changed(); }
-        void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override { changed(); }
-        void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override { changed(); }
-        void valueTreeRedirected (juce::ValueTree&) override { changed(); }
+        struct Changes
+        {
+            std::vector<juce::ValueTree> records; // records whose properties or children changed
+            bool everything = false;              // too many to list, or the list was replaced
+        };
+
+        void recordChanged (const juce::ValueTree& treeInRecord);
+        void listChanged();
+        void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
+        void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
+        void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
+        void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
+        void valueTreeRedirected (juce::ValueTree&) override;
+        std::shared_ptr<const Snapshot> update (const Changes& changes);
 
         const juce::ValueTree list;
         juce::CriticalSection* const lock;
         const juce::File downloadsFolder;
-        std::atomic<bool> dirty{true};      // writers of the list set it; the snapshot's taker clears it
-        juce::CriticalSection snapshotLock; // guards snapshot (message and search threads)
+
+        std::atomic<bool> dirty{true};     // writers of the list set it; the snapshot's taker clears it
+        juce::CriticalSection changesLock; // guards changes (writers of the list and the snapshot's taker)
+        Changes changes;
+
+        // The snapshot's taker alone, under snapshotLock:
+        juce::CriticalSection snapshotLock;
         std::shared_ptr<const Snapshot> snapshot;
+        std::vector<juce::ValueTree> sourceRecords; // the list's records the entries were made from, only compared
+        std::unique_ptr<KeyIndex> keys;             // the snapshot's duplicate keys, for records added at the end
+        int copiedLast = 0;
 
         JUCE_DECLARE_NON_COPYABLE (Source)
     };
 
 private:
+    /** Entries for records, with no keys yet. */
+    static Entry makeEntry (const juce::ValueTree& record, const juce::File& downloadsFolder);
+    /** Works out the keys of the entries from the first one on, going on from the index. */
+    static void assignKeys (Snapshot& snapshot, KeyIndex& index, size_t first);
+
     LocalLibrarySearch() = delete;
 };

@@ -33,6 +33,25 @@ PresetItem::PresetItem (juce::ValueTree itemToShow)
 
 PresetItem::~PresetItem() { stopTimer(); }
 
+void PresetItem::showItem (juce::ValueTree itemToShow, int rowIndex, bool isSelected)
+{
+    row = rowIndex;
+
+    if (item != itemToShow)
+    {
+        item = std::move (itemToShow);
+        stopTimer();
+        fadeCounter = fadeTicks;
+        repaint();
+    }
+
+    if (selected != isSelected)
+    {
+        selected = isSelected;
+        repaint();
+    }
+}
+
 //==============================================================================
 juce::String PresetItem::previewSourceOf (const juce::ValueTree& item)
 {

@@ -9,7 +9,8 @@
     left end is pressed, and drags out as its file path or web address.
 
     Selecting, opening and downloading are the result view's, which receives the same mouse events
-    after the row. Message thread only.
+    after the row. The row column passes a row view on to another row when its own scrolls out of
+    sight. Message thread only.
 */
 class SearchCols::PresetColumn::PresetItem : public ColorShiftingComponent,
                                              public juce::Timer,
@@ -35,6 +36,9 @@ public:
         has a "preview_link". */
     static bool showsPlayIcon (const juce::ValueTree& item);
 
+    /** Shows another item (or the same one at another row); a fading light stays with the old item. */
+    void showItem (juce::ValueTree itemToShow, int rowIndex, bool isSelected);
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
@@ -46,6 +50,7 @@ public:
     juce::ValueTree item;
     int fadeCounter = 100; // ticks since the mouse left; 50 and more: no highlight
     bool selected = false;
+    int row = -1; // the row of the column it shows; -1 outside a column
 
 private:
     std::shared_ptr<LibraryServices> services;

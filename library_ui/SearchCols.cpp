@@ -246,7 +246,7 @@ bool SearchCols::shouldShowMoreButton (int id, const SearchQuery& query, bool ro
 void SearchCols::mouseDown (const juce::MouseEvent& e)
 {
     auto* clicked = e.originalComponent;
-    const auto r = presetColumn->rows.indexOf (dynamic_cast<PresetColumn::PresetItem*> (clicked));
+    const auto r = presetColumn->getRowOf (clicked);
     const auto p = packColumn->tiles.indexOf (dynamic_cast<PackColumn::PackItem*> (clicked));
     const bool staffMenu = e.mods.isRightButtonDown() && services->isStaffUser();
 
@@ -292,10 +292,7 @@ void SearchCols::mouseDown (const juce::MouseEvent& e)
 
 void SearchCols::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (presetColumn->rows.isEmpty())
-        return;
-
-    const auto r = presetColumn->rows.indexOf (dynamic_cast<PresetColumn::PresetItem*> (e.originalComponent));
+    const auto r = presetColumn->getRowOf (e.originalComponent);
     if (r < 0)
         return;
 
@@ -511,41 +508,16 @@ SearchCols::PresetColumn::~PresetColumn() { masterReference.clear(); }
 void SearchCols::PresetColumn::clear()
 {
     removeAllChildren();
-    rows.clear();
+    rowViews.clear();
+    rowList = {};
+    numRows = 0;
     selectedRow = {};
 }
 
 void SearchCols::PresetColumn::setPresetList (juce::ValueTree list)
 {
-    if (!list.isValid() || list.getNumChildren() == 0)
-    {
-        removeAllChildren();
-        rows.clear();
-    }
-
     rowList = list;
-
-    for (int i = 0; i < list.getNumChildren(); ++i)
-    {
-        const auto child = list.getChild (i);
-
-        if (i == rows.size())
-        {
-            addAndMakeVisible (rows.add (new PresetItem (child)));
-        }
-        else if (rows[i]->item != child)
-        {
-            rows[i]->item = child;
-            rows[i]->repaint();
-        }
-    }
-
-    while (rows.size() > list.getNumChildren())
-    {
-        removeChildComponent (rows.getLast());
-        rows.removeLast();
-    }
-
+    numRows = list.getNumChildren();
     resized();
     repaint();
 }
@@ -565,11 +537,9 @@ bool SearchCols::PresetColumn::insertPresetItem (juce::ValueTree row)
     if (!parent.isValid())
         return false;
 
-    auto* item = new PresetItem (row);
-    addAndMakeVisible (item);
-
-    const auto index = parent.indexOf (row);
-    rows.insert (index < 0 ? rows.size() : index, item);
+    // The rows follow the list: the new one takes its place when the column is laid out next.
+    rowList = parent;
+    numRows = parent.getNumChildren();
     return true;
 }
 
@@ -577,24 +547,104 @@ void SearchCols::PresetColumn::setSelectedPreset (juce::ValueTree row)
 {
     selectedRow = row;
 
-    for (auto* item : rows)
-        item->selected = item->item == row;
+    for (auto* view : rowViews)
+        if (view->isVisible())
+            view->showItem (view->item, view->row, view->item == row);
 
     repaint();
+}
+
+SearchCols::PresetColumn::PresetItem* SearchCols::PresetColumn::getItemForRow (int index) const
+{
+    for (auto* view : rowViews)
+        if (view->isVisible() && view->row == index)
+            return view;
+
+    return nullptr;
+}
+
+int SearchCols::PresetColumn::getRowOf (const juce::Component* component) const
+{
+    for (auto* view : rowViews)
+        if (view == component)
+            return view->isVisible() ? view->row : -1;
+
+    return -1;
+}
+
+juce::Range<int> SearchCols::PresetColumn::rowsWithin (juce::Range<int> span, int numRows)
+{
+    // Row i covers [24 i, 24 i + 20): the gaps between rows belong to no row.
+    const auto first = juce::jmax (0, span.getStart() / 24);
+    const auto end = juce::jmin (numRows, (span.getEnd() + 23) / 24);
+    return first < end ? juce::Range<int> (first, end) : juce::Range<int>();
+}
+
+void SearchCols::PresetColumn::updateRowViews()
+{
+    // What the viewport shows of the column; a column outside a viewport shows no rows.
+    juce::Range<int> span;
+    if (auto* holder = getParentComponent(); holder != nullptr && getWidth() > 0)
+        span = {juce::jmax (0, -getY()), juce::jmax (0, holder->getHeight() - getY())};
+
+    const auto inSight = rowsWithin (span, numRows);
+    const auto w = getWidth();
+
+    const juce::ScopedLock sl (BrowserResults::getBrowserLock());
+
+    // Views of rows still in sight keep their rows; the others are free to take the rows that came in.
+    std::vector<PresetItem*> kept ((size_t) inSight.getLength(), nullptr), free;
+
+    for (auto* view : rowViews)
+    {
+        auto* slot = view->isVisible() && inSight.contains (view->row)
+                         ? &kept[(size_t) (view->row - inSight.getStart())]
+                         : nullptr;
+        if (slot != nullptr && *slot == nullptr)
+            *slot = view;
+        else
+            free.push_back (view);
+    }
+
+    for (int i = inSight.getStart(); i < inSight.getEnd(); ++i)
+    {
+        auto* view = kept[(size_t) (i - inSight.getStart())];
+
+        if (view == nullptr && !free.empty())
+        {
+            view = free.back();
+            free.pop_back();
+        }
+        else if (view == nullptr)
+        {
+            view = rowViews.add (new PresetItem ({}));
+            addChildComponent (view);
+        }
+
+        const auto item = rowList.getChild (i);
+        view->showItem (item, i, selectedRow.isValid() && item == selectedRow);
+        view->setBounds (rowBounds (i, w));
+        view->setVisible (true);
+    }
+
+    // Spare views let go of their items: the results they showed may be gone.
+    for (auto* view : free)
+    {
+        view->setVisible (false);
+        view->showItem ({}, -1, false);
+    }
 }
 
 void SearchCols::PresetColumn::resized()
 {
     const auto w = getWidth();
 
-    for (int i = 0; i < rows.size(); ++i)
-        rows[i]->setBounds (rowBounds (i, w));
-
     if (moreButton.getParentComponent() != this)
         addChildComponent (moreButton);
 
     // Brought to the front without taking the keyboard focus: typing stays in the search box.
     moreButton.toFront (false);
-    moreButton.setBounds (moreButtonBounds (rows.size(), w));
-    setSize (w, heightFor (rows.size()));
+    moreButton.setBounds (moreButtonBounds (numRows, w));
+    setSize (w, heightFor (numRows));
+    updateRowViews();
 }

@@ -151,7 +151,12 @@ private:
 
 //==============================================================================
 /** The right column: 20-pixel rows, 4 pixels apart, one per child of the row list, with the green
-    "more" button below them. */
+    "more" button below them.
+
+    The column is as tall as all its rows, but only the rows inside its viewport have a row view: the
+    views are made as rows scroll into sight and passed on to other rows as theirs scroll out, so a
+    list of ten thousand items costs no more than the few that show.
+*/
 class SearchCols::PresetColumn : public ColorShiftingComponent
 {
 public:
@@ -160,11 +165,10 @@ public:
     PresetColumn();
     ~PresetColumn() override;
 
-    /** Shows the list's children: rows are reused in place, added or removed at the end. Browser lock
-        held. */
+    /** Shows the list's children; the selection stays. Browser lock held. */
     void setPresetList (juce::ValueTree list);
 
-    /** Inserts a row for a tree at its index among its parent's children. Browser lock held. */
+    /** Shows a row added to the list at its index among its parent's children. Browser lock held. */
     void addPresetItem (juce::ValueTree row);
 
     /** addPresetItem without the new layout, for many rows at once; false when the tree has no parent. */
@@ -176,18 +180,40 @@ public:
     /** Removes every row and the selection (the button comes back at the next layout). */
     void clear();
 
+    /** The number of rows, shown or scrolled away. */
+    int getNumRows() const noexcept { return numRows; }
+
+    /** The view showing a row; null while the row is out of sight. */
+    PresetItem* getItemForRow (int index) const;
+
+    /** The row a row view shows; -1 for any other component. */
+    int getRowOf (const juce::Component* component) const;
+
+    /** The row views that exist now (for the ones in sight, and some spare). */
+    int getNumRowViews() const noexcept { return rowViews.size(); }
+
     static juce::Rectangle<int> rowBounds (int index, int width) { return {0, 24 * index, width, 20}; }
     static juce::Rectangle<int> moreButtonBounds (int numRows, int width) { return {0, 24 * numRows + 8, width, 20}; }
     static int heightFor (int numRows) { return moreButtonBounds (numRows, 0).getBottom() + 16; }
 
+    /** The rows that a span of the column touches, as [first, end); empty outside the rows. */
+    static juce::Range<int> rowsWithin (juce::Range<int> span, int numRows);
+
     void paint (juce::Graphics&) override {}
     void resized() override;
+    void moved() override { updateRowViews(); }
+    void parentSizeChanged() override { updateRowViews(); }
 
     juce::ValueTree rowList, selectedRow;
     juce::TextButton moreButton{"more"};
-    juce::OwnedArray<PresetItem> rows;
 
 private:
+    /** Gives each row in sight a view, reusing those of rows gone out of sight. */
+    void updateRowViews();
+
+    int numRows = 0;
+    juce::OwnedArray<PresetItem> rowViews; // in sight or spare (hidden)
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetColumn)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetColumn)
 };

@@ -14,6 +14,7 @@ namespace
 const juce::Identifier searchNameId{"name"}, searchIdId{"id"};
 
 constexpr const char* placeholderWord = "search";
+constexpr int maximumWaitForDeliveryMs = 250;
 constexpr const char* samplePlayerName = "Sample Player";
 
 bool isEndpoint (const ApiResult& result, const char* path)
@@ -159,9 +160,25 @@ void SearchLayout::startFreshResults (bool showNow)
         showResults();
 }
 
+void SearchLayout::RetiredTrees::retire (juce::ValueTree tree)
+{
+    if (!tree.isValid())
+        return;
+
+    trees.push_back (std::move (tree));
+    triggerAsyncUpdate();
+}
+
 void SearchLayout::showResults()
 {
     resultsShown = true;
+
+    // The views' old tree goes once the new one is on screen, not while it is put there.
+    if (shownTree != resultsTree)
+    {
+        retiredTrees.retire (shownTree);
+        shownTree = resultsTree;
+    }
 
     // Hidden columns would build a row view per record for nothing: they catch up when shown.
     columnsBehind = true;
@@ -672,6 +689,7 @@ void SearchLayout::SearchThread::post (Job job)
         pending = std::move (job);
         jobWaiting = true;
     }
+    matchesDelivered.signal();
 
     if (!isThreadRunning() && !threadShouldExit())
         startThread (juce::Thread::Priority::low);
@@ -683,6 +701,7 @@ void SearchLayout::SearchThread::stop()
 {
     signalThreadShouldExit();
     notify();
+    matchesDelivered.signal();
     waitForThreadToExit (-1);
     cancelPendingUpdate();
 
@@ -733,8 +752,13 @@ void SearchLayout::SearchThread::run()
             {
                 const juce::ScopedLock sl (lock);
                 found = Found{job->generation, matches, job->source};
+                matchesDelivered.reset();
             }
             triggerAsyncUpdate();
+
+            // The matches go on screen first; a message thread that does not come within a while
+            // (a modal loop, a long paint) does not hold the tree up for longer.
+            matchesDelivered.wait (maximumWaitForDeliveryMs);
 
             LocalLibrarySearch::Pass pass;
             pass.results = LocalLibrarySearch::buildResults (*matches, shouldStop);
@@ -766,6 +790,9 @@ void SearchLayout::SearchThread::handleAsyncUpdate()
     // The matches of a pass always go before its tree.
     if (matches.has_value() && deliverMatches != nullptr)
         deliverMatches (matches->generation, std::move (matches->matches), matches->source);
+
+    if (matches.has_value())
+        matchesDelivered.signal();
 
     if (result.has_value() && deliver != nullptr)
         deliver (result->generation, std::move (result->pass), result->source);

@@ -146,8 +146,20 @@ private:
     juce::WeakReference<InternalPlugin> owner;
 
     juce::ValueTree resultsTree{"results"}; // message thread; changed under the browser lock
-    bool resultsShown = true;               // the views show resultsTree
-    bool columnsBehind = false;             // the hidden columns have not taken resultsTree yet
+    juce::ValueTree shownTree;              // the results tree the views were last given
+
+    /** Lets go of results trees that no view shows any more once the latest results are on screen: a
+        tree of twenty thousand records takes longer to take apart than a keystroke may. */
+    struct RetiredTrees : private juce::AsyncUpdater
+    {
+        ~RetiredTrees() override { cancelPendingUpdate(); }
+        void retire (juce::ValueTree tree);
+        void handleAsyncUpdate() override { trees.clear(); }
+        std::vector<juce::ValueTree> trees;
+    };
+    RetiredTrees retiredTrees;
+    bool resultsShown = true;   // the views show resultsTree
+    bool columnsBehind = false; // the hidden columns have not taken resultsTree yet
     // The latest search's local matches, shown by the table until the pass's tree arrives.
     std::shared_ptr<const LocalLibrarySearch::Matches> localMatches;
     int generation = 0;                               // message thread: one per fresh results tree
@@ -231,6 +243,9 @@ private:
     std::optional<Finished> finished;
     bool passRunning = false;
     std::atomic<bool> jobWaiting{false}; // the message thread sets it; the pass reads it to give up
+    // Signalled on the message thread once a pass's matches were delivered, or when a new job or the
+    // end comes; the pass builds its tree only then, so the matches need not share the core with it.
+    juce::WaitableEvent matchesDelivered;
 
     JUCE_DECLARE_NON_COPYABLE (SearchThread)
 };

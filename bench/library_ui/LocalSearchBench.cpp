@@ -23,8 +23,10 @@
 // adds up to a millisecond of the benchmark's own message-loop polling.
 //
 // Texts: one that matches nearly nothing, one that matches a tenth, and the broad ones, the empty text
-// (all 10,000 match) and one that matches 9 in 10. The snapshot of the list is taken once per change of
-// the library, not per keystroke; the keystroke that follows a change pays for it, measured apart.
+// (all 10,000 match) and one that matches 9 in 10. Between two timed keystrokes an untimed one types a
+// rare text (or, for the case after a broad text, one that matches 9 in 10). The snapshot of the list
+// is brought up to date once per change of the library, not per keystroke; the keystroke that follows a
+// change of one record pays for that, measured apart.
 
 namespace
 {
@@ -112,7 +114,8 @@ enum class Change
     libraryBeforeEachKeystroke
 };
 
-void keystroke (benchmark::State& state, bool wide, const char* text, Change change = Change::none)
+void keystroke (benchmark::State& state, bool wide, const char* text, Change change = Change::none,
+                const char* typedBetween = nullptr)
 {
     SearchWorld world;
     BenchOwner owner;
@@ -132,7 +135,9 @@ void keystroke (benchmark::State& state, bool wide, const char* text, Change cha
     }
 
     // Every other keystroke types this text; those between type a different one that also searches, untimed.
-    const juce::String other = juce::String (text) == "siren siren 99" ? "tape" : "siren siren 99";
+    const juce::String other = typedBetween != nullptr                   ? juce::String (typedBetween)
+                               : juce::String (text) == "siren siren 99" ? "tape"
+                                                                         : "siren siren 99";
     double processorSeconds = 0.0, wallSeconds = 0.0;
     int shownRows = 0, round = 0;
 
@@ -192,6 +197,11 @@ void BM_LocalSearchKeystrokeWideEmptyTextAfterLibraryChange (benchmark::State& s
 {
     keystroke (s, true, "", Change::libraryBeforeEachKeystroke);
 }
+// After a broad search the views let go of a big results tree: that must not hold the next one up.
+void BM_LocalSearchKeystrokeWideEmptyTextAfterBroadText (benchmark::State& s)
+{
+    keystroke (s, true, "", Change::none, "selector");
+}
 void BM_LocalSearchKeystrokeNarrowTenthMatches (benchmark::State& s) { keystroke (s, false, "acid"); }
 void BM_LocalSearchKeystrokeNarrowEmptyText (benchmark::State& s) { keystroke (s, false, ""); }
 
@@ -211,6 +221,7 @@ BENCHMARK (BM_LocalSearchKeystrokeWideTenthMatches)->UseManualTime()->Iterations
 BENCHMARK (BM_LocalSearchKeystrokeWideMostMatch)->UseManualTime()->Iterations (20);
 BENCHMARK (BM_LocalSearchKeystrokeWideEmptyText)->UseManualTime()->Iterations (20);
 BENCHMARK (BM_LocalSearchKeystrokeWideEmptyTextAfterLibraryChange)->UseManualTime()->Iterations (20);
+BENCHMARK (BM_LocalSearchKeystrokeWideEmptyTextAfterBroadText)->UseManualTime()->Iterations (20);
 BENCHMARK (BM_LocalSearchKeystrokeNarrowTenthMatches)->UseManualTime()->Iterations (5);
 BENCHMARK (BM_LocalSearchKeystrokeNarrowEmptyText)->UseManualTime()->Iterations (5);
 BENCHMARK (BM_LocalSearchSnapshotOfTheList)->Unit (benchmark::kMillisecond);

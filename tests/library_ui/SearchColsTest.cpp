@@ -5,6 +5,7 @@
 #include "tests/library_ui/LibraryViewTestSupport.h"
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 using namespace gravik::test;
@@ -51,6 +52,15 @@ protected:
 
     SearchCols::PackColumn& packs() { return view->getPackColumn(); }
     SearchCols::PresetColumn& rows() { return view->getPresetColumn(); }
+
+    /** The view of a row in sight. */
+    SearchCols::PresetColumn::PresetItem& row (int index)
+    {
+        auto* item = rows().getItemForRow (index);
+        if (item == nullptr)
+            throw std::runtime_error ("row " + std::to_string (index) + " has no view in sight");
+        return *item;
+    }
 
     void click (juce::Component& c, float x = 5.0f, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
     {
@@ -119,7 +129,7 @@ TEST_F (ColumnsTest, TheColumnsFollowTheResultsTree)
     EXPECT_TRUE (packs().tiles[0]->selected) << "the first tile is selected when none is";
     EXPECT_EQ (packs().tiles[0]->getHeight(), packs().tiles[0]->getWidth());
     EXPECT_EQ (packs().tiles[1]->getHeight(), packs().tiles[1]->getWidth() / 2);
-    EXPECT_EQ (rows().rows.size(), 3);
+    EXPECT_EQ (rows().getNumRows(), 3);
     EXPECT_EQ (rows().getHeight(), 116);
     EXPECT_EQ (rows().moreButton.getY(), 80);
 
@@ -134,13 +144,13 @@ TEST_F (ColumnsTest, TheColumnsFollowTheResultsTree)
                 .appendChild (juce::ValueTree ("preset", {{"name", "late"}, {"pack", "Vinyl Cuts"}}), nullptr);
         });
     filer.join();
-    ASSERT_TRUE (pumpUntil ([&] { return packs().tiles.size() == 3 && rows().rows.size() == 4; }));
-    EXPECT_EQ (rows().rows[3]->item["name"].toString(), "late");
+    ASSERT_TRUE (pumpUntil ([&] { return packs().tiles.size() == 3 && rows().getNumRows() == 4; }));
+    EXPECT_EQ (row (3).item["name"].toString(), "late");
 
     // A fresh search: both columns start again.
     view->setResultsTree (resultsWith ({{"Boom Bap", 1}}));
     EXPECT_TRUE (packs().tiles.isEmpty());
-    EXPECT_TRUE (rows().rows.isEmpty());
+    EXPECT_TRUE (rows().getNumRows() == 0);
     view->refreshColumns();
     EXPECT_EQ (packs().tiles.size(), 1);
 }
@@ -157,16 +167,16 @@ TEST_F (ColumnsTest, ClickingTilesAndRowsSelectsThem)
     click (*packs().tiles[1]);
     EXPECT_TRUE (packs().tiles[1]->selected);
     EXPECT_FALSE (packs().tiles[0]->selected);
-    EXPECT_EQ (rows().rows.size(), 2);
+    EXPECT_EQ (rows().getNumRows(), 2);
     EXPECT_TRUE (rows().moreButton.isVisible()) << "another pack than the stored search's";
 
-    click (*rows().rows[1]);
-    EXPECT_TRUE (rows().rows[1]->selected);
+    click (row (1));
+    EXPECT_TRUE (row (1).selected);
     EXPECT_EQ (rows().selectedRow["name"].toString(), "Crab Chops 1");
 
     // A pack with neither presets nor clips leaves the rows on screen and clears the row selection.
     click (*packs().tiles[2]);
-    EXPECT_EQ (rows().rows.size(), 2);
+    EXPECT_EQ (rows().getNumRows(), 2);
     EXPECT_FALSE (rows().selectedRow.isValid());
     EXPECT_EQ (view->getPresetViewport().getViewPositionY(), 0);
 
@@ -186,6 +196,64 @@ TEST_F (ColumnsTest, ClickingTilesAndRowsSelectsThem)
     EXPECT_EQ (rowMenu.getNumItems(), 2);
 }
 
+TEST_F (ColumnsTest, ALongListHasViewsOnlyForTheRowsInSightAndTheyFollowScrolling)
+{
+    view->setResultsTree (resultsWith ({{"Crate", 10000}}));
+    view->refreshColumns();
+    ASSERT_EQ (rows().getNumRows(), 10000);
+    EXPECT_EQ (rows().getHeight(), SearchCols::PresetColumn::heightFor (10000));
+    EXPECT_EQ (rows().moreButton.getY(), 24 * 10000 + 8);
+
+    const auto inSight = view->getPresetViewport().getHeight() / 24 + 1;
+    const auto expectRowsInSight = [&] (int first)
+    {
+        int visibleViews = 0;
+        for (auto* child : rows().getChildren())
+            if (child != &rows().moreButton && child->isVisible())
+                ++visibleViews;
+        EXPECT_EQ (visibleViews, inSight) << "from row " << first;
+        EXPECT_LE (rows().getNumRowViews(), inSight + 1);
+
+        for (int i = first; i < first + inSight; ++i)
+        {
+            auto* shown = rows().getItemForRow (i);
+            ASSERT_NE (shown, nullptr) << i;
+            EXPECT_EQ (shown->item["name"].toString(), "Crate " + juce::String (i));
+            EXPECT_EQ (shown->getBounds(), SearchCols::PresetColumn::rowBounds (i, rows().getWidth()));
+            EXPECT_EQ (shown->selected, shown->item == rows().selectedRow) << i;
+        }
+        EXPECT_EQ (rows().getItemForRow (first + inSight), nullptr);
+    };
+    expectRowsInSight (0);
+
+    // Views passed on to other rows keep the selection with its row, and clicks and double clicks
+    // reach the row a view shows now.
+    click (row (3));
+    ASSERT_EQ (rows().selectedRow["name"].toString(), "Crate 3");
+
+    auto& viewport = view->getPresetViewport();
+    viewport.setViewPosition (0, 5000 * 24);
+    expectRowsInSight (5000);
+    EXPECT_EQ (rows().getItemForRow (3), nullptr);
+
+    click (row (5001));
+    EXPECT_EQ (rows().selectedRow["name"].toString(), "Crate 5001");
+    libraryClient().getSearchQuery().kind = SearchQuery::presets;
+    doubleClick (row (5002));
+    EXPECT_EQ (owner.loadedPresets, juce::StringArray ("Crate 5002"));
+
+    viewport.setViewPosition (0, 0);
+    expectRowsInSight (0);
+    EXPECT_FALSE (row (3).selected);
+
+    // A list that shrinks leaves no view on a row that is gone.
+    view->setResultsTree (resultsWith ({{"Small", 2}}));
+    view->refreshColumns();
+    EXPECT_EQ (rows().getNumRows(), 2);
+    EXPECT_EQ (rows().getItemForRow (2), nullptr);
+    EXPECT_EQ (row (1).item["name"].toString(), "Small 1");
+}
+
 TEST_F (ColumnsTest, OpeningLoadsPresetsByNameAndFilesWhenOnDisk)
 {
     const auto onDiskLink = address ("clips/crate/kick.wav");
@@ -201,27 +269,27 @@ TEST_F (ColumnsTest, OpeningLoadsPresetsByNameAndFilesWhenOnDisk)
     BrowserResults::getOrCreatePacks (results).appendChild (pack, nullptr);
     view->setResultsTree (results);
     view->refreshColumns();
-    ASSERT_EQ (rows().rows.size(), 2);
+    ASSERT_EQ (rows().getNumRows(), 2);
 
     auto& query = libraryClient().getSearchQuery();
     query.kind = SearchQuery::presets;
-    doubleClick (*rows().rows[0]);
-    doubleClick (*rows().rows[1]);
+    doubleClick (row (0));
+    doubleClick (row (1));
     EXPECT_EQ (owner.loadedPresets.joinIntoString (","), "Kick,Snare") << "presets load by name, on disk or not";
     EXPECT_TRUE (owner.loadedFiles.isEmpty());
 
     query.kind = SearchQuery::audioClips;
-    doubleClick (*rows().rows[0]);
+    doubleClick (row (0));
     EXPECT_EQ (owner.loadedFiles.joinIntoString (","), onDisk.getFullPathName());
 
-    doubleClick (*rows().rows[1]);
+    doubleClick (row (1));
     const auto snare = localFileOfLink (juce::URL (address ("clips/crate/snare.wav")));
     ASSERT_TRUE (pumpUntil ([&] { return snare.existsAsFile(); }, 10000)) << "a clip not on disk is downloaded";
     EXPECT_EQ (owner.loadedFiles.size(), 1);
 
     // A click on a row's right end downloads only what is missing.
     const auto before = service.getNumRequests();
-    click (*rows().rows[0], (float) rows().rows[0]->getWidth() - 5.0f);
+    click (row (0), (float) row (0).getWidth() - 5.0f);
     pumpMessages (300);
     EXPECT_EQ (service.getNumRequests(), before);
 }
@@ -265,12 +333,12 @@ TEST_F (ColumnsTest, RendersALibraryOf200RecordsIn20Packs)
     view->setResultsTree (results);
     view->refreshColumns();
     ASSERT_EQ (packs().tiles.size(), 21);
-    EXPECT_EQ (rows().rows.size(), 200) << "All is selected first";
+    EXPECT_EQ (rows().getNumRows(), 200) << "All is selected first";
     renderOnWindow (*view, "library_ui_columns_all");
 
     click (*packs().tiles[6]);
-    EXPECT_EQ (rows().rows.size(), 10);
-    click (*rows().rows[2]);
+    EXPECT_EQ (rows().getNumRows(), 10);
+    click (row (2));
     renderOnWindow (*view, "library_ui_columns_pack");
 }
 
@@ -327,7 +395,7 @@ TEST_F (ColumnsTest, ARefreshAPreviewAndADeleteRunTogetherSafely)
             }
         });
 
-    ASSERT_TRUE (pumpUntil ([&] { return passes.count > 50 && rows().rows.size() > 60; }));
+    ASSERT_TRUE (pumpUntil ([&] { return passes.count > 50 && rows().getNumRows() > 60; }));
 
     // The views paint while the pass files (they read what they show under the lock, or their copy).
     for (int i = 0; i < 5; ++i)
@@ -348,10 +416,16 @@ TEST_F (ColumnsTest, ARefreshAPreviewAndADeleteRunTogetherSafely)
     ASSERT_TRUE (pumpUntil (
         [&]
         {
-            for (auto* row : rows().rows)
-                if (row->item == clip)
-                    clipRow = row;
-            return clipRow != nullptr;
+            int index = -1;
+            {
+                const juce::ScopedLock sl (BrowserResults::getBrowserLock());
+                index = list.indexOf (clip);
+            }
+            if (index < 0 || index >= rows().getNumRows())
+                return false;
+            view->getPresetViewport().setViewPosition (0, SearchCols::PresetColumn::rowBounds (index, 0).getY());
+            clipRow = rows().getItemForRow (index);
+            return clipRow != nullptr && clipRow->item == clip;
         }));
     clipRow->mouseDown (mouseAt (*clipRow, {5.0f, 5.0f}, {5.0f, 5.0f}));
     EXPECT_TRUE (preview().isPending());

@@ -5,6 +5,7 @@
 #include "tests/support/IgnoreXErrors.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -172,6 +173,190 @@ TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
     EXPECT_EQ (source.getSnapshot()->entries.size(), 2u);
 }
 
+/** The snapshot is what a fresh one of the list would be: the same records, texts, packs and keys. */
+void expectSameAsFresh (const LocalLibrarySearch::Snapshot& snapshot, const juce::ValueTree& list, const char* step)
+{
+    const auto fresh = LocalLibrarySearch::takeSnapshot (list, {});
+    ASSERT_EQ (snapshot.entries.size(), fresh->entries.size()) << step;
+    EXPECT_EQ (snapshot.packNames, fresh->packNames) << step;
+
+    for (size_t i = 0; i < fresh->entries.size(); ++i)
+    {
+        const auto& got = snapshot.entries[i];
+        const auto& want = fresh->entries[i];
+        EXPECT_TRUE (got.record.isEquivalentTo (want.record)) << step << ": " << i;
+        EXPECT_EQ (*got.text, *want.text) << step << ": " << i;
+        EXPECT_EQ (got.hasPack, want.hasPack) << step << ": " << i;
+        EXPECT_EQ (got.packName, want.packName) << step << ": " << i;
+        EXPECT_EQ (got.id, want.id) << step << ": " << i;
+        EXPECT_EQ (got.stalePath, want.stalePath) << step << ": " << i;
+        EXPECT_EQ (got.packIndex, want.packIndex) << step << ": " << i;
+        EXPECT_EQ (got.nameKey, want.nameKey) << step << ": " << i;
+        EXPECT_EQ (got.idKey, want.idKey) << step << ": " << i;
+    }
+}
+
+TEST (LocalLibrarySearchRules, ASnapshotAfterAChangeCopiesOnlyWhatChangedAndIsWhatAFreshOneWouldBe)
+{
+    juce::ValueTree list ("Presets");
+    for (int i = 0; i < 40; ++i)
+    {
+        auto r = record ("Preset " + juce::String (i % 30), "Pack " + juce::String (i % 3), {{"id", i % 35}});
+        r.getOrCreateChildWithName ("asset", nullptr).setProperty ("download_link", "l" + juce::String (i), nullptr);
+        list.appendChild (r, nullptr);
+    }
+
+    LocalLibrarySearch::Source source (list, nullptr, {});
+    const auto first = source.getSnapshot();
+    EXPECT_EQ (source.getNumRecordsCopiedLast(), 40);
+    EXPECT_EQ (source.getSnapshot(), first) << "nothing changed, nothing taken";
+
+    list.setProperty ("sorted", true, nullptr);
+    EXPECT_EQ (source.getSnapshot(), first) << "the list's own properties are no record's";
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int copied; // -1: not checked
+    };
+
+    const Step steps[] = {
+        {"a property no search reads", [&] { list.getChild (10).setProperty ("comments", "x", nullptr); }, 1},
+        {"a name that another of its pack has",
+         [&] { list.getChild (5).setProperty ("name", list.getChild (2)["name"], nullptr); }, 1},
+        {"the pack of a record", [&] { list.getChild (6).setProperty ("pack", "Moved", nullptr); }, 1},
+        {"a child of a record", [&] { list.getChild (7).getChild (0).setProperty ("download_link", "new", nullptr); },
+         1},
+        {"records added at the end",
+         [&]
+         {
+             list.appendChild (record ("Preset 3", "Pack 0", {{"id", 900}}), nullptr);
+             list.appendChild (record ("Brand New", "Pack 9"), nullptr);
+         },
+         2},
+        {"a record added and then changed",
+         [&]
+         {
+             list.appendChild (record ("Later", "Pack 1"), nullptr);
+             list.getChild (list.getNumChildren() - 1).setProperty ("title", "Later On", nullptr);
+         },
+         1},
+        {"a record removed", [&] { list.removeChild (0, nullptr); }, 0},
+        {"records removed here and there",
+         [&]
+         {
+             list.removeChild (30, nullptr);
+             list.removeChild (3, nullptr);
+         },
+         0},
+        {"a record inserted",
+         [&] {
+             list.addChild (record ("Inserted", "Pack 2", {{"id", 1}}), 12, nullptr);
+         },
+         1},
+        {"a record changed and moved",
+         [&]
+         {
+             list.getChild (20).setProperty ("producer", "Someone", nullptr);
+             list.moveChild (20, 2, nullptr);
+         },
+         -1},
+        {"more records changed than are noted one by one",
+         [&]
+         {
+             for (int round = 0; round < 3; ++round)
+                 for (int i = 0; i < list.getNumChildren(); ++i)
+                     list.getChild (i).setProperty ("round", round, nullptr);
+         },
+         -1},
+        {"every record removed", [&] { list.removeAllChildren (nullptr); }, 0},
+    };
+
+    auto previous = first;
+    for (const auto& step : steps)
+    {
+        const auto kept = previous->entries;
+        step.change();
+        const auto snapshot = source.getSnapshot();
+        ASSERT_NE (snapshot, previous) << step.what;
+        expectSameAsFresh (*snapshot, list, step.what);
+        if (step.copied >= 0)
+            EXPECT_EQ (source.getNumRecordsCopiedLast(), step.copied) << step.what;
+
+        // A snapshot that a pass may still read never changes.
+        ASSERT_EQ (previous->entries.size(), kept.size()) << step.what;
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE (previous->entries[i].record == kept[i].record
+                         && previous->entries[i].nameKey == kept[i].nameKey
+                         && previous->entries[i].text == kept[i].text)
+                << step.what;
+        previous = snapshot;
+    }
+}
+
+TEST (LocalLibrarySearchRules, SnapshotsTakenWhileAScannerWritesUnderTheListsLockStayWhole)
+{
+    // The "Samples" section's way: every writer holds the list's lock; snapshots are taken and searched
+    // on another thread meanwhile.
+    juce::CriticalSection listLock;
+    juce::ValueTree list ("Samples");
+    for (int i = 0; i < 500; ++i)
+        list.appendChild (record ("Clip " + juce::String (i), "Pack " + juce::String (i % 5), {{"id", i}}), nullptr);
+
+    LocalLibrarySearch::Source source (list, &listLock, {});
+    std::atomic<bool> writing{true};
+
+    std::thread scanner (
+        [&]
+        {
+            juce::Random random (7);
+            for (int i = 0; i < 3000; ++i)
+            {
+                const juce::ScopedLock sl (listLock);
+                const auto n = list.getNumChildren();
+                switch (i % 4)
+                {
+                    case 0:
+                        list.appendChild (record ("New " + juce::String (i), "Pack 9", {{"id", 1000 + i}}), nullptr);
+                        break;
+                    case 1:
+                        list.getChild (random.nextInt (n))
+                            .setProperty ("name", "Renamed " + juce::String (i % 50), nullptr);
+                        break;
+                    case 2:
+                        list.getChild (random.nextInt (n))
+                            .setProperty ("pack", "Pack " + juce::String (i % 7), nullptr);
+                        break;
+                    default:
+                        list.removeChild (random.nextInt (n), nullptr);
+                        break;
+                }
+            }
+            writing = false;
+        });
+
+    int passes = 0;
+    while (writing || passes == 0)
+    {
+        const auto snapshot = source.getSnapshot();
+        // Every key points at an entry of the same pack and name (or id): the snapshot is of one moment.
+        for (size_t i = 0; i < snapshot->entries.size(); ++i)
+        {
+            const auto& entry = snapshot->entries[i];
+            ASSERT_LE ((size_t) entry.nameKey, i);
+            ASSERT_EQ (snapshot->entries[(size_t) entry.nameKey].nameText, entry.nameText);
+            ASSERT_EQ (snapshot->entries[(size_t) entry.nameKey].packName, entry.packName);
+        }
+        EXPECT_TRUE (LocalLibrarySearch::find (snapshot, "renamed 1", nullptr).completed);
+        ++passes;
+    }
+    scanner.join();
+
+    const juce::ScopedLock sl (listLock);
+    expectSameAsFresh (*source.getSnapshot(), list, "after the scan");
+}
+
 TEST (LocalLibrarySearchRules, AStopRequestEndsThePassWithoutResults)
 {
     juce::ValueTree list ("Presets");
@@ -332,8 +517,9 @@ TEST_F (SearchLayoutFixture, AKeystrokeShowsItsMatchesAndHiddenColumnsCatchUpWhe
     panel.setSize (442, 666);
     EXPECT_TRUE (columns.isVisible());
     EXPECT_EQ (columns.getResultsTree(), panel.getResultsTree());
-    ASSERT_EQ (columns.getPresetColumn().rows.size(), 1);
-    EXPECT_EQ (columns.getPresetColumn().rows[0]->item["name"].toString(), "Dub Siren");
+    ASSERT_EQ (columns.getPresetColumn().getNumRows(), 1);
+    ASSERT_NE (columns.getPresetColumn().getItemForRow (0), nullptr);
+    EXPECT_EQ (columns.getPresetColumn().getItemForRow (0)->item["name"].toString(), "Dub Siren");
 }
 
 TEST_F (SearchLayoutFixture, EachKeystrokeInTheOpenBoxSearchesWithoutClosingIt)
