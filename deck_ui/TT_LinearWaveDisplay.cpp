@@ -124,6 +124,7 @@ void TT_LinearWaveDisplay::timerCallback()
     const auto next = intervalFor (bpm, getTimerInterval());
     if (next != getTimerInterval())
         startTimer (next);
+    pictureStale = true;
     repaint();
 }
 
@@ -238,26 +239,20 @@ void TT_LinearWaveDisplay::paintImage (Turntable& d)
     }
 }
 
-void TT_LinearWaveDisplay::paint (Graphics& g)
+void TT_LinearWaveDisplay::renderPicture (Turntable& d, Colour background, float scale)
 {
-    updateShiftedColours();
-    g.fillAll (findColour (Palette::deepBackgroundColourId));
-
     const auto w = getWidth(), h = getHeight();
-    auto* d = liveDeck();
-    if (d == nullptr)
-        return;
+    const auto pw = jmax (1, roundToInt ((float) w * scale)), ph = jmax (1, roundToInt ((float) h * scale));
+    if (picture.isNull() || picture.getWidth() != pw || picture.getHeight() != ph)
+        picture = Image (Image::ARGB, pw, ph, true);
+    else
+        picture.clear (picture.getBounds());
 
-    if (!d->hasPlayHead())
-    {
-        g.setColour (Colour (0xFFFF4500));
-        g.drawText ("Play-head not set by host. Please restart plugin", getLocalBounds(), Justification::centred, true);
-        return;
-    }
-    if (w == 0)
-        return;
+    paintImage (d);
 
-    paintImage (*d);
+    Graphics g (picture);
+    g.addTransform (AffineTransform::scale (scale));
+    g.fillAll (background);
 
     if (!isPortrait (w, h))
     {
@@ -275,6 +270,40 @@ void TT_LinearWaveDisplay::paint (Graphics& g)
         g.drawImageTransformed (image, AffineTransform (0.0f, -across, 2.0f * half, down, 0.0f, 0.0f));
         g.drawImageTransformed (image, AffineTransform (0.0f, across, 0.0f, down, 0.0f, 0.0f));
     }
+}
+
+void TT_LinearWaveDisplay::paint (Graphics& g)
+{
+    updateShiftedColours();
+    const auto background = findColour (Palette::deepBackgroundColourId);
+
+    const auto w = getWidth(), h = getHeight();
+    auto* d = liveDeck();
+    if (d == nullptr || w == 0 || !d->hasPlayHead())
+    {
+        g.fillAll (background);
+        if (d != nullptr && !d->hasPlayHead())
+        {
+            g.setColour (Colour (0xFFFF4500));
+            g.drawText ("Play-head not set by host. Please restart plugin", getLocalBounds(), Justification::centred,
+                        true);
+        }
+        return;
+    }
+
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto accent = findColour (Palette::accentColourId);
+    const auto pw = jmax (1, roundToInt ((float) w * scale)), ph = jmax (1, roundToInt ((float) h * scale));
+    if (pictureStale || picture.isNull() || picture.getWidth() != pw || picture.getHeight() != ph
+        || pictureScale != scale || pictureBackground != background || pictureAccent != accent)
+    {
+        renderPicture (*d, background, scale);
+        pictureStale = false;
+        pictureScale = scale;
+        pictureBackground = background;
+        pictureAccent = accent;
+    }
+    g.drawImage (picture, getLocalBounds().toFloat());
 
     if (dragOver)
     {

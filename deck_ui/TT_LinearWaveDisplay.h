@@ -87,6 +87,9 @@ private:
     Turntable* liveDeck();
     int dragDistance (const juce::MouseEvent&) const;
     void paintImage (Turntable&);
+    /** Draws the background and both halves of the waveform image at the view's size into the
+        picture that paint copies. */
+    void renderPicture (Turntable&, juce::Colour background, float scale);
     void addPanel (const juce::String& name, IconPosition icon, const juce::String& tooltip,
                    std::unique_ptr<juce::Component> panel);
 
@@ -94,6 +97,13 @@ private:
     MouseScratcher scratcher;
     bool dragOver = false;
     juce::Image image{juce::Image::ARGB, imageWidth, imageHeight, true}; // transparent where nothing is drawn
+    // What the view shows of the deck, re-made only after a timer tick or a change of size, scale or
+    // colours: the views laid over it (pads, meters, sliders) repaint far more often than the deck
+    // moves, and each of their repaints would otherwise draw the waveform again.
+    juce::Image picture;
+    bool pictureStale = true;
+    float pictureScale = 0.0f;
+    juce::Colour pictureBackground, pictureAccent;
     MiniView upper, lower;
     ShowingTimer showingTimer{*this, *this, startIntervalMs};
 

@@ -80,10 +80,30 @@ void SamplerPad::timerCallback()
     if (!showingTimer.stillShowing())
         return;
 
+    auto changed = false;
     if (dropMessage.isNotEmpty() && Time::getMillisecondCounter() - dropMessageTime > dropMessageMs)
+    {
         dropMessage = {};
+        changed = true;
+    }
 
-    repaint();
+    // A pad whose player went shows its empty face once more, then rests.
+    auto* p = player.get();
+    const auto shown = p != nullptr ? currentlyShown (*p) : Shown{};
+    changed = changed || shown != lastShown || dragOver || isMouseOver (true)
+              || (p != nullptr && (p->isPlaying() || p->isRecording()));
+    lastShown = shown;
+
+    if (changed)
+        repaint();
+}
+
+SamplerPad::Shown SamplerPad::currentlyShown (SamplePlayer& p) const
+{
+    const SamplePlayer::PadColours look{findColour (Palette::backgroundColourId), findColour (Palette::panelColourId),
+                                        findColour (Palette::controlColourId)};
+    return {p.getPadColour (look).getARGB(), (int) p.getStateFill(),
+            roundToInt (255.0f * jlimit (0.0f, 1.0f, p.getAudioNode().getMeanLevel())), p.isFocused()};
 }
 
 //==============================================================================
@@ -407,9 +427,11 @@ void SamplerPad::paint (Graphics& g)
     else
         paintLevelShape (g, *p, base);
 
-    const auto mouse = getMouseXYRelative().toFloat();
-    if (isMouseOver (true) && SamplerViewMaths::isInLaunchZone (mouse.x, mouse.y, getWidth(), getHeight()))
-        base = saturated (brighter (base, 1.6f), 1.6f).withRotatedHue (0.05f);
+    // Asking where the mouse is goes to the window system, so only a pad under it asks.
+    if (isMouseOver (true))
+        if (const auto mouse = getMouseXYRelative().toFloat();
+            SamplerViewMaths::isInLaunchZone (mouse.x, mouse.y, getWidth(), getHeight()))
+            base = saturated (brighter (base, 1.6f), 1.6f).withRotatedHue (0.05f);
 
     // The state icon in the launch zone.
     if (auto* icons = dynamic_cast<IconSet*> (&getLookAndFeel()))

@@ -23,6 +23,8 @@ class SamplePlayer;
 
     It draws the player's pad colour, a level silhouette of the beat around the play position, the
     state icon, a ring while the player downloads, and highlights for hover, focus and drag-over.
+    Its timer redraws a pad that plays, records or is under the mouse; an idle pad only when what it
+    shows of its player changed.
 
     Threads: message thread only. It reads the player's atomics and the clip's level envelopes, never
     the clip's samples; it starts, stops and records only through the player's parameters and
@@ -93,6 +95,21 @@ private:
     void endDrag();
     void paintLevelShape (juce::Graphics&, SamplePlayer&, juce::Colour base);
 
+    /** What an idle pad shows of its player, to tell whether the timer has anything to redraw. */
+    struct Shown
+    {
+        juce::uint32 colour = 0;
+        int fill = -1, level = -1;
+        bool focused = false;
+
+        bool operator== (const Shown& other) const noexcept
+        {
+            return colour == other.colour && fill == other.fill && level == other.level && focused == other.focused;
+        }
+        bool operator!= (const Shown& other) const noexcept { return !operator== (other); }
+    };
+    Shown currentlyShown (SamplePlayer&) const;
+
     ProcessorReference<SamplePlayer> player;
     SamplePlayer* attached = nullptr; // for unregistering while the player still exists
     std::shared_ptr<ProcessorServices> services = ProcessorServices::getShared();
@@ -100,6 +117,7 @@ private:
     juce::Path levelShape;
     juce::String dropMessage;
     juce::uint32 dropMessageTime = 0;
+    Shown lastShown;
     ShowingTimer showingTimer{*this, *this, intervalMs};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SamplerPad)

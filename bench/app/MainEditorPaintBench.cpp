@@ -2,6 +2,7 @@
 #include "app/GravikProcessor.h"
 #include "app/MySharedData.h"
 #include "bench/support/FrameCost.h"
+#include "bench/support/PaintingPeer.h"
 #include "core/MessageThreadRequests.h"
 #include "deck_ui/TT_LinearWaveDisplay.h"
 #include "library_ui/AP_Editor.h"
@@ -12,17 +13,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 // The message-thread cost of the whole editor (frame, top bar and main view) while the deck and
-// two players play: each iteration plays a sixtieth of a second of audio through the processor (not
-// timed), then, timed, does what the views' timers do for a frame (the pads' level shapes) and
-// paints the whole editor into an image. Every view repaints every frame here, more than on screen,
-// where most of them repaint at 15 to 25 frames a second and only where something changed, so the
-// figure is an upper bound. "core_pct_at_60fps" is the share of one core (in per cent) by the
-// thread's own CPU time; the target is under 15 %.
+// two players play, as a share of one core (in per cent); the target is under 15 %.
+//
+// EditorOnScreenWhilePlaying is what the program costs: the editor sits in a window (one that paints
+// as the framework's Linux window does, 60 frames a second, only what the views invalidated), the
+// audio plays on a thread of its own in real time, and the views' own timers run at their own rates
+// for a few seconds. "core_pct_at_60fps" is the message thread's own CPU time over the wall time:
+// every timer callback, repaint and paint counts, and so does whatever else the message thread does
+// for the processor meanwhile; the audio work does not (it has its own thread in the program).
+//
+// WholeEditorFrame is an upper bound: each iteration plays a sixtieth of a second (not timed), then,
+// timed, rebuilds the pads' level shapes and paints the whole editor, every view every frame.
 
 namespace
 {
@@ -143,13 +152,17 @@ struct PlayingEditor
     void playFor (int samples)
     {
         for (int done = 0; done < samples; done += blockSize)
-        {
-            block.clear();
-            midi.clear();
-            processor->processBlock (block, midi);
-            host.info.setPpqPosition (host.info.getPpqPosition().orFallback (0.0) + blockSize / rate * 2.0);
-        }
+            playBlock();
         MessageThreadRequests::dispatchNow();
+    }
+
+    /** One block of audio, on whichever thread plays. */
+    void playBlock()
+    {
+        block.clear();
+        midi.clear();
+        processor->processBlock (block, midi);
+        host.info.setPpqPosition (host.info.getPpqPosition().orFallback (0.0) + blockSize / rate * 2.0);
     }
 
     gravik::test::TempDataRoot data;
@@ -184,11 +197,95 @@ void WholeEditorFrame (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    gravik::bench::reportFrameCost (state, state.iterations() > 0 ? painting / (double) state.iterations() : 0.0);
+    // Named apart from the on-screen figure, which is the program's cost.
+    const auto perFrame = state.iterations() > 0 ? painting / (double) state.iterations() : 0.0;
+    state.counters["us_per_frame"] = perFrame * 1.0e6;
+    state.counters["upper_bound_pct_at_60fps"] = perFrame * framesPerSecond * 100.0;
     state.counters["target_pct"] = 15.0;
     state.counters["width"] = editor.getWidth();
     state.counters["height"] = editor.getHeight();
 }
+
+/** Plays the processor in real time on a thread of its own, as the audio device would. */
+class AudioThread
+{
+public:
+    explicit AudioThread (PlayingEditor& p) : playing (p), thread ([this] { run(); }) {}
+    ~AudioThread()
+    {
+        running = false;
+        thread.join();
+    }
+
+private:
+    void run()
+    {
+        const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
+            std::chrono::duration<double> (blockSize / rate));
+        auto next = std::chrono::steady_clock::now();
+        while (running)
+        {
+            playing.playBlock();
+            next += period;
+            std::this_thread::sleep_until (next);
+        }
+    }
+
+    PlayingEditor& playing;
+    std::atomic<bool> running{true}; // the benchmark clears it, the audio thread reads it
+    std::thread thread;
+};
+
+constexpr int warmUpMs = 1000, measuredMs = 5000;
+
+void EditorOnScreenWhilePlaying (benchmark::State& state)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+    {
+        state.SkipWithError ("needs a display (run it under xvfb-run)");
+        return;
+    }
+
+    PlayingEditor playing;
+    auto& editor = *playing.editor;
+    gravik::bench::PaintingWindow window ((int) framesPerSecond);
+    window.setSize (editor.getWidth(), editor.getHeight());
+    window.addAndMakeVisible (editor);
+    editor.setTopLeftPosition (0, 0);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* peer = window.getPaintingPeer();
+
+    double cpuSeconds = 0.0, wallSeconds = 0.0;
+    {
+        AudioThread audio (playing);
+        for (auto _ : state)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (warmUpMs);
+            peer->resetCounts();
+            const auto cpuStart = threadSeconds();
+            const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (measuredMs);
+            const auto cpu = threadSeconds() - cpuStart;
+            const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+            state.SetIterationTime (cpu);
+            cpuSeconds += cpu;
+            wallSeconds += wall;
+        }
+    }
+
+    const auto frames = (double) peer->getFramesPainted();
+    state.counters["core_pct_at_60fps"] = wallSeconds > 0.0 ? 100.0 * cpuSeconds / wallSeconds : 0.0;
+    state.counters["target_pct"] = 15.0;
+    state.counters["frames_per_s"] = wallSeconds > 0.0 ? frames / wallSeconds : 0.0;
+    // The share of the window the average frame painted.
+    state.counters["painted_area_pct"] =
+        frames > 0.0 ? 100.0 * peer->getPixelsPainted() / (frames * editor.getWidth() * editor.getHeight()) : 0.0;
+
+    window.removeFromDesktop();
+    window.removeChildComponent (&editor);
+}
 } // namespace
 
+BENCHMARK (EditorOnScreenWhilePlaying)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (WholeEditorFrame)->UseManualTime()->Unit (benchmark::kMicrosecond)->MinTime (3.0);
