@@ -62,7 +62,8 @@ std::vector<std::unique_ptr<juce::Component>> DeckRackViews::createDefaultRows (
         return RackOwnerViews::createDefaultRows (target);
 
     std::vector<std::unique_ptr<juce::Component>> rows;
-    rows.push_back (std::make_unique<AudioNodeUI> (host->getDeck().getAudioNode(), host->getName()));
+    rows.push_back (
+        std::make_unique<AudioNodeUI> (host->getDeck().getAudioNode(), RackOwnerViews::displayNameOf (*host)));
     rows.push_back (std::make_unique<ControlsContainer> (host));
 
     for (int i = 0; i < host->getNumSlots(); ++i)

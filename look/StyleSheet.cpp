@@ -1,5 +1,6 @@
 #include "look/StyleSheet.h"
 
+#include "look/CaptionFit.h"
 #include "look/PaintHelpers.h"
 #include "look/SchemeAmounts.h"
 
@@ -258,8 +259,14 @@ void StyleSheet::drawButtonBackground (Graphics& g, Button& button, const Colour
     drawButtonShape (g, button, highlighted, down, button.getToggleState());
 }
 
-Font StyleSheet::getTextButtonFont (TextButton&, int buttonHeight)
+Font StyleSheet::getTextButtonFont (TextButton& button, int buttonHeight)
 {
+    // A list of buttons can ask for one height for all its captions, so that a short name does not
+    // come out larger than a long one beside it.
+    const auto& shared = button.getProperties()[CaptionFit::captionHeightProperty];
+    if (!shared.isVoid())
+        return Font ((float) shared);
+
     return Font (jmin ((float) buttonHeight * 0.7f, 16.0f));
 }
 

@@ -1,6 +1,7 @@
 #include "rack_ui/ControlsContainer.h"
 
 #include "library_ui/LookIcons.h"
+#include "look/CaptionFit.h"
 #include "look/Palette.h"
 #include "rack_ui/RackLayout.h"
 #include "rack_ui/RackOwnerViews.h"
@@ -171,6 +172,8 @@ void ControlsContainer::resized()
             moduleButtons[i]->setVisible (w >= 51);
         }
 
+        shareCaptionHeight();
+
         if (w > 25 && grid.containerWidth != w)
             setBounds (getX(), getY(), grid.containerWidth, h);
         return;
@@ -184,4 +187,23 @@ void ControlsContainer::resized()
 
     if (w > 50 && w < content->getWidth() + 25)
         setBounds (getX(), getY(), content->getWidth() + 20, h);
+}
+
+void ControlsContainer::shareCaptionHeight()
+{
+    if (moduleButtons.empty())
+        return;
+
+    // All buttons of the grid have one size; the look draws a caption in the button less 4 pixels
+    // on each side, at most 0.7 of its height.
+    const auto& first = *moduleButtons.front();
+    juce::StringArray names;
+    for (auto& button : moduleButtons)
+        names.add (button->getButtonText());
+
+    const auto height = CaptionFit::commonHeight (juce::Font (12.0f), names, (float) first.getWidth() - 8.0f,
+                                                  juce::jmin ((float) first.getHeight() * 0.7f, 16.0f));
+
+    for (auto& button : moduleButtons)
+        button->getProperties().set (CaptionFit::captionHeightProperty, height);
 }

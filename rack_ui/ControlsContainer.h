@@ -41,6 +41,9 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
 private:
+    /** Gives every module button the one caption height at which all their names fit. */
+    void shareCaptionHeight();
+
     std::vector<std::unique_ptr<juce::TextButton>> moduleButtons;
     juce::DrawableButton loadButton{"load", juce::DrawableButton::ImageFitted};
     std::unique_ptr<juce::Component> content;

@@ -4,6 +4,7 @@
 #include "effect_chain/PluginWindow.h"
 #include "library_ui/LookIcons.h"
 #include "library_ui/PresetBrowserLayout.h"
+#include "look/CaptionFit.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
 #include "plugin_base/InternalPlugin.h"
@@ -56,8 +57,10 @@ void EffectSelector::paint (juce::Graphics& g)
 
     if (text == "Effect" || text == " - ")
     {
-        g.setFont (juce::Font ((float) std::max (1, h - 2)));
-        g.drawText (text, area, juce::Justification::centredLeft, false);
+        // Plain and as large as the selector allows, but whole: a narrow panel's selector showed "Effe".
+        const juce::Font font ((float) std::max (1, h - 2));
+        const auto box = area.toFloat().expanded (0.0f, 1.0f);
+        CaptionFit::fit (font, text, box, font.getHeight()).draw (g, font, box, juce::Justification::centredLeft);
     }
     else
     {

@@ -27,6 +27,16 @@ std::vector<Installed>& installed()
 
 std::unique_ptr<juce::Component> RackOwnerViews::createModule (int) { return nullptr; }
 
+juce::String RackOwnerViews::displayNameOf (const juce::String& ownerLabel, const juce::String& chainName)
+{
+    return ownerLabel.trim().isNotEmpty() ? ownerLabel : chainName;
+}
+
+juce::String RackOwnerViews::displayNameOf (const EffectsHost& chain)
+{
+    return displayNameOf (chain.getOwnerName(), chain.getName());
+}
+
 std::vector<std::unique_ptr<juce::Component>> RackOwnerViews::createDefaultRows (EffectsHost& chain)
 {
     std::vector<std::unique_ptr<juce::Component>> rows;

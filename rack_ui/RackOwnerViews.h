@@ -33,6 +33,12 @@ public:
         chain goes. */
     static void install (EffectsHost& chain, std::shared_ptr<RackOwnerViews> views);
 
+    /** The name a DJ reads for the chain's owner ("Sampler 2"): its owner label, or the chain's own
+        name when it has none. The chain's name itself ("Sampler1") stays internal: stored rack
+        choices and states refer to it. */
+    static juce::String displayNameOf (const juce::String& ownerLabel, const juce::String& chainName);
+    static juce::String displayNameOf (const EffectsHost& chain);
+
     /** The views installed for the chain, or the plain ones. */
     static RackOwnerViews& forChain (EffectsHost& chain);
 };

@@ -65,7 +65,8 @@ std::unique_ptr<juce::Component> SamplePlayerRackViews::makeModule (int moduleIn
     switch (moduleIndex)
     {
         case SamplePlayerEffectsHost::mixingModule:
-            return std::make_unique<AudioNodeUI> (shown.getAudioNode(), shown.getChain().getName());
+            return std::make_unique<AudioNodeUI> (shown.getAudioNode(),
+                                                  RackOwnerViews::displayNameOf (shown.getChain()));
 
         case SamplePlayerEffectsHost::transportModule:
             return std::make_unique<SamplePlayerUI> (&shown);
@@ -102,7 +103,7 @@ std::vector<std::unique_ptr<juce::Component>> SamplePlayerRackViews::createDefau
 
     std::vector<std::unique_ptr<juce::Component>> rows;
     rows.push_back (std::make_unique<SimpleHolder> (
-        std::make_unique<AudioNodeUI> (shown->getAudioNode(), shown->getChain().getName())));
+        std::make_unique<AudioNodeUI> (shown->getAudioNode(), RackOwnerViews::displayNameOf (shown->getChain()))));
     rows.push_back (std::make_unique<SimpleHolder> (std::make_unique<SamplePlayerUI> (shown)));
 
     // The plain rows: the controls container, then one effect row per slot.

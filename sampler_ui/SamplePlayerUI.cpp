@@ -1,6 +1,7 @@
 #include "sampler_ui/SamplePlayerUI.h"
 
 #include "core/CustomPlayHead.h"
+#include "look/CaptionFit.h"
 #include "look/IconSet.h"
 #include "look/Palette.h"
 #include "sampler/SamplePlayer.h"
@@ -334,13 +335,17 @@ void PlayModeToggle::paint (Graphics& g)
     g.drawRoundedRectangle (1.0f, 1.0f, (float) w - 2.0f, (float) h - 2.0f, 4.0f, 1.5f);
 
     const auto text = findColour (Palette::textColourId);
-    g.setColour (text);
-    g.setFont (Font (12.0f, Font::italic));
-    g.drawText ("mode", Rectangle<int> (0, 0, w, 20), Justification::centred, true);
-
     auto* p = player.get();
     if (p == nullptr)
         return;
+
+    // The module writes "mode" above the toggle; inside it the current mode is named, which its
+    // picture alone does not tell (an arrow for Sample, a bracket for Drum).
+    const Font font (12.0f, Font::italic);
+    const auto captionBox = Rectangle<int> (2, 0, w - 4, 20).toFloat();
+    g.setColour (text);
+    CaptionFit::fit (font, SamplerViewMaths::playModeCaption (p->getPlayMode()), captionBox, 12.0f)
+        .draw (g, font, captionBox);
 
     const auto y = (float) (2 * h / 3);
     const auto iconArea =

@@ -99,4 +99,11 @@ TransportLights transportLights (bool playing, bool recording, int stateCode) no
 {
     return {playing, !playing, !recording, !(stateCode == 6 && playing)};
 }
+
+juce::String playModeCaption (int playMode)
+{
+    // The names of the play-mode tooltip, in the player's mode order.
+    static const char* const names[] = {"Loop", "Sample", "Drum", "Track"};
+    return juce::isPositiveAndBelow (playMode, 4) ? juce::String (names[playMode]) : juce::String();
+}
 } // namespace SamplerViewMaths

@@ -61,4 +61,8 @@ struct TransportLights
     bool play, stop, record, stack;
 };
 TransportLights transportLights (bool playing, bool recording, int stateCode) noexcept;
+
+/** The caption inside the play-mode toggle: the name of the current mode (0 Loop, 1 Sample, 2 Drum,
+    3 Track), since the module already labels the toggle "mode" above it; empty for any other value. */
+juce::String playModeCaption (int playMode);
 } // namespace SamplerViewMaths

@@ -1,5 +1,6 @@
 #include "widgets/KW_Button.h"
 
+#include "look/CaptionFit.h"
 #include "look/PaintHelpers.h"
 #include "look/Palette.h"
 #include "parameters/ParameterAutomator.h"
@@ -255,7 +256,10 @@ void KW_Button::paint (Graphics& g)
     {
         const auto own = getOwnColour (*this, Palette::textColourId);
         g.setColour (Colour (c.getHue(), c.getSaturation(), own.getBrightness(), c.getFloatAlpha()));
-        g.setFont (Font (10.0f));
-        g.drawText (p->getName (10), Rectangle<int> (m / 2, m / 2, w - m, h - m), Justification (36), true);
+        // Small fixed boxes (a 20-pixel toggle, a mute button in a narrow strip) shrink or wrap the
+        // name rather than cut it to an ellipsis that nobody can read.
+        const Font font (10.0f);
+        const auto box = Rectangle<int> (m / 2, m / 2, w - m, h - m).toFloat();
+        CaptionFit::fit (font, p->getName (10), box, 10.0f).draw (g, font, box);
     }
 }

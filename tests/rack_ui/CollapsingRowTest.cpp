@@ -92,6 +92,38 @@ TEST_F (CollapsingRowFixture, ControlsContainerListsModulesShowsOneAndGoesBack)
     parent.removeChildComponent (&container);
 }
 
+TEST_F (CollapsingRowFixture, ModuleListDrawsAllItsCaptionsAtOneSizeThatFitsEach)
+{
+    // A deck's list: a long and a short name side by side came out at very different sizes.
+    auto modules = std::make_shared<NamedModules> (0);
+    modules->names = {"Deck Control", "Slicer", "Loop Roll", "Effects Rack", "Cues", "Scratching"};
+    RackOwnerViews::install (*chain, modules);
+    ControlsContainer container (chain.get());
+
+    for (const auto& size : {juce::Point<int> (120, 150), juce::Point<int> (120, 200)})
+    {
+        container.setSize (size.x, size.y);
+        SCOPED_TRACE (size.toString());
+
+        const auto fontOf = [&] (int i)
+        {
+            auto& button = container.getModuleButton (i);
+            return sheet.getTextButtonFont (button, button.getHeight());
+        };
+
+        for (int i = 0; i < container.getNumModuleButtons(); ++i)
+        {
+            auto& button = container.getModuleButton (i);
+            EXPECT_FLOAT_EQ (fontOf (i).getHeight(), fontOf (0).getHeight()) << button.getButtonText();
+            EXPECT_LE (fontOf (i).getStringWidthFloat (button.getButtonText()), (float) button.getWidth() - 8.0f)
+                << button.getButtonText() << " fits on one line";
+            EXPECT_LE (fontOf (i).getHeight(), (float) button.getHeight() * 0.7f);
+        }
+    }
+
+    renderToPng (container, "controls_container_deck_names");
+}
+
 TEST_F (CollapsingRowFixture, AContainerWithoutAChainOrModulesShowsOnlyItsCard)
 {
     ControlsContainer container (nullptr);

@@ -1,4 +1,5 @@
 #include "rack_ui/RackLayout.h"
+#include "rack_ui/RackOwnerViews.h"
 
 #include <gtest/gtest.h>
 
@@ -225,4 +226,22 @@ TEST (RackLayout, RowStripAndEditorRows)
     EXPECT_EQ (row.maxWidth, 600);
     EXPECT_EQ (row.maxHeight, 400);
     EXPECT_EQ (RackLayout::editorRow (300, 200, 250).size.getWidth(), 570);
+}
+
+TEST (RackOwnerNames, DjsReadTheOwnerLabelAndTheChainNameOnlyWithoutOne)
+{
+    struct Case
+    {
+        const char *owner, *chain, *shown;
+    };
+    const Case cases[] = {
+        {"Sampler 2", "Sampler1", "Sampler 2"}, // a player: its one-based label, not the stored name
+        {"Turntable 1", "Turntable 1", "Turntable 1"},
+        {"", "Effects Host", "Effects Host"}, // a chain nobody labelled
+        {"  ", "Effects Host", "Effects Host"},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (RackOwnerViews::displayNameOf (c.owner, c.chain), juce::String (c.shown))
+            << c.owner << "/" << c.chain;
 }

@@ -84,7 +84,7 @@ TEST_F (PlayerRackViewsTest, EachModuleIndexMakesItsViewForThePlayerNamedAfterTh
             auto* mixing = dynamic_cast<AudioNodeUI*> (&c);
             return mixing != nullptr
                    && mixing->getPanKnob().getMidiParam()->getValueObject() == strip.getPanParam().getValueObject()
-                   && mixing->getLabel().getText() == player->getChain().getName();
+                   && mixing->getLabel().getText() == "Sampler 1"; // as the card beside it, not "Sampler0"
         },
         [&] (juce::Component& c)
         {
@@ -155,8 +155,19 @@ TEST_F (PlayerRackViewsTest, TheRackStartsWithStripTransportControlsAndOneRowPer
 
     auto* mixing = dynamic_cast<SimpleHolder*> (rows[0].get());
     ASSERT_NE (mixing, nullptr);
-    EXPECT_NE (dynamic_cast<AudioNodeUI*> (mixing->getChild()), nullptr);
+    auto* strip = dynamic_cast<AudioNodeUI*> (mixing->getChild());
+    ASSERT_NE (strip, nullptr);
     EXPECT_EQ (mixing->getWidth(), 100) << "the holder takes the strip's size";
+
+    // The strip shows the name the rack's cards show; the chain keeps its stored internal name.
+    const auto storedName = chain.getName();
+    player->setIndex (1);
+    auto renamed = views().createDefaultRows (chain);
+    auto* renamedStrip = dynamic_cast<AudioNodeUI*> (dynamic_cast<SimpleHolder&> (*renamed[0]).getChild());
+    ASSERT_NE (renamedStrip, nullptr);
+    EXPECT_EQ (renamedStrip->getLabel().getText(), "Sampler 2");
+    EXPECT_EQ (chain.getName(), storedName);
+    EXPECT_NE (storedName, "Sampler 2");
 
     auto* transport = dynamic_cast<SimpleHolder*> (rows[1].get());
     ASSERT_NE (transport, nullptr);

@@ -1,5 +1,7 @@
 #include "sampler_ui/SamplerViewMaths.h"
 
+#include "sampler/SamplePlayer.h"
+
 #include <gtest/gtest.h>
 
 using namespace SamplerViewMaths;
@@ -138,4 +140,22 @@ TEST (SamplerViewMaths, RecordAndStackLightWhileIdleAndPlayWhilePlaying)
         EXPECT_EQ (l.record, c.lights.record) << c.state;
         EXPECT_EQ (l.stack, c.lights.stack) << c.state;
     }
+}
+
+TEST (SamplerViewMaths, ThePlayModeToggleNamesTheCurrentModeNotItsOwnLabel)
+{
+    // The module writes "mode" above the toggle; the toggle says which mode the player is in.
+    struct Case
+    {
+        int mode;
+        const char* caption;
+    };
+    const Case cases[] = {{SamplePlayer::loopMode, "Loop"},
+                          {SamplePlayer::sampleMode, "Sample"},
+                          {SamplePlayer::drumMode, "Drum"},
+                          {SamplePlayer::trackMode, "Track"},
+                          {-1, ""},
+                          {4, ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ (playModeCaption (c.mode), juce::String (c.caption)) << c.mode;
 }
