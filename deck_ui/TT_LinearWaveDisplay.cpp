@@ -124,8 +124,7 @@ void TT_LinearWaveDisplay::timerCallback()
     const auto next = intervalFor (bpm, getTimerInterval());
     if (next != getTimerInterval())
         startTimer (next);
-    pictureStale = true;
-    repaint();
+    showDeckMoved();
 }
 
 void TT_LinearWaveDisplay::resized()
@@ -294,7 +293,8 @@ void TT_LinearWaveDisplay::paint (Graphics& g)
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
     const auto accent = findColour (Palette::accentColourId);
     const auto pw = jmax (1, roundToInt ((float) w * scale)), ph = jmax (1, roundToInt ((float) h * scale));
-    if (pictureStale || picture.isNull() || picture.getWidth() != pw || picture.getHeight() != ph
+    // Off the screen no timer ticks, and a paint is a one-off render that shows the deck as it is.
+    if (pictureStale || !isShowing() || picture.isNull() || picture.getWidth() != pw || picture.getHeight() != ph
         || pictureScale != scale || pictureBackground != background || pictureAccent != accent)
     {
         renderPicture (*d, background, scale);
@@ -303,6 +303,7 @@ void TT_LinearWaveDisplay::paint (Graphics& g)
         pictureBackground = background;
         pictureAccent = accent;
     }
+    g.setOpacity (1.0f); // an image takes the current colour's alpha as its opacity
     g.drawImage (picture, getLocalBounds().toFloat());
 
     if (dragOver)

@@ -76,6 +76,13 @@ public:
     /** Where the speed band lies in the image: left of the centre for forward play. */
     static juce::Rectangle<float> speedBand (float speed, int imageWidth, int imageHeight) noexcept;
 
+    /** What each timer tick does: the deck has moved, so the next paint draws it afresh. */
+    void showDeckMoved()
+    {
+        pictureStale = true;
+        repaint();
+    }
+
     MiniView& getLowerMiniView() noexcept { return lower; }
     bool isDragOver() const noexcept { return dragOver; }
 

@@ -379,11 +379,26 @@ void AP_Layout::paintOverChildren (juce::Graphics& g)
 
     const auto inParent = getBounds().getCentre().toFloat();
     const auto centre = inParent + (displayCentre() - inParent) * 0.5f;
-    juce::ColourGradient glare (
-        juce::Colours::white.withAlpha ((juce::uint8) 18), centre,
-        backgroundColour.withAlpha ((juce::uint8) 168).withMultipliedBrightness (0.75f).withRotatedHue (0.3f),
-        centre + inParent, true);
-    glare.addColour (0.3, backgroundColour.withRotatedHue (0.25f).withAlpha ((juce::uint8) 0));
-    g.setGradientFill (glare);
-    g.fillAll();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto pw = juce::jmax (1, juce::roundToInt ((float) getWidth() * scale));
+    const auto ph = juce::jmax (1, juce::roundToInt ((float) getHeight() * scale));
+    if (glare.isNull() || glare.getWidth() != pw || glare.getHeight() != ph || glareScale != scale
+        || glareCentre != centre || glareColour != backgroundColour)
+    {
+        glare = juce::Image (juce::Image::ARGB, pw, ph, true);
+        juce::Graphics picture (glare);
+        picture.addTransform (juce::AffineTransform::scale (scale));
+        juce::ColourGradient gradient (
+            juce::Colours::white.withAlpha ((juce::uint8) 18), centre,
+            backgroundColour.withAlpha ((juce::uint8) 168).withMultipliedBrightness (0.75f).withRotatedHue (0.3f),
+            centre + inParent, true);
+        gradient.addColour (0.3, backgroundColour.withRotatedHue (0.25f).withAlpha ((juce::uint8) 0));
+        picture.setGradientFill (gradient);
+        picture.fillAll();
+        glareScale = scale;
+        glareCentre = centre;
+        glareColour = backgroundColour;
+    }
+    g.setOpacity (1.0f); // the shade above leaves a translucent colour, which images take as their opacity
+    g.drawImage (glare, getLocalBounds().toFloat());
 }

@@ -123,6 +123,12 @@ private:
     juce::TextButton debugMarker{"DEBUG"};
     juce::Point<float> naturalSize;
     std::unique_ptr<juce::TooltipWindow> tooltips;
+    // The glare laid over the bar and its content, drawn once per size, place on the display and
+    // colour: every repaint of any view inside the bar blends it in again.
+    juce::Image glare;
+    juce::Point<float> glareCentre;
+    juce::Colour glareColour;
+    float glareScale = 0.0f;
     bool layingOut = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AP_Layout)

@@ -31,7 +31,8 @@
 // for the processor meanwhile; the audio work does not (it has its own thread in the program).
 //
 // WholeEditorFrame is an upper bound: each iteration plays a sixtieth of a second (not timed), then,
-// timed, rebuilds the pads' level shapes and paints the whole editor, every view every frame.
+// timed, does what the views' timers do (the pads' level shapes, the deck view's fresh picture) and
+// paints the whole editor, every view every frame.
 
 namespace
 {
@@ -136,8 +137,8 @@ struct PlayingEditor
         auto* view = frame != nullptr ? dynamic_cast<GravikEditor*> (frame->getTopBar().getContent()) : nullptr;
         if (view != nullptr)
         {
-            auto& waveform = dynamic_cast<TT_LinearWaveDisplay&> (view->getWaveformView());
-            pump ([&] { return waveform.getLowerMiniView().getOpenIndex() == 0; }, 10000);
+            waveform = dynamic_cast<TT_LinearWaveDisplay*> (&view->getWaveformView());
+            pump ([&] { return waveform->getLowerMiniView().getOpenIndex() == 0; }, 10000);
         }
         collectPads (*editor, pads);
         playFor ((int) rate);
@@ -170,6 +171,7 @@ struct PlayingEditor
     std::unique_ptr<GravikProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::Array<SamplerPad*> pads;
+    TT_LinearWaveDisplay* waveform = nullptr;
     juce::AudioBuffer<float> block{4, blockSize};
     juce::MidiBuffer midi;
 };
@@ -187,6 +189,8 @@ void WholeEditorFrame (benchmark::State& state)
         const auto start = threadSeconds();
         for (auto* pad : playing.pads)
             pad->rebuildLevelShape();
+        if (playing.waveform != nullptr)
+            playing.waveform->showDeckMoved();
         {
             juce::Graphics g (frame);
             editor.paintEntireComponent (g, false);

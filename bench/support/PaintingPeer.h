@@ -25,6 +25,8 @@ public:
 
     ~PaintingPeer() override { stopTimer(); }
 
+    /** Whether anything was invalidated since the last frame. */
+    bool hasPendingRepaints() const noexcept { return !regions.isEmpty(); }
     int getFramesPainted() const noexcept { return framesPainted; }
     double getPixelsPainted() const noexcept { return pixelsPainted; }
     void resetCounts() noexcept

@@ -1,3 +1,4 @@
+#include "bench/support/PaintingPeer.h"
 #include "deck_ui/TT_LinearWaveDisplay.h"
 #include "tests/deck_ui/DeckViewFixture.h"
 #include "tests/support/ShownMessages.h"
@@ -160,5 +161,51 @@ TEST_F (DeckWaveformView, PanelsCloseAndTheViewTurnsInertWhenTheDeckGoes)
 
     view->filesDropped ({"/tmp/nothing.wav"}, 1, 1); // ignored
     view.reset();
+}
+bool sameImage (const juce::Image& a, const juce::Image& b)
+{
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                return false;
+    return true;
+}
+
+TEST_F (DeckWaveformView, ShowsWhereTheDeckIsAfterEachTickOnScreenAndAtEveryPaintOffScreen)
+{
+    playTrack();
+    auto view = makeView (*deck);
+    view->setSize (600, 200);
+    auto snapshot = [&]
+    {
+        juce::Image image (juce::Image::ARGB, 600, 200, true);
+        juce::Graphics g (image);
+        view->paint (g);
+        return image;
+    };
+
+    const auto offScreen = snapshot();
+    runBlocks (samplesPerMeasure() / 2);
+    EXPECT_FALSE (sameImage (offScreen, snapshot())) << "a render off the screen shows the deck as it is";
+
+    gravik::bench::PaintingWindow window (60);
+    window.setSize (600, 200);
+    window.addAndMakeVisible (*view);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    ASSERT_TRUE (view->isShowing());
+    auto* peer = window.getPaintingPeer();
+    ASSERT_NE (peer, nullptr);
+
+    const auto before = snapshot();
+    runBlocks (samplesPerMeasure() / 2);
+    peer->performAnyPendingRepaintsNow();
+    view->showDeckMoved();
+    EXPECT_TRUE (peer->hasPendingRepaints());
+    EXPECT_FALSE (sameImage (before, snapshot())) << "a tick draws the deck where it has moved to";
+
+    window.removeFromDesktop();
+    window.removeChildComponent (view.get());
+    player->setLinkedDeck (nullptr);
 }
 } // namespace DeckWaveformViewTests

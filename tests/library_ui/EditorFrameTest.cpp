@@ -191,15 +191,19 @@ TEST_F (EditorFrame, ADisabledProcessorIsShadedOnlyWhenEnabledIsExactlyZero)
     auto processor = makeProcessor (juce::AudioProcessor::wrapperType_VST3);
     AP_Layout bar (new PlainView (300, 120), processor.get());
     const auto viewPixel = [&] { return gravik::test::render (bar).getPixelAt (150, 80); };
+    const auto barPixel = [&] { return gravik::test::render (bar).getPixelAt (150, 2); };
 
     const auto on = viewPixel();
+    const auto barOn = barPixel();
     processor->getEnabledParam().setPlainValue (0.5f);
     EXPECT_EQ (viewPixel(), on);
     processor->getEnabledParam().setPlainValue (0.0f);
     const auto shaded = viewPixel();
     EXPECT_NE (shaded, on);
+    EXPECT_EQ (barPixel(), barOn) << "the bar's own row and its glare stay as they were";
     processor->getLiveParam().setPlainValue (1.0f);
     EXPECT_NE (viewPixel(), shaded) << "lighter shade while live";
+    EXPECT_EQ (barPixel(), barOn);
     renderToPng (bar, "top_bar_disabled_live");
 }
 

@@ -1,5 +1,7 @@
 #include "sampler_ui/SamplerPad.h"
 
+#include "bench/support/PaintingPeer.h"
+
 #include "effect_chain/EffectsHost.h"
 #include "effect_chain/KnownPlugins.h"
 #include "look/StyleSheet.h"
@@ -261,5 +263,46 @@ TEST_F (SamplerPadTest, RendersPlayingRecordingAndEmptyPadsAndTheirContainer)
     container.setSize (380, 140);
     EXPECT_EQ (container.getPad (2)->getBounds(), juce::Rectangle<int> (251, 15, 123, 120));
     renderInPanel (container, "sampler_pads_container");
+}
+TEST_F (SamplerPadTest, ItsTimerRedrawsAPlayingPadEveryTickAndAnIdlePadOnlyWhenItChanged)
+{
+    gravik::bench::PaintingWindow window (60);
+    window.setSize (100, 100);
+    window.addAndMakeVisible (*pad);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    auto* peer = window.getPaintingPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (pad->isShowing());
+
+    const auto redrawsOnTick = [&]
+    {
+        peer->performAnyPendingRepaintsNow();
+        pad->timerCallback();
+        return peer->hasPendingRepaints();
+    };
+
+    redrawsOnTick();
+    EXPECT_FALSE (redrawsOnTick()) << "an idle pad rests";
+    player->setArmToRecord (true);
+    EXPECT_TRUE (redrawsOnTick()) << "an empty pad shows that it is armed";
+    EXPECT_FALSE (redrawsOnTick());
+    player->setArmToRecord (false);
+    EXPECT_TRUE (redrawsOnTick());
+
+    loadLoop();
+    player->playFrom (-1.0, 1.0f);
+    runFor (blockSize);
+    ASSERT_TRUE (player->isPlaying());
+    redrawsOnTick();
+    EXPECT_TRUE (redrawsOnTick()) << "a playing pad's silhouette moves every tick";
+    EXPECT_TRUE (redrawsOnTick());
+
+    player.reset();
+    EXPECT_TRUE (redrawsOnTick()) << "a pad whose player went shows its empty face";
+    EXPECT_FALSE (redrawsOnTick());
+
+    window.removeFromDesktop();
+    window.removeChildComponent (pad.get());
 }
 } // namespace SamplerPadTests
