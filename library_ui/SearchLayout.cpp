@@ -166,14 +166,23 @@ void SearchLayout::RetiredTrees::retire (juce::ValueTree tree)
         return;
 
     trees.push_back (std::move (tree));
-    triggerAsyncUpdate();
+    if (trees.size() > mostKept)
+        trees.erase (trees.begin());
+
+    startTimer (pauseMs);
+}
+
+void SearchLayout::RetiredTrees::timerCallback()
+{
+    stopTimer();
+    trees.clear();
 }
 
 void SearchLayout::showResults()
 {
     resultsShown = true;
 
-    // The views' old tree goes once the new one is on screen, not while it is put there.
+    // The views' old tree goes once the typing pauses, not while the new one is put on screen.
     if (shownTree != resultsTree)
     {
         retiredTrees.retire (shownTree);
