@@ -186,8 +186,9 @@ private:
 //==============================================================================
 /** The search panel's "Preset Search" thread: runs the newest local pass it was given and hands the
     results to the message thread in two steps: the matches as soon as they are found, then the
-    results tree built from them. A newer pass makes the running one give up; the thread waits for
-    work between passes and is never killed.
+    results tree, which it builds from them only once the message thread has taken the matches (or
+    after a short while). A newer pass makes the running one give up; the thread waits for work
+    between passes and is never killed.
 
     Threads: post and stop on the message thread; passes on this thread; delivery on the message
     thread.
