@@ -9,6 +9,8 @@
 #include "online/ApiSettings.h"
 #include "plugin_base/InternalPlugin.h"
 
+#include <utility>
+
 namespace
 {
 const juce::Identifier searchNameId{"name"}, searchIdId{"id"};
@@ -182,13 +184,6 @@ void SearchLayout::showResults()
 {
     resultsShown = true;
 
-    // The views' old tree goes once the typing pauses, not while the new one is put on screen.
-    if (shownTree != resultsTree)
-    {
-        retiredTrees.retire (shownTree);
-        shownTree = resultsTree;
-    }
-
     // Hidden columns would build a row view per record for nothing: they catch up when shown.
     columnsBehind = true;
     if (resultColumns->isVisible())
@@ -201,6 +196,11 @@ void SearchLayout::showResults()
             BrowserResults::findPack (resultsTree.getChildWithName ("packs"), BrowserResults::allPackName));
     }
     table->setRows (allRows);
+
+    // The views' old tree (held here until now) goes once the typing pauses, not while the new one
+    // is put on screen.
+    if (shownTree != resultsTree)
+        retiredTrees.retire (std::exchange (shownTree, resultsTree));
 }
 
 void SearchLayout::columnsTakeResults()
