@@ -92,39 +92,64 @@ LocalLibrarySearch::Entry LocalLibrarySearch::makeEntry (const juce::ValueTree& 
     return entry;
 }
 
-void LocalLibrarySearch::assignKeys (Snapshot& snapshot, KeyIndex& index, size_t first)
+void LocalLibrarySearch::assignKeys (std::vector<Entry>& entries, size_t firstIndex, juce::StringArray& packNames,
+                                     KeyIndex& index)
 {
     // Duplicates within a pack: the first entry of each name and of each id stands for the others.
-    for (auto i = first; i < snapshot.entries.size(); ++i)
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        auto& entry = snapshot.entries[i];
-        const auto pack = index.packs.emplace (entry.packName, snapshot.packNames.size());
+        auto& entry = entries[i];
+        const auto place = (int) (firstIndex + i);
+        const auto pack = index.packs.emplace (entry.packName, packNames.size());
         if (pack.second)
         {
-            snapshot.packNames.add (entry.packName);
+            packNames.add (entry.packName);
             index.firstOfName.emplace_back();
             index.firstOfId.emplace_back();
         }
 
         entry.packIndex = pack.first->second;
-        entry.nameKey = index.firstOfName[(size_t) entry.packIndex].emplace (entry.nameText, (int) i).first->second;
+        entry.nameKey = index.firstOfName[(size_t) entry.packIndex].emplace (entry.nameText, place).first->second;
         entry.idKey = entry.id.isNotEmpty()
-                          ? index.firstOfId[(size_t) entry.packIndex].emplace (entry.id, (int) i).first->second
+                          ? index.firstOfId[(size_t) entry.packIndex].emplace (entry.id, place).first->second
                           : -1;
+    }
+}
+
+void LocalLibrarySearch::Snapshot::append (std::vector<Entry> entries)
+{
+    for (auto& entry : entries)
+    {
+        if (numEntries % entriesPerRun == 0)
+        {
+            auto run = std::make_shared<Run>();
+            run->reserve (entriesPerRun);
+            runs.push_back (std::move (run));
+        }
+        else if (runs.back().use_count() > 1)
+        {
+            runs.back() = std::make_shared<Run> (*runs.back());
+        }
+
+        // Only this snapshot holds its last run now: it is not yet shared with any reader.
+        std::const_pointer_cast<Run> (runs.back())->push_back (std::move (entry));
+        ++numEntries;
     }
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::takeSnapshot (const juce::ValueTree& list,
                                                                                       const juce::File& downloadsFolder)
 {
-    auto snapshot = std::make_shared<Snapshot>();
-    snapshot->entries.reserve ((size_t) list.getNumChildren());
+    std::vector<Entry> entries;
+    entries.reserve ((size_t) list.getNumChildren());
 
     for (const auto& record : list)
-        snapshot->entries.push_back (makeEntry (record, downloadsFolder));
+        entries.push_back (makeEntry (record, downloadsFolder));
 
+    auto snapshot = std::make_shared<Snapshot>();
     KeyIndex index;
-    assignKeys (*snapshot, index, 0);
+    assignKeys (entries, 0, snapshot->packNames, index);
+    snapshot->append (std::move (entries));
     return snapshot;
 }
 
@@ -136,7 +161,7 @@ LocalLibrarySearch::Matches LocalLibrarySearch::find (std::shared_ptr<const Snap
     found.snapshot = snapshot != nullptr ? std::move (snapshot) : std::make_shared<const Snapshot>();
     found.needle = searchText.toLowerCase().toStdString();
 
-    const auto& entries = found.snapshot->entries;
+    const auto& snapshotFound = *found.snapshot;
     const auto& needle = found.needle;
     const auto matches = [&needle] (const Entry& e)
     { return needle.empty() || e.text->find (needle) != std::string::npos; };
@@ -144,11 +169,11 @@ LocalLibrarySearch::Matches LocalLibrarySearch::find (std::shared_ptr<const Snap
     // A text that contains the previous one matches only records that the previous one matched.
     const bool refines = previous != nullptr && previous->completed && previous->snapshot == found.snapshot
                          && needle.find (previous->needle) != std::string::npos;
-    const auto numCandidates = refines ? previous->all.size() : entries.size();
+    const auto numCandidates = refines ? previous->all.size() : snapshotFound.size();
 
     std::vector<int> packSlot ((size_t) found.snapshot->packNames.size(), -1);
     // By key (see Entry): a record of that name, or of that id, is in its pack's list already.
-    std::vector<char> filedNames (entries.size(), 0), filedIds (entries.size(), 0);
+    std::vector<char> filedNames (snapshotFound.size(), 0), filedIds (snapshotFound.size(), 0);
     std::unordered_set<juce::String> stale;
     found.all.reserve (numCandidates);
 
@@ -158,7 +183,7 @@ LocalLibrarySearch::Matches LocalLibrarySearch::find (std::shared_ptr<const Snap
             return found;
 
         const auto index = refines ? previous->all[c] : (int) c;
-        const auto& entry = entries[(size_t) index];
+        const auto& entry = snapshotFound.entry ((size_t) index);
 
         if (!entry.hasPack || !matches (entry))
             continue;
@@ -196,7 +221,7 @@ std::vector<juce::ValueTree> LocalLibrarySearch::rowsOf (const Matches& matches)
     rows.reserve (matches.all.size());
 
     for (const auto index : matches.all)
-        rows.push_back (matches.snapshot->entries[(size_t) index].record);
+        rows.push_back (matches.snapshot->entry ((size_t) index).record);
 
     return rows;
 }
@@ -206,7 +231,7 @@ juce::ValueTree LocalLibrarySearch::buildResults (const Matches& matches, const 
     juce::ValueTree results ("Results");
     auto allRows = BrowserResults::getRows (BrowserResults::getOrCreateAllPack (results));
     auto packs = BrowserResults::getOrCreatePacks (results);
-    const auto& entries = matches.snapshot->entries;
+    const auto& snapshot = *matches.snapshot;
     int counter = 0;
 
     const auto copyInto = [&] (juce::ValueTree& list, const std::vector<int>& indices)
@@ -220,7 +245,7 @@ juce::ValueTree LocalLibrarySearch::buildResults (const Matches& matches, const 
                     return false;
             }
 
-            list.appendChild (entries[(size_t) index].record.createCopy(), nullptr);
+            list.appendChild (snapshot.entry ((size_t) index).record.createCopy(), nullptr);
         }
         return true;
     };
@@ -298,7 +323,16 @@ void LocalLibrarySearch::Source::recordChanged (const juce::ValueTree& treeInRec
     dirty.store (true);
 }
 
-void LocalLibrarySearch::Source::listChanged() { dirty.store (true); }
+void LocalLibrarySearch::Source::listChanged (bool reshaped)
+{
+    if (reshaped)
+    {
+        const juce::ScopedLock sl (changesLock);
+        changes.reshaped = true;
+    }
+
+    dirty.store (true);
+}
 
 void LocalLibrarySearch::Source::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&)
 {
@@ -307,20 +341,23 @@ void LocalLibrarySearch::Source::valueTreePropertyChanged (juce::ValueTree& tree
         recordChanged (tree);
 }
 
-void LocalLibrarySearch::Source::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&)
+void LocalLibrarySearch::Source::valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree& child)
 {
-    // A record added or removed is found by the next snapshot's walk; a child of a record changes it.
-    parent == list ? listChanged() : recordChanged (parent);
+    // A child of a record changes the record.
+    if (parent != list)
+        recordChanged (parent);
+    else
+        listChanged (parent.getChild (parent.getNumChildren() - 1) != child);
 }
 
 void LocalLibrarySearch::Source::valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int)
 {
-    parent == list ? listChanged() : recordChanged (parent);
+    parent == list ? listChanged (true) : recordChanged (parent);
 }
 
 void LocalLibrarySearch::Source::valueTreeChildOrderChanged (juce::ValueTree& parent, int, int)
 {
-    parent == list ? listChanged() : recordChanged (parent);
+    parent == list ? listChanged (true) : recordChanged (parent);
 }
 
 void LocalLibrarySearch::Source::valueTreeRedirected (juce::ValueTree&)
@@ -350,15 +387,72 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::
         dirty.store (false);
     }
 
-    snapshot = update (noted);
+    auto next = updateInPlace (noted);
+    snapshot = next != nullptr ? std::move (next) : update (noted);
     return snapshot;
+}
+
+std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::updateInPlace (const Changes& noted)
+{
+    const auto numRecords = (size_t) list.getNumChildren();
+    if (snapshot == nullptr || keys == nullptr || noted.everything || noted.reshaped
+        || numRecords < sourceRecords.size())
+        return {};
+
+    const auto numBefore = sourceRecords.size();
+    std::vector<std::pair<size_t, Entry>> replaced;
+
+    for (const auto& record : noted.records)
+    {
+        const auto found = std::find (sourceRecords.begin(), sourceRecords.end(), record);
+        if (found == sourceRecords.end())
+            continue; // added since: read with the others added below
+
+        const auto index = (size_t) std::distance (sourceRecords.begin(), found);
+        const auto& previous = snapshot->entry (index);
+        auto entry = makeEntry (record, downloadsFolder);
+
+        if (entry.packName != previous.packName || entry.nameText != previous.nameText || entry.id != previous.id)
+            return {}; // the duplicate keys of other records may follow it
+
+        entry.packIndex = previous.packIndex;
+        entry.nameKey = previous.nameKey;
+        entry.idKey = previous.idKey;
+        replaced.emplace_back (index, std::move (entry));
+    }
+
+    auto next = std::make_shared<Snapshot> (*snapshot);
+    copiedLast = (int) replaced.size();
+
+    for (auto& [index, entry] : replaced)
+    {
+        auto& run = next->runs[index / Snapshot::entriesPerRun];
+        if (run == snapshot->runs[index / Snapshot::entriesPerRun])
+            run = std::make_shared<Snapshot::Run> (*run);
+
+        // The copy belongs to the new snapshot alone until it is handed out.
+        (*std::const_pointer_cast<Snapshot::Run> (run))[index % Snapshot::entriesPerRun] = std::move (entry);
+    }
+
+    std::vector<Entry> added;
+    for (auto i = numBefore; i < numRecords; ++i)
+    {
+        const auto record = list.getChild ((int) i);
+        added.push_back (makeEntry (record, downloadsFolder));
+        sourceRecords.push_back (record);
+    }
+
+    copiedLast += (int) added.size();
+    assignKeys (added, numBefore, next->packNames, *keys);
+    next->append (std::move (added));
+    return next;
 }
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::update (const Changes& noted)
 {
-    auto next = std::make_shared<Snapshot>();
     const auto numRecords = (size_t) list.getNumChildren();
-    next->entries.reserve (numRecords);
+    std::vector<Entry> entries;
+    entries.reserve (numRecords);
     std::vector<juce::ValueTree> nextRecords;
     nextRecords.reserve (numRecords);
 
@@ -367,10 +461,8 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::
     { return std::find (noted.records.begin(), noted.records.end(), record) != noted.records.end(); };
 
     // The records keep their order: each is looked for where the walk over the previous ones stands,
-    // or a little further on when records before it were removed. The previous keys still hold while
-    // records are only added at the end and the kept ones keep their pack, name and id.
-    bool keysHold = numBefore > 0 && keys != nullptr;
-    size_t before = 0, kept = 0;
+    // or a little further on when records before it were removed.
+    size_t before = 0;
     copiedLast = 0;
 
     for (size_t i = 0; i < numRecords; ++i)
@@ -385,52 +477,27 @@ std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::
                 break;
             }
 
-        if (found == numBefore)
+        if (found < numBefore && !changed (record))
         {
-            keysHold = keysHold && before == numBefore;
-            next->entries.push_back (makeEntry (record, downloadsFolder));
-            ++copiedLast;
+            entries.push_back (snapshot->entry (found));
         }
         else
         {
-            const auto& previous = snapshot->entries[found];
-            keysHold = keysHold && found == before;
-            before = found + 1;
-            ++kept;
-
-            if (!changed (record))
-            {
-                next->entries.push_back (previous);
-            }
-            else
-            {
-                auto entry = makeEntry (record, downloadsFolder);
-                ++copiedLast;
-                keysHold = keysHold && entry.packName == previous.packName && entry.nameText == previous.nameText
-                           && entry.id == previous.id;
-                entry.packIndex = previous.packIndex;
-                entry.nameKey = previous.nameKey;
-                entry.idKey = previous.idKey;
-                next->entries.push_back (std::move (entry));
-            }
+            entries.push_back (makeEntry (record, downloadsFolder));
+            ++copiedLast;
         }
+
+        if (found < numBefore)
+            before = found + 1;
 
         nextRecords.push_back (record);
     }
 
-    keysHold = keysHold && before == numBefore;
-
-    if (keysHold)
-    {
-        next->packNames = snapshot->packNames;
-        assignKeys (*next, *keys, kept);
-    }
-    else
-    {
-        keys = std::make_unique<KeyIndex>();
-        assignKeys (*next, *keys, 0);
-    }
-
+    // Records moved or removed: every key is worked out again.
+    auto next = std::make_shared<Snapshot>();
+    keys = std::make_unique<KeyIndex>();
+    assignKeys (entries, 0, next->packNames, *keys);
+    next->append (std::move (entries));
     sourceRecords = std::move (nextRecords);
     return next;
 }

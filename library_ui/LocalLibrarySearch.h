@@ -52,11 +52,23 @@ public:
     };
 
     /** The records with their pack and duplicate keys worked out once, so that a pass only compares
-        numbers. */
+        numbers. The entries are kept in runs that later snapshots share while none of their records
+        changed: bringing a snapshot up to date copies the runs that did, not every entry. */
     struct Snapshot
     {
-        std::vector<Entry> entries;
+        static constexpr size_t entriesPerRun = 256;
+        using Run = std::vector<Entry>;
+
+        std::vector<std::shared_ptr<const Run>> runs; // full runs, the last one possibly not
         juce::StringArray packNames;
+
+        size_t size() const noexcept { return numEntries; }
+        const Entry& entry (size_t index) const { return (*runs[index / entriesPerRun])[index % entriesPerRun]; }
+
+        /** Appends entries, filling up the last run (a copy of it, when other snapshots share it). */
+        void append (std::vector<Entry> entries);
+
+        size_t numEntries = 0;
     };
 
     /** Copies the list's records (the caller may read the list: the message thread, or a thread that
@@ -145,16 +157,21 @@ public:
         struct Changes
         {
             std::vector<juce::ValueTree> records; // records whose properties or children changed
+            bool reshaped = false;                // records removed, moved, or added before the end
             bool everything = false;              // too many to list, or the list was replaced
         };
 
         void recordChanged (const juce::ValueTree& treeInRecord);
-        void listChanged();
+        void listChanged (bool reshaped);
         void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier&) override;
         void valueTreeChildAdded (juce::ValueTree& parent, juce::ValueTree&) override;
         void valueTreeChildRemoved (juce::ValueTree& parent, juce::ValueTree&, int) override;
         void valueTreeChildOrderChanged (juce::ValueTree& parent, int, int) override;
         void valueTreeRedirected (juce::ValueTree&) override;
+        /** Only records changed or added at the end, and no pack, name or id changed: the runs of the
+            others are kept as they are. Null when the changes are of another kind. */
+        std::shared_ptr<const Snapshot> updateInPlace (const Changes& changes);
+        /** A walk over the list that keeps the entries of the records that did not change. */
         std::shared_ptr<const Snapshot> update (const Changes& changes);
 
         const juce::ValueTree list;
@@ -178,8 +195,9 @@ public:
 private:
     /** Entries for records, with no keys yet. */
     static Entry makeEntry (const juce::ValueTree& record, const juce::File& downloadsFolder);
-    /** Works out the keys of the entries from the first one on, going on from the index. */
-    static void assignKeys (Snapshot& snapshot, KeyIndex& index, size_t first);
+    /** Works out the keys of entries that follow the index's entries (the first at firstIndex). */
+    static void assignKeys (std::vector<Entry>& entries, size_t firstIndex, juce::StringArray& packNames,
+                            KeyIndex& index);
 
     LocalLibrarySearch() = delete;
 };

@@ -9,6 +9,8 @@
 #include "online/ApiSettings.h"
 #include "plugin_base/InternalPlugin.h"
 
+#include <utility>
+
 namespace
 {
 const juce::Identifier searchNameId{"name"}, searchIdId{"id"};
@@ -166,19 +168,21 @@ void SearchLayout::RetiredTrees::retire (juce::ValueTree tree)
         return;
 
     trees.push_back (std::move (tree));
-    triggerAsyncUpdate();
+    if (trees.size() > mostKept)
+        trees.erase (trees.begin());
+
+    startTimer (pauseMs);
+}
+
+void SearchLayout::RetiredTrees::timerCallback()
+{
+    stopTimer();
+    trees.clear();
 }
 
 void SearchLayout::showResults()
 {
     resultsShown = true;
-
-    // The views' old tree goes once the new one is on screen, not while it is put there.
-    if (shownTree != resultsTree)
-    {
-        retiredTrees.retire (shownTree);
-        shownTree = resultsTree;
-    }
 
     // Hidden columns would build a row view per record for nothing: they catch up when shown.
     columnsBehind = true;
@@ -192,6 +196,11 @@ void SearchLayout::showResults()
             BrowserResults::findPack (resultsTree.getChildWithName ("packs"), BrowserResults::allPackName));
     }
     table->setRows (allRows);
+
+    // The views' old tree (held here until now) goes once the typing pauses, not while the new one
+    // is put on screen.
+    if (shownTree != resultsTree)
+        retiredTrees.retire (std::exchange (shownTree, resultsTree));
 }
 
 void SearchLayout::columnsTakeResults()

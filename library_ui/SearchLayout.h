@@ -148,13 +148,16 @@ private:
     juce::ValueTree resultsTree{"results"}; // message thread; changed under the browser lock
     juce::ValueTree shownTree;              // the results tree the views were last given
 
-    /** Lets go of results trees that no view shows any more once the latest results are on screen: a
-        tree of twenty thousand records takes longer to take apart than a keystroke may. */
-    struct RetiredTrees : private juce::AsyncUpdater
+    /** Lets go of results trees that no view shows any more once the typing pauses: a tree of twenty
+        thousand records takes longer to take apart than a keystroke may. */
+    struct RetiredTrees : private juce::Timer
     {
-        ~RetiredTrees() override { cancelPendingUpdate(); }
+        static constexpr int pauseMs = 400;   // no tree retired for this long: the typing has paused
+        static constexpr size_t mostKept = 4; // beyond, the oldest goes at once
+
+        ~RetiredTrees() override { stopTimer(); }
         void retire (juce::ValueTree tree);
-        void handleAsyncUpdate() override { trees.clear(); }
+        void timerCallback() override;
         std::vector<juce::ValueTree> trees;
     };
     RetiredTrees retiredTrees;
@@ -183,8 +186,9 @@ private:
 //==============================================================================
 /** The search panel's "Preset Search" thread: runs the newest local pass it was given and hands the
     results to the message thread in two steps: the matches as soon as they are found, then the
-    results tree built from them. A newer pass makes the running one give up; the thread waits for
-    work between passes and is never killed.
+    results tree, which it builds from them only once the message thread has taken the matches (or
+    after a short while). A newer pass makes the running one give up; the thread waits for work
+    between passes and is never killed.
 
     Threads: post and stop on the message thread; passes on this thread; delivery on the message
     thread.

@@ -25,8 +25,11 @@
 // Texts: one that matches nearly nothing, one that matches a tenth, and the broad ones, the empty text
 // (all 10,000 match) and one that matches 9 in 10. Between two timed keystrokes an untimed one types a
 // rare text (or, for the case after a broad text, one that matches 9 in 10). The snapshot of the list
-// is brought up to date once per change of the library, not per keystroke; the keystroke that follows a
-// change of one record pays for that, measured apart.
+// is brought up to date once per change of the library, not per keystroke: the keystroke that follows a
+// change of one record pays for that on the message thread (the record's entry and its run), measured
+// apart. Results trees that the views no longer show are let go when the typing pauses, or beyond four
+// of them the oldest at once after the views took the new results: in a narrow panel that last cost is
+// in the figure, in a wide one (whose table shows the matches first) it is not.
 
 namespace
 {

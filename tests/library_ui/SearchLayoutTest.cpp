@@ -101,10 +101,10 @@ Filing filingOf (const LocalLibrarySearch::Matches& matches)
     Filing filing;
     auto& all = filing[BrowserResults::allPackName];
     for (const auto index : matches.all)
-        all.add (snapshot.entries[(size_t) index].nameText);
+        all.add (snapshot.entry ((size_t) index).nameText);
     for (const auto& pack : matches.packs)
         for (const auto index : pack.rows)
-            filing[snapshot.packNames[pack.packIndex]].add (snapshot.entries[(size_t) index].nameText);
+            filing[snapshot.packNames[pack.packIndex]].add (snapshot.entry ((size_t) index).nameText);
     return filing;
 }
 
@@ -144,7 +144,7 @@ TEST (LocalLibrarySearchRules, TypingOnFindsWhatAFreshSearchFinds)
     // The rows of "All" are the snapshot's records themselves.
     const auto rows = LocalLibrarySearch::rowsOf (acid);
     ASSERT_EQ (rows.size(), acid.all.size());
-    EXPECT_EQ (rows.front(), snapshot->entries[(size_t) acid.all.front()].record);
+    EXPECT_EQ (rows.front(), snapshot->entry ((size_t) acid.all.front()).record);
 }
 
 TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
@@ -170,20 +170,20 @@ TEST (LocalLibrarySearchRules, StaleRecordIsFiledOnceThenLeavesTheList)
     EXPECT_EQ (list.getChild (1)["name"].toString(), "Known"); // has an id: the library's own record
 
     // The list changed: the next snapshot sees it.
-    EXPECT_EQ (source.getSnapshot()->entries.size(), 2u);
+    EXPECT_EQ (source.getSnapshot()->size(), 2u);
 }
 
 /** The snapshot is what a fresh one of the list would be: the same records, texts, packs and keys. */
 void expectSameAsFresh (const LocalLibrarySearch::Snapshot& snapshot, const juce::ValueTree& list, const char* step)
 {
     const auto fresh = LocalLibrarySearch::takeSnapshot (list, {});
-    ASSERT_EQ (snapshot.entries.size(), fresh->entries.size()) << step;
+    ASSERT_EQ (snapshot.size(), fresh->size()) << step;
     EXPECT_EQ (snapshot.packNames, fresh->packNames) << step;
 
-    for (size_t i = 0; i < fresh->entries.size(); ++i)
+    for (size_t i = 0; i < fresh->size(); ++i)
     {
-        const auto& got = snapshot.entries[i];
-        const auto& want = fresh->entries[i];
+        const auto& got = snapshot.entry (i);
+        const auto& want = fresh->entry (i);
         EXPECT_TRUE (got.record.isEquivalentTo (want.record)) << step << ": " << i;
         EXPECT_EQ (*got.text, *want.text) << step << ": " << i;
         EXPECT_EQ (got.hasPack, want.hasPack) << step << ": " << i;
@@ -198,17 +198,19 @@ void expectSameAsFresh (const LocalLibrarySearch::Snapshot& snapshot, const juce
 
 TEST (LocalLibrarySearchRules, ASnapshotAfterAChangeCopiesOnlyWhatChangedAndIsWhatAFreshOneWouldBe)
 {
+    // Enough records for three runs of entries, the last one all but full.
+    constexpr int numRecords = 3 * (int) LocalLibrarySearch::Snapshot::entriesPerRun - 1;
     juce::ValueTree list ("Presets");
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < numRecords; ++i)
     {
-        auto r = record ("Preset " + juce::String (i % 30), "Pack " + juce::String (i % 3), {{"id", i % 35}});
+        auto r = record ("Preset " + juce::String (i % 700), "Pack " + juce::String (i % 3), {{"id", i % 730}});
         r.getOrCreateChildWithName ("asset", nullptr).setProperty ("download_link", "l" + juce::String (i), nullptr);
         list.appendChild (r, nullptr);
     }
 
     LocalLibrarySearch::Source source (list, nullptr, {});
     const auto first = source.getSnapshot();
-    EXPECT_EQ (source.getNumRecordsCopiedLast(), 40);
+    EXPECT_EQ (source.getNumRecordsCopiedLast(), numRecords);
     EXPECT_EQ (source.getSnapshot(), first) << "nothing changed, nothing taken";
 
     list.setProperty ("sorted", true, nullptr);
@@ -222,7 +224,13 @@ TEST (LocalLibrarySearchRules, ASnapshotAfterAChangeCopiesOnlyWhatChangedAndIsWh
     };
 
     const Step steps[] = {
-        {"a property no search reads", [&] { list.getChild (10).setProperty ("comments", "x", nullptr); }, 1},
+        {"properties no search reads",
+         [&]
+         {
+             list.getChild (10).setProperty ("comments", "x", nullptr);
+             list.getChild (600).setProperty ("comments", "y", nullptr);
+         },
+         2},
         {"a name that another of its pack has",
          [&] { list.getChild (5).setProperty ("name", list.getChild (2)["name"], nullptr); }, 1},
         {"the pack of a record", [&] { list.getChild (6).setProperty ("pack", "Moved", nullptr); }, 1},
@@ -276,7 +284,9 @@ TEST (LocalLibrarySearchRules, ASnapshotAfterAChangeCopiesOnlyWhatChangedAndIsWh
     auto previous = first;
     for (const auto& step : steps)
     {
-        const auto kept = previous->entries;
+        std::vector<LocalLibrarySearch::Entry> kept;
+        for (size_t i = 0; i < previous->size(); ++i)
+            kept.push_back (previous->entry (i));
         step.change();
         const auto snapshot = source.getSnapshot();
         ASSERT_NE (snapshot, previous) << step.what;
@@ -285,11 +295,10 @@ TEST (LocalLibrarySearchRules, ASnapshotAfterAChangeCopiesOnlyWhatChangedAndIsWh
             EXPECT_EQ (source.getNumRecordsCopiedLast(), step.copied) << step.what;
 
         // A snapshot that a pass may still read never changes.
-        ASSERT_EQ (previous->entries.size(), kept.size()) << step.what;
+        ASSERT_EQ (previous->size(), kept.size()) << step.what;
         for (size_t i = 0; i < kept.size(); ++i)
-            EXPECT_TRUE (previous->entries[i].record == kept[i].record
-                         && previous->entries[i].nameKey == kept[i].nameKey
-                         && previous->entries[i].text == kept[i].text)
+            EXPECT_TRUE (previous->entry (i).record == kept[i].record && previous->entry (i).nameKey == kept[i].nameKey
+                         && previous->entry (i).text == kept[i].text)
                 << step.what;
         previous = snapshot;
     }
@@ -341,12 +350,12 @@ TEST (LocalLibrarySearchRules, SnapshotsTakenWhileAScannerWritesUnderTheListsLoc
     {
         const auto snapshot = source.getSnapshot();
         // Every key points at an entry of the same pack and name (or id): the snapshot is of one moment.
-        for (size_t i = 0; i < snapshot->entries.size(); ++i)
+        for (size_t i = 0; i < snapshot->size(); ++i)
         {
-            const auto& entry = snapshot->entries[i];
+            const auto& entry = snapshot->entry (i);
             ASSERT_LE ((size_t) entry.nameKey, i);
-            ASSERT_EQ (snapshot->entries[(size_t) entry.nameKey].nameText, entry.nameText);
-            ASSERT_EQ (snapshot->entries[(size_t) entry.nameKey].packName, entry.packName);
+            ASSERT_EQ (snapshot->entry ((size_t) entry.nameKey).nameText, entry.nameText);
+            ASSERT_EQ (snapshot->entry ((size_t) entry.nameKey).packName, entry.packName);
         }
         EXPECT_TRUE (LocalLibrarySearch::find (snapshot, "renamed 1", nullptr).completed);
         ++passes;
