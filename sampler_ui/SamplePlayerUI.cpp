@@ -342,7 +342,7 @@ void PlayModeToggle::paint (Graphics& g)
     // The module writes "mode" above the toggle; inside it the current mode is named, which its
     // picture alone does not tell (an arrow for Sample, a bracket for Drum).
     const Font font (12.0f, Font::italic);
-    const auto captionBox = Rectangle<int> (2, 0, w - 4, 20).toFloat();
+    const auto captionBox = SamplerViewMaths::playModeCaptionBox (w, h).toFloat();
     g.setColour (text);
     CaptionFit::fit (font, SamplerViewMaths::playModeCaption (p->getPlayMode()), captionBox, 12.0f)
         .draw (g, font, captionBox);

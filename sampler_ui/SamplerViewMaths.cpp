@@ -100,6 +100,12 @@ TransportLights transportLights (bool playing, bool recording, int stateCode) no
     return {playing, !playing, !recording, !(stateCode == 6 && playing)};
 }
 
+juce::Rectangle<int> playModeCaptionBox (int width, int height)
+{
+    const auto picture = juce::jmin (height, 2 * height / 3);
+    return {2, 0, juce::jmax (0, width - 4), juce::jlimit (0, 20, height - picture + 4)};
+}
+
 juce::String playModeCaption (int playMode)
 {
     // The names of the play-mode tooltip, in the player's mode order.

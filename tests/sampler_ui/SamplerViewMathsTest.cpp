@@ -159,3 +159,20 @@ TEST (SamplerViewMaths, ThePlayModeToggleNamesTheCurrentModeNotItsOwnLabel)
     for (const auto& c : cases)
         EXPECT_EQ (playModeCaption (c.mode), juce::String (c.caption)) << c.mode;
 }
+
+TEST (SamplerViewMaths, ThePlayModeCaptionKeepsAboveThePictureOfALowToggle)
+{
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> box;
+    };
+    const Case cases[] = {
+        {75, 36, {2, 0, 71, 16}}, // the module at its own size: the picture starts at 12 + 4
+        {75, 60, {2, 0, 71, 20}}, // tall: the band the plain toggle always had
+        {71, 18, {2, 0, 67, 10}}, // the main editor at 600 x 200
+        {3, 2, {2, 0, 0, 5}},     // degenerate, never negative
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (playModeCaptionBox (c.w, c.h), c.box) << c.w << " x " << c.h;
+}
