@@ -344,8 +344,9 @@ void PlayModeToggle::paint (Graphics& g)
     const Font font (12.0f, Font::italic);
     const auto captionBox = SamplerViewMaths::playModeCaptionBox (w, h).toFloat();
     g.setColour (text);
-    CaptionFit::fit (font, SamplerViewMaths::playModeCaption (p->getPlayMode()), captionBox, 12.0f)
-        .draw (g, font, captionBox);
+    if (!captionBox.isEmpty())
+        CaptionFit::fit (font, SamplerViewMaths::playModeCaption (p->getPlayMode()), captionBox, 12.0f)
+            .draw (g, font, captionBox);
 
     const auto y = (float) (2 * h / 3);
     const auto iconArea =

@@ -1,5 +1,7 @@
 #include "sampler_ui/SamplerViewMaths.h"
 
+#include "look/CaptionFit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -102,8 +104,11 @@ TransportLights transportLights (bool playing, bool recording, int stateCode) no
 
 juce::Rectangle<int> playModeCaptionBox (int width, int height)
 {
-    const auto picture = juce::jmin (height, 2 * height / 3);
-    return {2, 0, juce::jmax (0, width - 4), juce::jlimit (0, 20, height - picture + 4)};
+    const auto band = height - juce::jmin (height, 2 * height / 3);
+    if ((float) band < CaptionFit::smallestHeight)
+        return {};
+
+    return {2, 0, juce::jmax (0, width - 4), juce::jmin (20, band + 4)};
 }
 
 juce::String playModeCaption (int playMode)

@@ -67,6 +67,6 @@ TransportLights transportLights (bool playing, bool recording, int stateCode) no
 juce::String playModeCaption (int playMode);
 /** Where that caption goes in a toggle of the given size: the band above the mode's picture (which
     fills the lower two thirds), at most 20 pixels high, so that a low toggle's caption does not run
-    through the picture. */
+    through the picture; empty when that band is too low for a legible caption. */
 juce::Rectangle<int> playModeCaptionBox (int width, int height);
 } // namespace SamplerViewMaths

@@ -170,8 +170,9 @@ TEST (SamplerViewMaths, ThePlayModeCaptionKeepsAboveThePictureOfALowToggle)
     const Case cases[] = {
         {75, 36, {2, 0, 71, 16}}, // the module at its own size: the picture starts at 12 + 4
         {75, 60, {2, 0, 71, 20}}, // tall: the band the plain toggle always had
-        {71, 18, {2, 0, 67, 10}}, // the main editor at 600 x 200
-        {3, 2, {2, 0, 0, 5}},     // degenerate, never negative
+        {75, 21, {2, 0, 71, 11}}, // the lowest toggle with a legible band
+        {71, 18, {}},             // the main editor at 600 x 200: the picture alone
+        {3, 2, {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ (playModeCaptionBox (c.w, c.h), c.box) << c.w << " x " << c.h;
