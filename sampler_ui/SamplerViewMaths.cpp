@@ -111,10 +111,4 @@ juce::Rectangle<int> playModeCaptionBox (int width, int height)
     return {2, 0, juce::jmax (0, width - 4), juce::jmin (20, band + 4)};
 }
 
-juce::String playModeCaption (int playMode)
-{
-    // The names of the play-mode tooltip, in the player's mode order.
-    static const char* const names[] = {"Loop", "Sample", "Drum", "Track"};
-    return juce::isPositiveAndBelow (playMode, 4) ? juce::String (names[playMode]) : juce::String();
-}
 } // namespace SamplerViewMaths

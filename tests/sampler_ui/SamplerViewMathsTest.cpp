@@ -142,24 +142,6 @@ TEST (SamplerViewMaths, RecordAndStackLightWhileIdleAndPlayWhilePlaying)
     }
 }
 
-TEST (SamplerViewMaths, ThePlayModeToggleNamesTheCurrentModeNotItsOwnLabel)
-{
-    // The module writes "mode" above the toggle; the toggle says which mode the player is in.
-    struct Case
-    {
-        int mode;
-        const char* caption;
-    };
-    const Case cases[] = {{SamplePlayer::loopMode, "Loop"},
-                          {SamplePlayer::sampleMode, "Sample"},
-                          {SamplePlayer::drumMode, "Drum"},
-                          {SamplePlayer::trackMode, "Track"},
-                          {-1, ""},
-                          {4, ""}};
-    for (const auto& c : cases)
-        EXPECT_EQ (playModeCaption (c.mode), juce::String (c.caption)) << c.mode;
-}
-
 TEST (SamplerViewMaths, ThePlayModeCaptionKeepsAboveThePictureOfALowToggle)
 {
     struct Case
