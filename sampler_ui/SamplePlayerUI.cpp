@@ -339,13 +339,14 @@ void PlayModeToggle::paint (Graphics& g)
     if (p == nullptr)
         return;
 
-    // The module writes "mode" above the toggle; inside it the current mode is named, which its
-    // picture alone does not tell (an arrow for Sample, a bracket for Drum).
+    // The caption keeps to the band above the mode's picture, so a low toggle's caption does not
+    // run through it.
     const Font font (12.0f, Font::italic);
-    const auto captionBox = Rectangle<int> (2, 0, w - 4, 20).toFloat();
+    const auto captionBox = SamplerViewMaths::playModeCaptionBox (w, h).toFloat();
     g.setColour (text);
-    CaptionFit::fit (font, SamplerViewMaths::playModeCaption (p->getPlayMode()), captionBox, 12.0f)
-        .draw (g, font, captionBox);
+    if (!captionBox.isEmpty())
+        CaptionFit::fit (font, "mode", captionBox, 12.0f)
+            .draw (g, font, captionBox);
 
     const auto y = (float) (2 * h / 3);
     const auto iconArea =

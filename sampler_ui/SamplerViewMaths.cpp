@@ -1,5 +1,7 @@
 #include "sampler_ui/SamplerViewMaths.h"
 
+#include "look/CaptionFit.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -100,10 +102,13 @@ TransportLights transportLights (bool playing, bool recording, int stateCode) no
     return {playing, !playing, !recording, !(stateCode == 6 && playing)};
 }
 
-juce::String playModeCaption (int playMode)
+juce::Rectangle<int> playModeCaptionBox (int width, int height)
 {
-    // The names of the play-mode tooltip, in the player's mode order.
-    static const char* const names[] = {"Loop", "Sample", "Drum", "Track"};
-    return juce::isPositiveAndBelow (playMode, 4) ? juce::String (names[playMode]) : juce::String();
+    const auto band = height - juce::jmin (height, 2 * height / 3);
+    if ((float) band < CaptionFit::smallestHeight)
+        return {};
+
+    return {2, 0, juce::jmax (0, width - 4), juce::jmin (20, band + 4)};
 }
+
 } // namespace SamplerViewMaths

@@ -62,7 +62,8 @@ struct TransportLights
 };
 TransportLights transportLights (bool playing, bool recording, int stateCode) noexcept;
 
-/** The caption inside the play-mode toggle: the name of the current mode (0 Loop, 1 Sample, 2 Drum,
-    3 Track), since the module already labels the toggle "mode" above it; empty for any other value. */
-juce::String playModeCaption (int playMode);
+/** Where that caption goes in a toggle of the given size: the band above the mode's picture (which
+    fills the lower two thirds), at most 20 pixels high, so that a low toggle's caption does not run
+    through the picture; empty when that band is too low for a legible caption. */
+juce::Rectangle<int> playModeCaptionBox (int width, int height);
 } // namespace SamplerViewMaths

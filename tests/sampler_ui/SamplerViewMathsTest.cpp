@@ -142,20 +142,20 @@ TEST (SamplerViewMaths, RecordAndStackLightWhileIdleAndPlayWhilePlaying)
     }
 }
 
-TEST (SamplerViewMaths, ThePlayModeToggleNamesTheCurrentModeNotItsOwnLabel)
+TEST (SamplerViewMaths, ThePlayModeCaptionKeepsAboveThePictureOfALowToggle)
 {
-    // The module writes "mode" above the toggle; the toggle says which mode the player is in.
     struct Case
     {
-        int mode;
-        const char* caption;
+        int w, h;
+        juce::Rectangle<int> box;
     };
-    const Case cases[] = {{SamplePlayer::loopMode, "Loop"},
-                          {SamplePlayer::sampleMode, "Sample"},
-                          {SamplePlayer::drumMode, "Drum"},
-                          {SamplePlayer::trackMode, "Track"},
-                          {-1, ""},
-                          {4, ""}};
+    const Case cases[] = {
+        {75, 36, {2, 0, 71, 16}}, // the module at its own size: the picture starts at 12 + 4
+        {75, 60, {2, 0, 71, 20}}, // tall: the band the plain toggle always had
+        {75, 21, {2, 0, 71, 11}}, // the lowest toggle with a legible band
+        {71, 18, {}},             // the main editor at 600 x 200: the picture alone
+        {3, 2, {}},
+    };
     for (const auto& c : cases)
-        EXPECT_EQ (playModeCaption (c.mode), juce::String (c.caption)) << c.mode;
+        EXPECT_EQ (playModeCaptionBox (c.w, c.h), c.box) << c.w << " x " << c.h;
 }
