@@ -9,6 +9,15 @@
 #define GRAVIK_TIMECODE_SSE 0
 #endif
 
+// Where the compiler can build code for AVX2 and FMA beside the plain code, the processor chooses at
+// run time.
+#if GRAVIK_TIMECODE_SSE && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define GRAVIK_TIMECODE_AVX2 1
+#else
+#define GRAVIK_TIMECODE_AVX2 0
+#endif
+
 /** The noise band of the timecode decoder: a low-pass and then a high-pass on each channel of a
     pair, in place.
 
@@ -103,6 +112,36 @@ public:
             _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
             return high;
         }
+
+#if GRAVIK_TIMECODE_AVX2
+        /** step() with its multiply-adds fused, for processors with FMA (only called where it is there). */
+        __attribute__ ((target ("fma"))) inline __m128 stepFused (float* left, float* right) noexcept
+        {
+            auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+            const auto finite = _mm_cmpeq_ps (_mm_sub_ps (fresh, fresh), _mm_setzero_ps());
+            fresh =
+                _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+
+            if (band == nullptr)
+            {
+                _mm_store_ss (left, fresh);
+                _mm_store_ss (right, _mm_shuffle_ps (fresh, fresh, 1));
+                return fresh;
+            }
+
+            const auto x = _mm_movelh_ps (fresh, y2);
+            const auto early = _mm_fnmadd_ps (d2, y2, _mm_fmadd_ps (c1, x1, _mm_mul_ps (c2, x2)));
+            const auto out = _mm_fnmadd_ps (d1, y1, _mm_fmadd_ps (c0, x, early));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = out;
+            const auto high = _mm_movehl_ps (out, out);
+            _mm_store_ss (left, high);
+            _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
+            return high;
+        }
+#endif
 
         void finish() noexcept
         {

@@ -43,7 +43,7 @@ constexpr double amplitudeFadeSeconds = 0.02;
 // at nominal speed, as far as the cartridge lets the carrier fall at the speed decoded. The carrier's
 // power is learnt while locked; it may fall only slowly, so a record held still leaves it standing.
 constexpr double noiseMargin = 0.01;          // −20 dB
-constexpr double memoryFollow = 0.05;         // a chunk's share in the memory, on the carrier's pattern
+constexpr double memoryFollow = 0.05;         // per 64 samples, the share of their loudest, on the carrier's pattern
 constexpr double slowestModelledSpeed = 0.05; // the cartridge's fall is counted down to this speed
 constexpr double quadratureShare = 0.3;       // the other channel's power against its amplitude's square
 constexpr double amplitudeMismatch = 2.5;     // the most one channel's amplitude may exceed the other's
@@ -593,6 +593,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
         longestRamp = longestRampSeconds * rate;
         bandHoldChunks = (int) std::ceil (bandHoldSeconds * rate / chunkSamples);
         bandFallPerChunk = std::pow (0.5, (double) chunkSamples / (bandOctaveSeconds * rate));
+        memoryFollowPerChunk = 1.0 - std::pow (1.0 - memoryFollow, chunkSamples / 64.0);
         carrierMemory = 0.0;
     }
 
@@ -680,7 +681,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
             // carrier both ways, so that it comes down after the input gain does; otherwise it only
             // rises.
             const auto nominal = loudestPower / carrierPowerAt (loudestSpeed);
-            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollow * (nominal - carrierMemory)
+            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollowPerChunk * (nominal - carrierMemory)
                                              : std::max (carrierMemory, nominal);
             loudestPower = 0.0;
         }

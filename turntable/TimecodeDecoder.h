@@ -146,7 +146,9 @@ private:
     /** How many samples from k on (up to to) hold the speed, unchecked and unramped. */
     int samplesHeld (int k, int to, double base, double since, double quarter) const noexcept;
 
-    static constexpr int chunkSamples = 64; // the band is retuned between chunks
+    // The band is retuned between chunks. Each chunk has its own set-up and ends; 128 samples
+    // (3 ms at 44.1 kHz) keep that small and the band close to the record's speed.
+    static constexpr int chunkSamples = 128;
 
     /** A sample at which a channel flipped or a click stood out, as the detection found it. */
     struct Event
@@ -192,6 +194,7 @@ private:
     int bandHoldLeft = 0;   // chunks before it may come down
     int bandHoldChunks = 1;
     double bandFallPerChunk = 1.0;
+    double memoryFollowPerChunk = 0.05; // the carrier memory's pace, the same in time whatever the chunk
     TimecodeSpeedFilter speedFilter;
 
     // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings far
