@@ -178,8 +178,9 @@ private:
     TimecodeSpeedEstimator estimator;
     std::array<Event, chunkSamples> events{};
     std::array<float, 2 * chunkSamples> pairDistances{}; // from the running averages: left, right, left ...
-    std::array<double, chunkSamples> changes{};          // of the level window's sum at each sample
-    std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples>, 2> flips{};
+    std::array<double, chunkSamples> changes{}; // of the level window's sum at each sample, then the sum itself
+    // Each channel's flips, and room for the mark that ends them.
+    std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples + 1>, 2> flips{};
     float amplitudeOf[2]{}; // each channel's amplitude as of its last flip
     float estimatorCarrier = 0.0f;
     float polarity = 1.0f;
