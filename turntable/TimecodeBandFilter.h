@@ -60,6 +60,27 @@ public:
     }
 
 #if GRAVIK_TIMECODE_SSE
+    /** Four samples clipped and silenced as the band's input is. */
+    static __m128 clean (__m128 x) noexcept
+    {
+        // x − x is 0 exactly for every finite x.
+        const auto finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+        return _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (x, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+    }
+
+    /** Clips and silences numSamples in place as the band's input is, four at a time: done ahead of
+        a run of step() calls, it takes that work off the recursion's loop. */
+    static void cleanInput (float* samples, int numSamples) noexcept
+    {
+        int k = 0;
+
+        for (; k + 4 <= numSamples; k += 4)
+            _mm_storeu_ps (samples + k, clean (_mm_loadu_ps (samples + k)));
+
+        for (; k < numSamples; ++k)
+            _mm_store_ss (samples + k, clean (_mm_load_ss (samples + k)));
+    }
+
     /** The band run sample by sample inside another loop (the crossing detection's), so that the
         processor works on both at once: start() takes the filter's memory, step() filters one
         sample of each channel in place and returns them as lanes 0 and 1, finish() gives the memory
@@ -83,13 +104,13 @@ public:
             y2 = _mm_load_ps (band->y2);
         }
 
-        inline __m128 step (float* left, float* right) noexcept
+        /** inputClean: the samples went through cleanInput() already. */
+        inline __m128 step (float* left, float* right, bool inputClean = false) noexcept
         {
             auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-            // x − x is 0 exactly for every finite x.
-            const auto finite = _mm_cmpeq_ps (_mm_sub_ps (fresh, fresh), _mm_setzero_ps());
-            fresh =
-                _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+
+            if (!inputClean)
+                fresh = clean (fresh);
 
             if (band == nullptr)
             {
@@ -115,12 +136,13 @@ public:
 
 #if GRAVIK_TIMECODE_AVX2
         /** step() with its multiply-adds fused, for processors with FMA (only called where it is there). */
-        __attribute__ ((target ("fma"))) inline __m128 stepFused (float* left, float* right) noexcept
+        __attribute__ ((target ("fma"))) inline __m128 stepFused (float* left, float* right,
+                                                                  bool inputClean = false) noexcept
         {
             auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-            const auto finite = _mm_cmpeq_ps (_mm_sub_ps (fresh, fresh), _mm_setzero_ps());
-            fresh =
-                _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+
+            if (!inputClean)
+                fresh = clean (fresh);
 
             if (band == nullptr)
             {

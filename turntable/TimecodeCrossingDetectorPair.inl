@@ -30,14 +30,16 @@ void TimecodeCrossingDetector::GRAVIK_TIMECODE_PAIR_FUNCTION (TimecodeCrossingDe
     // No spike while a channel's amplitude is not known.
     auto spikeWatch = _mm_and_ps (_mm_cmpgt_ps (amplitude, zero), pairLanes);
 
+    TimecodeBandFilter::cleanInput (left, numSamples);
+    TimecodeBandFilter::cleanInput (right, numSamples);
     TimecodeBandFilter::Runner runner (band);
 
     for (int k = 0; k < numSamples; ++k)
     {
 #if GRAVIK_TIMECODE_PAIR_FUSED
-        const auto x = _mm_mul_ps (gain, runner.stepFused (left + k, right + k));
+        const auto x = _mm_mul_ps (gain, runner.stepFused (left + k, right + k, true));
 #else
-        const auto x = _mm_mul_ps (gain, runner.step (left + k, right + k));
+        const auto x = _mm_mul_ps (gain, runner.step (left + k, right + k, true));
 #endif
         mean = _mm_add_ps (_mm_mul_ps (keep, mean), _mm_mul_ps (take, x));
         const auto d = _mm_sub_ps (x, mean);
