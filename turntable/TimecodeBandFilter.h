@@ -9,6 +9,15 @@
 #define GRAVIK_TIMECODE_SSE 0
 #endif
 
+// Where the compiler can build code for AVX2 and FMA beside the plain code, the processor chooses at
+// run time.
+#if GRAVIK_TIMECODE_SSE && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define GRAVIK_TIMECODE_AVX2 1
+#else
+#define GRAVIK_TIMECODE_AVX2 0
+#endif
+
 /** The noise band of the timecode decoder: a low-pass and then a high-pass on each channel of a
     pair, in place.
 
@@ -51,6 +60,27 @@ public:
     }
 
 #if GRAVIK_TIMECODE_SSE
+    /** Four samples clipped and silenced as the band's input is. */
+    static __m128 clean (__m128 x) noexcept
+    {
+        // x − x is 0 exactly for every finite x.
+        const auto finite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+        return _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (x, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+    }
+
+    /** Clips and silences numSamples in place as the band's input is, four at a time: done ahead of
+        a run of step() calls, it takes that work off the recursion's loop. */
+    static void cleanInput (float* samples, int numSamples) noexcept
+    {
+        int k = 0;
+
+        for (; k + 4 <= numSamples; k += 4)
+            _mm_storeu_ps (samples + k, clean (_mm_loadu_ps (samples + k)));
+
+        for (; k < numSamples; ++k)
+            _mm_store_ss (samples + k, clean (_mm_load_ss (samples + k)));
+    }
+
     /** The band run sample by sample inside another loop (the crossing detection's), so that the
         processor works on both at once: start() takes the filter's memory, step() filters one
         sample of each channel in place and returns them as lanes 0 and 1, finish() gives the memory
@@ -74,13 +104,13 @@ public:
             y2 = _mm_load_ps (band->y2);
         }
 
-        inline __m128 step (float* left, float* right) noexcept
+        /** inputClean: the samples went through cleanInput() already. */
+        inline __m128 step (float* left, float* right, bool inputClean = false) noexcept
         {
             auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-            // x − x is 0 exactly for every finite x.
-            const auto finite = _mm_cmpeq_ps (_mm_sub_ps (fresh, fresh), _mm_setzero_ps());
-            fresh =
-                _mm_and_ps (finite, _mm_max_ps (_mm_min_ps (fresh, _mm_set1_ps (maxInput)), _mm_set1_ps (-maxInput)));
+
+            if (!inputClean)
+                fresh = clean (fresh);
 
             if (band == nullptr)
             {
@@ -103,6 +133,37 @@ public:
             _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
             return high;
         }
+
+#if GRAVIK_TIMECODE_AVX2
+        /** step() with its multiply-adds fused, for processors with FMA (only called where it is there). */
+        __attribute__ ((target ("fma"))) inline __m128 stepFused (float* left, float* right,
+                                                                  bool inputClean = false) noexcept
+        {
+            auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+
+            if (!inputClean)
+                fresh = clean (fresh);
+
+            if (band == nullptr)
+            {
+                _mm_store_ss (left, fresh);
+                _mm_store_ss (right, _mm_shuffle_ps (fresh, fresh, 1));
+                return fresh;
+            }
+
+            const auto x = _mm_movelh_ps (fresh, y2);
+            const auto early = _mm_fnmadd_ps (d2, y2, _mm_fmadd_ps (c1, x1, _mm_mul_ps (c2, x2)));
+            const auto out = _mm_fnmadd_ps (d1, y1, _mm_fmadd_ps (c0, x, early));
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = out;
+            const auto high = _mm_movehl_ps (out, out);
+            _mm_store_ss (left, high);
+            _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
+            return high;
+        }
+#endif
 
         void finish() noexcept
         {

@@ -65,6 +65,22 @@ public:
                             TimecodeBandFilter* band, const Settings& settings, float (&averages)[2],
                             float* distancesOfPair, Flip* foundLeft, Flip* foundRight, int (&counts)[2]) noexcept;
 
+    /** The code detectPair can run: the plain one any processor runs, or the one for processors with
+        AVX2 and FMA (the same detection; the band's sums are rounded once less). */
+    enum class VectorPath
+    {
+        plain,
+        avx2
+    };
+
+    /** The path detectPair takes on this processor, chosen once as the program loads. */
+    static VectorPath fastestPath() noexcept;
+
+    /** detectPair on the given path (the plain one where the processor lacks the other). */
+    static void detectPairOn (VectorPath path, TimecodeCrossingDetector (&pair)[2], float* left, float* right,
+                              int numSamples, TimecodeBandFilter* band, const Settings& settings, float (&averages)[2],
+                              float* distancesOfPair, Flip* foundLeft, Flip* foundRight, int (&counts)[2]) noexcept;
+
     /** Feeds one sample x against the running average: +1 when the comparator flips up, −1 when
         it flips down, 0 otherwise; after a flip, crossingAge() tells how far back the crossing
         lies. spike is set as detect() flags it. */
@@ -92,6 +108,18 @@ public:
     float getAmplitude() const noexcept { return amplitude; }
 
 private:
+#if GRAVIK_TIMECODE_SSE
+    static void detectPairSse2 (TimecodeCrossingDetector (&pair)[2], float* left, float* right, int numSamples,
+                                TimecodeBandFilter* band, const Settings& settings, float (&averages)[2],
+                                float* distancesOfPair, Flip* foundLeft, Flip* foundRight, int (&counts)[2]) noexcept;
+#endif
+#if GRAVIK_TIMECODE_AVX2
+    __attribute__ ((target ("avx2,fma"))) static void
+        detectPairAvx2 (TimecodeCrossingDetector (&pair)[2], float* left, float* right, int numSamples,
+                        TimecodeBandFilter* band, const Settings& settings, float (&averages)[2],
+                        float* distancesOfPair, Flip* foundLeft, Flip* foundRight, int (&counts)[2]) noexcept;
+#endif
+
     /** After a flip at sample k of a block (distances[k * stride]): fills in its age from the last
         change of sign before it, in the block or, failing that, carried over from the last one. */
     float ageOfFlip (const float* distances, int stride, int k) const noexcept;

@@ -43,7 +43,7 @@ constexpr double amplitudeFadeSeconds = 0.02;
 // at nominal speed, as far as the cartridge lets the carrier fall at the speed decoded. The carrier's
 // power is learnt while locked; it may fall only slowly, so a record held still leaves it standing.
 constexpr double noiseMargin = 0.01;          // −20 dB
-constexpr double memoryFollow = 0.05;         // a chunk's share in the memory, on the carrier's pattern
+constexpr double memoryFollow = 0.05;         // per 64 samples, the share of their loudest, on the carrier's pattern
 constexpr double slowestModelledSpeed = 0.05; // the cartridge's fall is counted down to this speed
 constexpr double quadratureShare = 0.3;       // the other channel's power against its amplitude's square
 constexpr double amplitudeMismatch = 2.5;     // the most one channel's amplitude may exceed the other's
@@ -593,6 +593,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
         longestRamp = longestRampSeconds * rate;
         bandHoldChunks = (int) std::ceil (bandHoldSeconds * rate / chunkSamples);
         bandFallPerChunk = std::pow (0.5, (double) chunkSamples / (bandOctaveSeconds * rate));
+        memoryFollowPerChunk = 1.0 - std::pow (1.0 - memoryFollow, chunkSamples / 64.0);
         carrierMemory = 0.0;
     }
 
@@ -680,7 +681,7 @@ void TimecodeDecoder::processSamples (float* const* channels, int numSamples) no
             // carrier both ways, so that it comes down after the input gain does; otherwise it only
             // rises.
             const auto nominal = loudestPower / carrierPowerAt (loudestSpeed);
-            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollow * (nominal - carrierMemory)
+            carrierMemory = loudestOnPattern ? carrierMemory + memoryFollowPerChunk * (nominal - carrierMemory)
                                              : std::max (carrierMemory, nominal);
             loudestPower = 0.0;
         }
@@ -772,52 +773,44 @@ int TimecodeDecoder::detect (float* left, float* right, int numSamples, float ga
 
     powerWriteIndex = writeIndex;
 
-    // The level window's sum runs on to each event's sample, then to the end.
+    // The level window's sum at each sample, in one run over the chunk.
     auto sum = powerSum;
-    int summedTo = 0, found = 0, nextOf[2]{};
-    const auto sumTo = [&] (int end)
-    {
-        for (; summedTo < end; ++summedTo)
-            sum += changes[(size_t) summedTo];
-    };
 
-    while (nextOf[0] < flipsOf[0] || nextOf[1] < flipsOf[1])
+    for (int k = 0; k < numSamples; ++k)
+        changes[(size_t) k] = sum += changes[(size_t) k];
+
+    // The two channels' flips merged in time; each list ends in a mark past the chunk.
+    flips[0][(size_t) flipsOf[0]].index = flips[1][(size_t) flipsOf[1]].index = numSamples;
+    int found = 0, nextLeft = 0, nextRight = 0;
+
+    for (;;)
     {
-        const auto* l = nextOf[0] < flipsOf[0] ? &flips[0][(size_t) nextOf[0]] : nullptr;
-        const auto* r = nextOf[1] < flipsOf[1] ? &flips[1][(size_t) nextOf[1]] : nullptr;
-        const auto index = std::min (l != nullptr ? l->index : numSamples, r != nullptr ? r->index : numSamples);
+        const auto& l = flips[0][(size_t) nextLeft];
+        const auto& r = flips[1][(size_t) nextRight];
+        const auto index = std::min (l.index, r.index);
+
+        if (index >= numSamples)
+            break;
+
+        const bool left = l.index == index, right = r.index == index;
         auto& event = events[(size_t) found++];
         event.index = index;
-        event.flipLeft = event.flipRight = 0;
-        event.spike = false;
-
-        if (l != nullptr && l->index == index)
-        {
-            event.flipLeft = l->direction;
-            event.ageLeft = l->age;
-            event.spike = l->spike;
-            amplitudeOf[0] = l->amplitude;
-            ++nextOf[0];
-        }
-
-        if (r != nullptr && r->index == index)
-        {
-            event.flipRight = r->direction;
-            event.ageRight = r->age;
-            event.spike = event.spike || r->spike;
-            amplitudeOf[1] = r->amplitude;
-            ++nextOf[1];
-        }
-
+        event.flipLeft = left ? l.direction : 0;
+        event.flipRight = right ? r.direction : 0;
+        event.ageLeft = l.age;
+        event.ageRight = r.age;
+        event.spike = (left && l.spike) || (right && r.spike);
+        amplitudeOf[0] = left ? l.amplitude : amplitudeOf[0];
+        amplitudeOf[1] = right ? r.amplitude : amplitudeOf[1];
+        nextLeft += left ? 1 : 0;
+        nextRight += right ? 1 : 0;
         event.distanceLeft = pairDistances[(size_t) (2 * index)];
         event.distanceRight = pairDistances[(size_t) (2 * index + 1)];
         event.amplitudeLeft = amplitudeOf[0];
         event.amplitudeRight = amplitudeOf[1];
-        sumTo (index + 1);
-        event.levelSum = sum;
+        event.levelSum = changes[(size_t) index];
     }
 
-    sumTo (numSamples);
     powerSum = sum < 1.0e-12 ? 0.0 : sum;
     return found;
 }

@@ -146,7 +146,9 @@ private:
     /** How many samples from k on (up to to) hold the speed, unchecked and unramped. */
     int samplesHeld (int k, int to, double base, double since, double quarter) const noexcept;
 
-    static constexpr int chunkSamples = 64; // the band is retuned between chunks
+    // The band is retuned between chunks. Each chunk has its own set-up and ends; 128 samples
+    // (3 ms at 44.1 kHz) keep that small and the band close to the record's speed.
+    static constexpr int chunkSamples = 128;
 
     /** A sample at which a channel flipped or a click stood out, as the detection found it. */
     struct Event
@@ -176,8 +178,9 @@ private:
     TimecodeSpeedEstimator estimator;
     std::array<Event, chunkSamples> events{};
     std::array<float, 2 * chunkSamples> pairDistances{}; // from the running averages: left, right, left ...
-    std::array<double, chunkSamples> changes{};          // of the level window's sum at each sample
-    std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples>, 2> flips{};
+    std::array<double, chunkSamples> changes{}; // of the level window's sum at each sample, then the sum itself
+    // Each channel's flips, and room for the mark that ends them.
+    std::array<std::array<TimecodeCrossingDetector::Flip, chunkSamples + 1>, 2> flips{};
     float amplitudeOf[2]{}; // each channel's amplitude as of its last flip
     float estimatorCarrier = 0.0f;
     float polarity = 1.0f;
@@ -192,6 +195,7 @@ private:
     int bandHoldLeft = 0;   // chunks before it may come down
     int bandHoldChunks = 1;
     double bandFallPerChunk = 1.0;
+    double memoryFollowPerChunk = 0.05; // the carrier memory's pace, the same in time whatever the chunk
     TimecodeSpeedFilter speedFilter;
 
     // The carrier's power at nominal speed (0 while not known), learnt while locked: crossings far
