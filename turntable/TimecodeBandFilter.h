@@ -107,17 +107,9 @@ public:
         /** inputClean: the samples went through cleanInput() already. */
         inline __m128 step (float* left, float* right, bool inputClean = false) noexcept
         {
-            auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-
-            if (!inputClean)
-                fresh = clean (fresh);
-
+            const auto fresh = take (left, right, inputClean);
             if (band == nullptr)
-            {
-                _mm_store_ss (left, fresh);
-                _mm_store_ss (right, _mm_shuffle_ps (fresh, fresh, 1));
-                return fresh;
-            }
+                return give (left, right, fresh);
 
             // Lanes 0 and 1 of y2 hold the low-passes' output two samples back, which lanes 2 and 3
             // take now. All but the last output's feedback is summed beside the recursion.
@@ -128,10 +120,7 @@ public:
             x1 = x;
             y2 = y1;
             y1 = out;
-            const auto high = _mm_movehl_ps (out, out);
-            _mm_store_ss (left, high);
-            _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
-            return high;
+            return give (left, right, _mm_movehl_ps (out, out));
         }
 
 #if GRAVIK_TIMECODE_AVX2
@@ -139,17 +128,9 @@ public:
         __attribute__ ((target ("fma"))) inline __m128 stepFused (float* left, float* right,
                                                                   bool inputClean = false) noexcept
         {
-            auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
-
-            if (!inputClean)
-                fresh = clean (fresh);
-
+            const auto fresh = take (left, right, inputClean);
             if (band == nullptr)
-            {
-                _mm_store_ss (left, fresh);
-                _mm_store_ss (right, _mm_shuffle_ps (fresh, fresh, 1));
-                return fresh;
-            }
+                return give (left, right, fresh);
 
             const auto x = _mm_movelh_ps (fresh, y2);
             const auto early = _mm_fnmadd_ps (d2, y2, _mm_fmadd_ps (c1, x1, _mm_mul_ps (c2, x2)));
@@ -158,10 +139,7 @@ public:
             x1 = x;
             y2 = y1;
             y1 = out;
-            const auto high = _mm_movehl_ps (out, out);
-            _mm_store_ss (left, high);
-            _mm_store_ss (right, _mm_shuffle_ps (high, high, 1));
-            return high;
+            return give (left, right, _mm_movehl_ps (out, out));
         }
 #endif
 
@@ -172,6 +150,21 @@ public:
         }
 
     private:
+        // The left and right samples in lanes 0 and 1, cleaned unless they were already.
+        static inline __m128 take (const float* left, const float* right, bool inputClean) noexcept
+        {
+            const auto fresh = _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+            return inputClean ? fresh : clean (fresh);
+        }
+
+        // Lanes 0 and 1 back to the left and right samples; returns them.
+        static inline __m128 give (float* left, float* right, __m128 pair) noexcept
+        {
+            _mm_store_ss (left, pair);
+            _mm_store_ss (right, _mm_shuffle_ps (pair, pair, 1));
+            return pair;
+        }
+
         TimecodeBandFilter* band;
         __m128 c0{}, c1{}, c2{}, d1{}, d2{}, x1{}, x2{}, y1{}, y2{};
     };
