@@ -371,13 +371,20 @@ void LocalLibrarySearch::Source::valueTreeRedirected (juce::ValueTree&)
 
 std::shared_ptr<const LocalLibrarySearch::Snapshot> LocalLibrarySearch::Source::getSnapshot()
 {
+    {
+        const juce::ScopedLock sl (snapshotLock);
+        if (!dirty.load() && snapshot != nullptr)
+            return snapshot;
+    }
+
+    // The list's lock before the snapshot's, always: the search of a list that a scanner writes asks
+    // for its snapshot while holding the list's lock.
+    juce::CriticalSection none;
+    const juce::ScopedLock listLock (lock != nullptr ? *lock : none);
     const juce::ScopedLock sl (snapshotLock);
 
     if (!dirty.load() && snapshot != nullptr)
         return snapshot;
-
-    juce::CriticalSection none;
-    const juce::ScopedLock listLock (lock != nullptr ? *lock : none);
 
     // Taken while no writer can change the list: each change is in these or in the list as read next.
     Changes noted;
