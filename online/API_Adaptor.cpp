@@ -22,7 +22,7 @@ bool isInsideDataFolders (const juce::File& file)
     so a timer that is part of the client could be ticked after another thread destroyed it. This
     timer outlives its client: the client detaches it (waiting for a tick under way) and it is freed
     on the message thread, after any tick already taken up. */
-class API_Adaptor::IdleTicker : public juce::Timer
+class API_Adaptor::IdleTicker : public juce::Timer, public std::enable_shared_from_this<IdleTicker>
 {
 public:
     explicit IdleTicker (API_Adaptor& owner) : client (&owner) {}
@@ -30,6 +30,9 @@ public:
 
     void timerCallback() override
     {
+        // A client that deletes itself in its tick releases this ticker too; when the program is
+        // quitting no message can hold it, so the tick holds it until it ends.
+        const auto keepAlive = shared_from_this();
         const juce::ScopedLock sl (clientLock);
 
         if (client != nullptr)
